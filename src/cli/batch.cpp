@@ -1,0 +1,123 @@
+#include "cli/batch.h"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_front_end.h"
+#include "extract/catalogue.h"
+#include "platform/file_io.h"
+#include "swf/messages.h"
+#include "swf/swf_file.h"
+
+namespace quarrimo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string WithSuffix(const std::string& name, int n) {
+  const auto dot = name.rfind('.');
+  const std::string suffix = "-" + std::to_string(n);
+  if (dot == std::string::npos || dot == 0) return name + suffix;
+  return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+struct MovieReport {
+  bool ok = false;
+  bool saved_all = true;
+};
+
+MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& dir, const BatchOptions& options,
+                         std::ostream& out) {
+  Catalogue catalogue;
+  CliFrontEnd ui(movie.string(), options.progress);
+  SwfExtractor extractor(catalogue, ui);
+  MovieReport report;
+  try {
+    report.ok = extractor.ExtractSwf(movie);
+  } catch (const std::exception& e) {
+    ui.ShowError(e.what());
+  }
+  ui.EndProgress();
+
+  if (dir) {
+    std::error_code ec;
+    fs::create_directories(*dir, ec);
+    if (ec) {
+      ui.ShowError("Cannot create folder \"" + dir->string() + "\": " + ec.message());
+      report.saved_all = false;
+    }
+  }
+
+  nlohmann::json items = nlohmann::json::array();
+  std::set<std::string> used;
+  const auto& lines = ui.lines();
+  for (std::size_t i = 0; i < catalogue.ItemCount() && i < lines.size(); ++i) {
+    const ResourceItem* item = catalogue.Entry(i);
+    const auto bytes = catalogue.SavedBytes(*item);
+    const std::size_t size = bytes ? bytes->size() : 0;
+    std::optional<fs::path> written;
+    std::string note;
+    if (!bytes) {
+      note = "not saved: unknown format";
+    } else if (dir && report.saved_all) {
+      const fs::path target = *dir / UniqueName(used, lines[i]);
+      std::error_code ec;
+      if (!options.force && fs::exists(target, ec)) {
+        ui.ShowError("\"" + target.string() + "\" exists; use --force to overwrite it");
+        report.saved_all = false;
+      } else {
+        try {
+          SaveFileAtomically(target, *bytes);
+          written = target;
+        } catch (const std::exception& e) {
+          ui.ShowError(e.what());
+          report.saved_all = false;
+        }
+      }
+    }
+    if (options.json) {
+      nlohmann::json j = {{"index", i + 1}, {"line", lines[i]}, {"kind", item->Kind}, {"size", size}};
+      if (written) j["file"] = written->string();
+      items.push_back(std::move(j));
+    } else {
+      out << lines[i] << '\t' << (item->Kind.empty() ? "-" : item->Kind) << '\t' << size;
+      if (written) out << '\t' << written->string();
+      if (!note.empty()) out << "\t(" << note << ')';
+      out << '\n';
+    }
+  }
+
+  const char* status = report.ok ? kStatusComplete : kStatusWrong;
+  if (options.json) {
+    nlohmann::json j = {{"path", movie.string()}, {"ok", report.ok},         {"status", status},
+                        {"items", std::move(items)}, {"messages", ui.messages()}};
+    out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  } else {
+    out << status << '\n';
+  }
+  out.flush();
+  return report;
+}
+
+}  // namespace
+
+std::string UniqueName(std::set<std::string>& used, const std::string& name) {
+  std::string candidate = name;
+  for (int n = 2; used.count(candidate) != 0; ++n) candidate = WithSuffix(name, n);
+  used.insert(candidate);
+  return candidate;
+}
+
+int RunBatch(const std::vector<fs::path>& movies, const BatchOptions& options, std::ostream& out) {
+  int status = 0;
+  std::set<std::string> folders;
+  for (const fs::path& movie : movies) {
+    std::optional<fs::path> dir = options.output_dir;
+    if (dir && movies.size() > 1) *dir /= UniqueName(folders, movie.stem().string());
+    const MovieReport r = ProcessMovie(movie, dir, options, out);
+    if (!r.ok || !r.saved_all) status = 1;
+  }
+  return status;
+}
+
+}  // namespace quarrimo

@@ -1,0 +1,37 @@
+// quarrimo-extract: list and save the images and sounds of SWF movies.
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "cli/batch.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"List and save the images and sounds embedded in SWF movies.", "quarrimo-extract"};
+  quarrimo::BatchOptions options;
+  std::vector<std::string> files;
+  std::string output_dir;
+  app.add_flag("--json", options.json, "One JSON object per movie per line (JSON Lines)");
+  app.add_option("-o,--output", output_dir, "Save every item into DIR (a subfolder per movie when several)")
+      ->option_text("DIR");
+  app.add_flag("--force", options.force, "Overwrite files that already exist in DIR");
+  app.add_option("FILE", files, "SWF movies to open")->required();
+  app.set_version_flag("--version", std::string("quarrimo-extract ") + QUARRIMO_VERSION);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;
+  }
+  if (!output_dir.empty()) options.output_dir = output_dir;
+  options.progress = ::isatty(STDERR_FILENO) != 0;
+
+  std::vector<std::filesystem::path> movies(files.begin(), files.end());
+  return quarrimo::RunBatch(movies, options, std::cout);
+}

@@ -1,0 +1,10 @@
+#pragma once
+// DefineBitsLossless (20): a lossless bitmap into a complete BMP file image.
+
+#include "swf/walk_state.h"
+
+namespace quarrimo {
+
+void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag);
+
+}  // namespace quarrimo

@@ -1,0 +1,17 @@
+#pragma once
+// DefineSound (14), SoundStreamHead (18), SoundStreamHead2 (45),
+// SoundStreamBlock (19), and the close of the stream at the movie's end.
+
+#include "swf/walk_state.h"
+
+namespace quarrimo {
+
+void DefineSoundHandler(TagContext& ctx, const Tag& tag);
+void SoundStreamHeadHandler(TagContext& ctx, const Tag& tag);
+void SoundStreamBlockHandler(TagContext& ctx, const Tag& tag);
+
+// Makes an item of StreamBytes when it holds anything. `at_head` says whether
+// a stream head (rather than the movie's end) closes the stream.
+void FlushSoundStream(TagContext& ctx, bool at_head);
+
+}  // namespace quarrimo

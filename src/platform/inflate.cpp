@@ -1,0 +1,84 @@
+#include "platform/inflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace quarrimo {
+
+std::size_t MaxInflatedSize(std::size_t compressed) {
+  constexpr std::size_t kRatio = 1032;
+  constexpr std::size_t kSlack = 1024;
+  if (compressed > (std::numeric_limits<std::size_t>::max() - kSlack) / kRatio)
+    return std::numeric_limits<std::size_t>::max();
+  return compressed * kRatio + kSlack;
+}
+
+InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output,
+                            std::vector<std::uint8_t>& out) {
+  InflateResult result;
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
+
+  const std::size_t start = out.size();
+  const std::size_t limit = std::min(max_output, MaxInflatedSize(input.size()));
+  // One allocation when the claimed size is honest; the claim is bounded by
+  // what the input can produce, so a lie costs at most address space.
+  try {
+    out.reserve(start + limit);
+  } catch (const std::bad_alloc&) {
+    out.reserve(start + std::min<std::size_t>(limit, input.size() * 4 + 4096));
+  }
+
+  constexpr std::size_t kChunk = std::size_t{1} << 30;  // zlib counts in 32-bit units
+  std::size_t in_pos = 0;
+  int rc = Z_OK;
+  while (true) {
+    const std::size_t produced = out.size() - start;
+    if (produced >= limit) {
+      result.status = produced >= max_output ? InflateResult::Status::OutputFull
+                                             : InflateResult::Status::Corrupt;
+      if (result.status == InflateResult::Status::Corrupt) result.message = "output exceeds the deflate bound";
+      break;
+    }
+    // Grow geometrically within the bound; zero-filling only what we are about to overwrite.
+    std::size_t want = std::min(limit - produced, std::max<std::size_t>(produced, std::size_t{1} << 16));
+    want = std::min(want, kChunk);
+    const std::size_t old_size = out.size();
+    out.resize(old_size + want);
+    const std::size_t in_avail = std::min(input.size() - in_pos, kChunk);
+    zs.next_in = const_cast<Bytef*>(input.data() + in_pos);
+    zs.avail_in = static_cast<uInt>(in_avail);
+    zs.next_out = out.data() + old_size;
+    zs.avail_out = static_cast<uInt>(want);
+    rc = inflate(&zs, Z_NO_FLUSH);
+    in_pos += in_avail - zs.avail_in;
+    out.resize(old_size + (want - zs.avail_out));
+    if (rc == Z_STREAM_END) {
+      result.status = InflateResult::Status::StreamEnd;
+      break;
+    }
+    if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_out != 0 && in_pos >= input.size())) {
+      // No progress possible: the input is used up in the middle of the stream.
+      if (in_pos >= input.size()) {
+        result.status = InflateResult::Status::Truncated;
+        result.message = "unexpected end of compressed data";
+        break;
+      }
+      continue;
+    }
+    if (rc != Z_OK) {
+      result.status = InflateResult::Status::Corrupt;
+      result.message = zs.msg ? zs.msg : (rc == Z_MEM_ERROR ? "out of memory" : "error");
+      break;
+    }
+  }
+  inflateEnd(&zs);
+  result.produced = out.size() - start;
+  out.shrink_to_fit();
+  return result;
+}
+
+}  // namespace quarrimo

@@ -1,0 +1,37 @@
+#pragma once
+// zlib inflation (RFC 1950) into a growing buffer. The output grows with what
+// the data actually yields, never on the strength of a length that a file
+// merely claims: deflate expands at most about 1032:1, so the buffer is never
+// reserved beyond that bound.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quarrimo {
+
+struct InflateResult {
+  enum class Status {
+    StreamEnd,   // the zlib stream ended (possibly before max_output bytes)
+    OutputFull,  // max_output bytes were produced before the stream ended
+    Truncated,   // the input ran out in the middle of the stream
+    Corrupt,     // zlib rejected the data; `message` holds its text
+  };
+  Status status = Status::StreamEnd;
+  std::size_t produced = 0;  // bytes appended to the output
+  std::string message;       // zlib's own text for Corrupt and Truncated
+
+  bool damaged() const { return status == Status::Truncated || status == Status::Corrupt; }
+};
+
+// The most a deflate stream of `compressed` bytes can expand to.
+std::size_t MaxInflatedSize(std::size_t compressed);
+
+// Appends at most `max_output` inflated bytes of the zlib stream `input` to
+// `out`. Bytes produced before an error stay in `out`.
+InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output,
+                            std::vector<std::uint8_t>& out);
+
+}  // namespace quarrimo

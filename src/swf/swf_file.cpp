@@ -1,0 +1,99 @@
+#include "swf/swf_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "extract/catalogue.h"
+#include "platform/file_io.h"
+#include "platform/inflate.h"
+#include "swf/front_end.h"
+#include "swf/messages.h"
+
+namespace quarrimo {
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;  // signature, version, FileLength
+
+bool ReadMovieFile(const std::filesystem::path& path, Bytes& out) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      out = ReadWholeFile(path);
+      return true;
+    } catch (const FileError&) {
+      // tried once more, then reported as a file-access error
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::uint32_t RectBytes(std::uint8_t first_byte) {
+  const std::uint32_t nbits = first_byte >> 3;
+  const std::uint32_t bits = 4 * nbits + 5;
+  return (bits + 7) / 8;
+}
+
+std::uint32_t FirstTagOffset(std::uint8_t rect_first_byte) { return 12 + RectBytes(rect_first_byte); }
+
+bool SwfExtractor::ExtractSwf(const std::filesystem::path& path) {
+  catalogue_.Reset();
+  ui_.ClearList();
+  Bytes file;
+  if (!ReadMovieFile(path, file)) {
+    ui_.ShowMessage(kFileAccessError);
+    return false;
+  }
+  return AcceptMovie(std::move(file));
+}
+
+bool SwfExtractor::ExtractSwfFromBytes(Bytes file) {
+  catalogue_.Reset();
+  ui_.ClearList();
+  return AcceptMovie(std::move(file));
+}
+
+bool SwfExtractor::AcceptMovie(Bytes file) {
+  FSwfData = std::move(file);
+  FSwfSize = static_cast<std::uint32_t>(std::min<std::size_t>(FSwfData.size(), UINT32_MAX));
+  inflate_damage_.clear();
+
+  auto reject = [this](bool version) {
+    Bytes().swap(FSwfData);
+    if (version)
+      ui_.ShowMessage(VersionMessage());
+    else
+      ui_.ShowMessageBox(kNotSwfFile, kMessageCaption);
+    return false;
+  };
+
+  // The version is checked before the signature, so any file whose fourth
+  // byte is below 5 gets the version message, SWF or not.
+  if (FSwfData.size() >= 4 && FSwfData[3] < 5) return reject(true);
+  if (FSwfData.size() < kHeaderSize) return reject(false);
+  const std::uint32_t file_length = LoadU32(FSwfData, 4);
+  FSwfSize = file_length;
+
+  const bool plain = std::memcmp(FSwfData.data(), "FWS", 3) == 0;
+  const bool compressed = std::memcmp(FSwfData.data(), "CWS", 3) == 0;
+  if (!plain && !compressed) return reject(false);
+
+  if (compressed) {
+    if (file_length < kHeaderSize) return reject(false);
+    // The compressed stream must live apart from the buffer it inflates into.
+    Bytes movie;
+    const ByteView body = ByteView(FSwfData).subspan(kHeaderSize);
+    movie.reserve(kHeaderSize);
+    movie.assign(FSwfData.begin(), FSwfData.begin() + kHeaderSize);
+    const InflateResult r = InflateAppend(body, file_length - kHeaderSize, movie);
+    if (r.damaged()) inflate_damage_ = "zlib: " + r.message;
+    FSwfData = std::move(movie);
+  }
+
+  if (FSwfData.size() <= kHeaderSize) return reject(false);
+  const std::uint32_t first = FirstTagOffset(FSwfData[kHeaderSize]);
+  if (FSwfData.size() < first) return reject(false);
+  return WalkTags(first);
+}
+
+}  // namespace quarrimo

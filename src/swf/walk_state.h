@@ -1,0 +1,47 @@
+#pragma once
+// The state that the tag handlers keep from one tag to the next. It belongs
+// to one walk: born empty when the walk starts, gone when it ends.
+
+#include <cstdint>
+#include <string>
+
+#include "swf/byte_reader.h"
+
+namespace quarrimo {
+
+class Catalogue;
+class FrontEnd;
+
+struct WalkState {
+  // JPEG images
+  Bytes JpegTablesData;        // tables of the latest JPEGTables tag
+  Bytes PendingJpegData;       // DefineBits data that waits for its tables
+  std::uint16_t ImageCharacterId = 0;  // character id of the latest image tag
+
+  // Sounds
+  std::string SoundExt;   // extension of the latest recognised DefineSound
+  std::string StreamExt;  // extension of the latest recognised stream head
+  Bytes StreamBytes;      // payload of the current sound stream
+  std::uint16_t StreamNumber = 0;  // streams closed at a head so far
+};
+
+// One tag as a handler sees it: its code, the offset B of its body in the
+// movie, and the body itself (L = body.size()). The span never reaches past
+// the body, so a handler cannot read into the next tag.
+struct Tag {
+  std::uint16_t code = 0;
+  std::uint32_t offset = 0;
+  ByteView body;
+};
+
+// What a handler works with.
+struct TagContext {
+  ByteView movie;  // FSwfData
+  WalkState& state;
+  Catalogue& catalogue;
+  FrontEnd& ui;
+};
+
+using TagHandler = void (*)(TagContext&, const Tag&);
+
+}  // namespace quarrimo

@@ -1,0 +1,190 @@
+// Opening a movie: the read, the header checks and their messages, inflation.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "extract/catalogue.h"
+#include "platform/inflate.h"
+#include "recording_front_end.h"
+#include "swf/messages.h"
+#include "swf/swf_file.h"
+#include "swf_builder.h"
+
+namespace quarrimo {
+namespace {
+
+using test::Bytes;
+using test::Concat;
+using test::RecordingFrontEnd;
+using test::ShownMessage;
+using test::SwfBuilder;
+using test::Text;
+using test::U32;
+using test::U8;
+
+struct Opened {
+  bool ok;
+  RecordingFrontEnd ui;
+};
+
+Opened Open(const Bytes& file) {
+  Opened o{false, {}};
+  Catalogue catalogue;
+  SwfExtractor extractor(catalogue, o.ui);
+  o.ok = extractor.ExtractSwfFromBytes(file);
+  return o;
+}
+
+TEST(RectBytes, FirstTagOffsetFollowsNbits) {
+  struct Case {
+    std::uint8_t nbits;
+    std::uint32_t rect_bytes;
+    std::uint32_t first_tag;
+  };
+  for (const Case c : {Case{0, 1, 13}, {1, 2, 14}, {3, 3, 15}, {15, 9, 21}, {16, 9, 21}, {31, 17, 29}}) {
+    const auto first_byte = static_cast<std::uint8_t>(c.nbits << 3 | 0x5);  // low bits belong to Xmin
+    EXPECT_EQ(RectBytes(first_byte), c.rect_bytes) << "Nbits " << int(c.nbits);
+    EXPECT_EQ(FirstTagOffset(first_byte), c.first_tag) << "Nbits " << int(c.nbits);
+  }
+}
+
+TEST(RectBytes, EveryNbitsWalksToItsEndTag) {
+  for (std::uint8_t nbits = 0; nbits < 32; ++nbits) {
+    for (const Bytes& movie : {SwfBuilder().RectNbits(nbits).End().Fws(), SwfBuilder().RectNbits(nbits).End().Cws()}) {
+      Opened o = Open(movie);
+      EXPECT_TRUE(o.ok) << "Nbits " << int(nbits);
+      EXPECT_TRUE(o.ui.messages.empty()) << "Nbits " << int(nbits) << ": " << o.ui.messages[0].text;
+    }
+  }
+}
+
+TEST(HeaderChecks, MessagesAndResults) {
+  const ShownMessage version{VersionMessage(), ""};
+  const ShownMessage not_swf{kNotSwfFile, kMessageCaption};
+  struct Case {
+    const char* name;
+    Bytes file;
+    bool ok;
+    std::vector<ShownMessage> messages;
+  };
+  const Case cases[] = {
+      {"plain movie", SwfBuilder().End().Fws(), true, {}},
+      {"compressed movie", SwfBuilder().End().Cws(), true, {}},
+      {"version 4 movie", SwfBuilder().Version(4).End().Fws(), false, {version}},
+      {"version 255 accepted", SwfBuilder().Version(255).End().Fws(), true, {}},
+      {"ZIP archive gets the version message", Concat({Text("PK"), U8(3), U8(4), Bytes(40, 0)}), false, {version}},
+      {"JFIF file is no SWF", Concat({Bytes{0xFF, 0xD8, 0xFF, 0xE0}, Bytes(40, 0)}), false, {not_swf}},
+      {"lower-case signature is no SWF", Concat({Text("fws"), U8(6), U32(30), Bytes(30, 0)}), false, {not_swf}},
+      {"LZMA movie is no SWF we read", Concat({Text("ZWS"), U8(13), U32(30), Bytes(30, 0)}), false, {not_swf}},
+      {"empty file", {}, false, {not_swf}},
+      {"three bytes", Text("FWS"), false, {not_swf}},
+      {"header cut short", Concat({Text("FWS"), U8(6), U8(1)}), false, {not_swf}},
+      {"no room for the RECT", Concat({Text("FWS"), U8(6), U32(8)}), false, {not_swf}},
+      {"RECT of Nbits 31 in a short file", Concat({Text("FWS"), U8(6), U32(20), U8(0xF8), Bytes(10, 0)}), false,
+       {not_swf}},
+      {"compressed FileLength below 8", SwfBuilder().FileLength(7).End().Cws(), false, {not_swf}},
+  };
+  for (const Case& c : cases) {
+    Opened o = Open(c.file);
+    EXPECT_EQ(o.ok, c.ok) << c.name;
+    EXPECT_EQ(o.ui.messages, c.messages) << c.name;
+    EXPECT_TRUE(o.ui.lines.empty()) << c.name;
+    EXPECT_EQ(o.ui.clears, 1) << c.name;
+  }
+}
+
+TEST(HeaderChecks, FileLengthThatDiffersFromTheFileIsWalkedOverTheBytesRead) {
+  for (std::uint32_t length : {0u, 3u, 100000u, 0xFFFFFFFFu}) {
+    Opened o = Open(SwfBuilder().FileLength(length).End().Fws());
+    EXPECT_TRUE(o.ok) << length;
+    EXPECT_TRUE(o.ui.messages.empty()) << length;
+    ASSERT_FALSE(o.ui.progress.empty());
+    for (int p : o.ui.progress) EXPECT_TRUE(p >= 0 && p <= 100) << length;
+    EXPECT_EQ(o.ui.progress.back(), 0);
+  }
+}
+
+TEST(ReadFile, UnreadableFileGetsTheFileAccessError) {
+  RecordingFrontEnd ui;
+  Catalogue catalogue;
+  SwfExtractor extractor(catalogue, ui);
+  EXPECT_FALSE(extractor.ExtractSwf("/nonexistent/folder/movie.swf"));
+  EXPECT_EQ(ui.messages, (std::vector<ShownMessage>{{kFileAccessError, ""}}));
+  EXPECT_FALSE(extractor.ExtractSwf(""));  // a double-click with nothing selected
+  EXPECT_FALSE(extractor.ExtractSwf(std::filesystem::temp_directory_path()));  // a folder
+  EXPECT_EQ(ui.clears, 3);
+}
+
+TEST(ReadFile, ReadsAMovieFromDisk) {
+  const auto path = std::filesystem::temp_directory_path() / "quarrimo-loading-test.swf";
+  const Bytes movie = SwfBuilder().End().Cws();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),
+                                              static_cast<std::streamsize>(movie.size()));
+  RecordingFrontEnd ui;
+  Catalogue catalogue;
+  SwfExtractor extractor(catalogue, ui);
+  EXPECT_TRUE(extractor.ExtractSwf(path));
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(extractor.SwfSize(), 8 + SwfBuilder().End().Body().size());
+  std::filesystem::remove(path);
+}
+
+TEST(Inflate, StopsAtTheStreamEndOrTheLimit) {
+  const Bytes data = Concat({Text("movie body "), Bytes(5000, 7)});
+  const Bytes z = test::ZlibCompress(data);
+  struct Case {
+    const char* name;
+    Bytes input;
+    std::size_t max;
+    InflateResult::Status status;
+    std::size_t produced;
+  };
+  const Case cases[] = {
+      {"whole stream", z, data.size(), InflateResult::Status::StreamEnd, data.size()},
+      {"asked for more than the stream holds", z, data.size() + 100, InflateResult::Status::StreamEnd, data.size()},
+      {"bytes after the stream are not read", Concat({z, Bytes(100, 0xAB)}), 1 << 20,
+       InflateResult::Status::StreamEnd, data.size()},
+      {"limit before the stream ends", z, 1000, InflateResult::Status::OutputFull, 1000},
+      {"stream cut short", Bytes(z.begin(), z.begin() + static_cast<long>(z.size() / 2)), data.size(),
+       InflateResult::Status::Truncated, 0},
+      {"not zlib at all", Bytes(64, 0x55), data.size(), InflateResult::Status::Corrupt, 0},
+  };
+  for (const Case& c : cases) {
+    Bytes out{1, 2, 3};
+    const InflateResult r = InflateAppend(c.input, c.max, out);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    if (c.status != InflateResult::Status::Truncated) {
+      EXPECT_EQ(r.produced, c.produced) << c.name;
+    }
+    EXPECT_EQ(out.size(), 3 + r.produced) << c.name;
+    EXPECT_EQ(out[0], 1) << c.name;
+    if (r.produced > 0) {
+      EXPECT_TRUE(std::equal(out.begin() + 3, out.end(), data.begin())) << c.name;
+    }
+  }
+}
+
+TEST(Inflate, CorruptChecksumKeepsTheBytesProduced) {
+  const Bytes data(3000, 9);
+  Bytes z = test::ZlibCompress(data);
+  z.back() ^= 0xFF;  // the Adler-32 check
+  Bytes out;
+  const InflateResult r = InflateAppend(z, 1 << 20, out);
+  EXPECT_EQ(r.status, InflateResult::Status::Corrupt);
+  EXPECT_EQ(out, data);
+  EXPECT_FALSE(r.message.empty());
+}
+
+TEST(Inflate, ABombIsBoundedByWhatTheLimitAllows) {
+  const Bytes z = test::ZlibCompress(Bytes(64u << 20, 0), 9);  // 64 MB of zeros in about 64 KB
+  Bytes out;
+  const InflateResult r = InflateAppend(z, 1u << 20, out);
+  EXPECT_EQ(r.status, InflateResult::Status::OutputFull);
+  EXPECT_EQ(out.size(), 1u << 20);
+  EXPECT_LE(out.capacity(), 2u << 20);
+}
+
+}  // namespace
+}  // namespace quarrimo
