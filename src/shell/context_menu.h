@@ -1,0 +1,21 @@
+#pragma once
+// The file manager's context-menu entry that starts Quarrimo with the clicked
+// file's path, and the settings marker that records a first normal close.
+// Failures throw ShellError carrying the platform's text.
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace quarrimo {
+
+class ShellError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes (or rewrites) the entry so that it starts `exe_path` with the file.
+void AddContextMenuEntry(const std::filesystem::path& exe_path);
+// Removes the entry; reports nothing, also when there was none.
+void RemoveContextMenuEntry();
+
+}  // namespace quarrimo

@@ -1,0 +1,16 @@
+#pragma once
+// "setting.ini": its existence marks that the program has been closed normally
+// at least once.
+
+#include <filesystem>
+
+namespace quarrimo {
+
+// Where the marker is (or would be written) for the executable `exe_path`.
+std::filesystem::path SettingsMarkerPath(const std::filesystem::path& exe_path);
+bool SettingsMarkerExists(const std::filesystem::path& exe_path);
+// Writes section "setting", key "ver", value "1.0"; other contents are kept.
+// Throws ShellError ("Unable to write to %s") on failure.
+void WriteSettingsMarker(const std::filesystem::path& exe_path);
+
+}  // namespace quarrimo
