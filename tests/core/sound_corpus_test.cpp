@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sstream>
 
 #include "cli/batch.h"
@@ -24,11 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
+using test::TempDir;
 
 std::uint32_t Le(const Bytes& d, std::size_t at, int width) {
   std::uint32_t v = 0;
@@ -104,22 +100,6 @@ const std::map<std::string, std::vector<Listed>>& CorpusSounds() {
   };
   return sounds;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = fs::path(testing::TempDir()) / ("quarrimo-corpus-sound-" + std::to_string(random()));
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 bool IsSoundKind(const std::string& kind) { return kind != "jpg" && kind != "bmp"; }
 

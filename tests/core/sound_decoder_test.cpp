@@ -12,7 +12,6 @@
 #include <iterator>
 #include <map>
 #include <numbers>
-#include <random>
 
 #include "sound_support.h"
 
@@ -22,6 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::BlockBody;
 using test::Bytes;
+using test::ReadFile;
+using test::TempDir;
 using test::Concat;
 using test::SwfBuilder;
 using test::U16;
@@ -40,11 +41,6 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << path;
-}
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A 440 Hz tone as a 16-bit mono RIFF WAVE file, the encoder's input.
@@ -104,23 +100,6 @@ std::map<std::string, std::string> Probe(const fs::path& file, const fs::path& r
   }
   return fields;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = fs::path(testing::TempDir()) / ("quarrimo-sound-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(SoundDecoder, ExtractedMp3IsAudioOfTheToneLength) {
   if (!HaveTool("lame") || !HaveTool("ffprobe"))
