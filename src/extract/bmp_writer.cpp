@@ -30,8 +30,10 @@ std::array<std::uint8_t, kBmpHeadersSize> Headers(const BmpLayout& layout) {
   Put32(p + 22, layout.height);  // positive: rows are stored bottom row first
   Put16(p + 26, 1);
   Put16(p + 28, layout.bit_count);
-  // biClrUsed stays 0 even for a short palette; readers then take as many
-  // entries as lie between the headers and bfOffBits.
+  // A short palette must be counted: with biClrUsed 0 an 8-bit BMP promises
+  // 256 entries, and strict readers refuse a file that holds fewer. A full
+  // palette keeps 0, which means the same.
+  if (layout.palette_entries > 0 && layout.palette_entries < 256) Put32(p + 46, layout.palette_entries);
   return h;
 }
 

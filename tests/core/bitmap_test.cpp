@@ -77,7 +77,8 @@ TEST(LosslessBitmap, WorkedExampleFormat3Width3Height2) {
   const Bytes expected = Concat({
       {'B', 'M'}, test::U32(70), U16(0), U16(0), test::U32(62),              // file header
       test::U32(40), test::U32(3), test::U32(2), U16(1), U16(8),              // info header ...
-      test::U32(0), test::U32(0), test::U32(0), test::U32(0), test::U32(0), test::U32(0),
+      test::U32(0), test::U32(0), test::U32(0), test::U32(0),                 // ... biClrUsed: the
+      test::U32(2), test::U32(0),                                             // 2 entries held
       {0x30, 0x20, 0x10, 0, 0xC0, 0xB0, 0xA0, 0},                             // palette: blue, green, red, 0
       {1, 1, 0, 0xDD},                                                         // the second row first
       {0, 1, 0, 0xEE},
@@ -124,7 +125,14 @@ TEST(LosslessBitmap, HeadersAndSizesPerFormat) {
     EXPECT_EQ(Field32(bmp, 22), c.height);
     EXPECT_EQ(Field16(bmp, 26), 1);
     EXPECT_EQ(Field16(bmp, 28), c.bit_count);
-    for (std::size_t at = 30; at < 54; at += 4) EXPECT_EQ(Field32(bmp, at), 0u) << "offset " << at;
+    // biClrUsed counts a palette shorter than 256 entries; every other field is 0.
+    const std::uint32_t entries = c.table_size ? *c.table_size + 1u : 0u;
+    EXPECT_EQ(Field32(bmp, 46), entries < 256 ? entries : 0u);
+    for (std::size_t at = 30; at < 54; at += 4) {
+      if (at != 46) {
+        EXPECT_EQ(Field32(bmp, at), 0u) << "offset " << at;
+      }
+    }
     EXPECT_EQ(c.file_size - c.off_bits, c.row_length * c.height);
     if (c.format == 3) {
       // Rows leave unchanged, last row first.

@@ -51,14 +51,15 @@ Bytes DefineSound(std::uint16_t id, std::uint8_t format_code, const Bytes& data)
   return Concat({U16(id), U8(static_cast<std::uint8_t>(format_code << 4)), U32(100), data});
 }
 
-// Two MP3 sounds with the same id (same line text), one WAV, one of an
-// unknown format that cannot be saved.
+// A sound of an unknown format that cannot be saved (first, so that it has
+// no earlier extension to take over), two MP3 sounds with the same id (same
+// line text), one WAV.
 Bytes SoundMovie() {
   return SwfBuilder()
+      .Tag(14, DefineSound(9, 6, Bytes(5, 0xC1)))
       .Tag(14, DefineSound(3, 2, Bytes(10, 0xA1)))
       .Tag(14, DefineSound(3, 2, Bytes(20, 0xA2)))
       .Tag(14, DefineSound(4, 1, Bytes(30, 0xB1)))
-      .Tag(14, DefineSound(9, 6, Bytes(5, 0xC1)))
       .End()
       .Cws();
 }
@@ -91,10 +92,10 @@ TEST(Batch, JsonLinesDescribeEveryItemAndTheFilesWritten) {
   EXPECT_TRUE(j["messages"].empty());
   const auto& items = j["items"];
   ASSERT_EQ(items.size(), 4u);
-  const char* lines[] = {"3.MP3", "3.MP3", "4.WAV", "9"};
-  const char* kinds[] = {"MP3", "MP3", "WAV", ""};
-  const std::size_t sizes[] = {15, 25, 35, 0};
-  const char* files[] = {"3.MP3", "3-2.MP3", "4.WAV", nullptr};
+  const char* lines[] = {"9", "3.MP3", "3.MP3", "4.WAV"};
+  const char* kinds[] = {"", "MP3", "MP3", "WAV"};
+  const std::size_t sizes[] = {0, 15, 25, 35};
+  const char* files[] = {nullptr, "3.MP3", "3-2.MP3", "4.WAV"};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(items[i]["index"], i + 1);
     EXPECT_EQ(items[i]["line"], lines[i]);
@@ -162,7 +163,7 @@ TEST(CommandLine, ExitStatus) {
   WriteFile(dir.path() / "good.swf", SoundMovie());
   std::string out;
   EXPECT_EQ(RunCli((dir.path() / "good.swf").string(), &out), 0);
-  EXPECT_EQ(out, "3.MP3\tMP3\t15\n3.MP3\tMP3\t25\n4.WAV\tWAV\t35\n9\t-\t0\t(not saved: unknown format)\nCrack complete!\n");
+  EXPECT_EQ(out, "9\t-\t0\t(not saved: unknown format)\n3.MP3\tMP3\t15\n3.MP3\tMP3\t25\n4.WAV\tWAV\t35\nCrack complete!\n");
   EXPECT_EQ(RunCli((dir.path() / "missing.swf").string()), 1);
   EXPECT_EQ(RunCli(""), 2);
   EXPECT_EQ(RunCli("--no-such-option x.swf"), 2);

@@ -49,14 +49,9 @@ std::unique_ptr<Extracted> ExtractBody(const Bytes& body) {
   return e;
 }
 
-// Qt takes a biClrUsed of 0 at 8 bits as 256 palette entries and refuses a
-// file too short to hold them, while our short palettes end at bfOffBits.
-// Readers that follow bfOffBits see the same picture; for Qt we say the count.
-QImage Decode(Bytes bmp) {
-  const std::uint32_t entries = bmp.size() >= 54 ? (LoadU32(bmp, 10) - 54) / 4 : 0;
-  if (bmp.size() >= 54 && LoadU16(bmp, 28) == 8 && LoadU32(bmp, 46) == 0 && entries < 256) {
-    for (int i = 0; i < 4; ++i) bmp[46 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(entries >> (8 * i));
-  }
+// Qt is a strict reader: it refuses an 8-bit BMP whose palette is shorter
+// than biClrUsed promises, so it checks that count too.
+QImage Decode(const Bytes& bmp) {
   return QImage::fromData(bmp.data(), static_cast<int>(bmp.size()), "BMP");
 }
 
