@@ -15,6 +15,8 @@
 namespace quarrimo {
 namespace {
 
+constexpr std::uint16_t kDefineBits = 6;
+
 // Since SWF 8 the data of DefineBitsJPEG2/3 may be a whole PNG or GIF file.
 std::optional<ImageFormat> EncodedFormat(ByteView data) {
   static constexpr std::array<std::uint8_t, 8> kPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -172,7 +174,7 @@ void FlushPendingJpeg(TagContext& ctx) {
   WalkState& state = ctx.state;
   if (state.PendingJpegData.empty()) return;
   const Bytes pending = std::exchange(state.PendingJpegData, Bytes{});
-  MakeJpegItem(ctx, {pending}, 6, state.PendingJpegId);
+  MakeJpegItem(ctx, {pending}, kDefineBits, state.PendingJpegId);
 }
 
 }  // namespace quarrimo
