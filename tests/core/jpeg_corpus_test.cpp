@@ -99,7 +99,11 @@ TEST(JpegCorpus, EveryImageTagBecomesAnItemAndEveryJpegDecodesInFull) {
     }
     const auto it = expected.find(movie.filename().string());
     EXPECT_EQ(counts, it == expected.end() ? ImageCounts{} : it->second);
-    for (const auto& m : opened.ui.messages) EXPECT_EQ(m.text.find("无法解析"), std::string::npos) << m.text;
+    // No image tag is skipped (other tags may be: the bogus 62525 × 17173 bitmap).
+    for (const auto& m : opened.ui.messages) {
+      for (const char* image_tag : {"标签 6，", "标签 8，", "标签 21，", "标签 35，"})
+        EXPECT_EQ(m.text.find(image_tag), std::string::npos) << m.text;
+    }
   }
 }
 
