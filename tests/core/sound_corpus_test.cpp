@@ -101,7 +101,7 @@ const std::map<std::string, std::vector<Listed>>& CorpusSounds() {
   return sounds;
 }
 
-bool IsSoundKind(const std::string& kind) { return kind != "jpg" && kind != "bmp"; }
+bool IsSoundKind(const std::string& kind) { return kind.empty() || kind == "WAV" || kind == "MP3"; }
 
 TEST(CorpusSounds, ListedAndSaved) {
   QUARRIMO_REQUIRE_CORPUS();
