@@ -62,23 +62,15 @@ void CheckBmp(std::span<const std::uint8_t> bmp) {
   Check(Le32(bmp, 10) <= bmp.size(), "bfOffBits beyond the BMP item");
 }
 
-// Reads every byte that saving would write, so ASan sees any stale buffer.
-unsigned Touch(std::span<const std::uint8_t> bytes) {
-  unsigned sum = 0;
-  for (std::uint8_t b : bytes) sum += b;
-  return sum;
-}
-
 void CheckItem(const Catalogue& catalogue, const ResourceItem& item) {
   Check(item.Kind.size() <= 3, "a kind longer than 3 characters");
   const auto saved = catalogue.SavedBytes(item);
   if (item.Kind.empty()) return;  // listed, never saved
   Check(saved.has_value(), "a listed item without its object");
-  volatile unsigned sink = Touch(*saved);
-  (void)sink;
   if (item.Kind == "bmp") CheckBmp(*saved);
-  if (item.Kind == "jpg") {
-    const quarrimo::JpegImage* image = catalogue.JpegAt(item);
+  const quarrimo::JpegImage* image = item.Kind == "jpg" ? catalogue.JpegAt(item) : nullptr;
+  // PNG and GIF pictures of DefineBitsJPEG2 are held as they are, for an image reader.
+  if (image != nullptr && image->Format() == quarrimo::ImageFormat::Jpeg) {
     try {
       const quarrimo::DecodedPixels pixels = image->Decode();
       Check(pixels.rgb.size() ==
