@@ -68,7 +68,7 @@ void CheckItem(const Catalogue& catalogue, const ResourceItem& item) {
   if (item.Kind.empty()) return;  // listed, never saved
   Check(saved.has_value(), "a listed item without its object");
   if (item.Kind == "bmp") CheckBmp(*saved);
-  const quarrimo::JpegImage* image = item.Kind == "jpg" ? catalogue.JpegAt(item) : nullptr;
+  const quarrimo::JpegImage* image = catalogue.JpegAt(item);
   // PNG and GIF pictures of DefineBitsJPEG2 are held as they are, for an image reader.
   if (image != nullptr && image->Format() == quarrimo::ImageFormat::Jpeg) {
     try {
@@ -102,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ResourceItem* item = catalogue.Entry(line);
     Check(item != nullptr, "a list line without its entry");
     CheckItem(catalogue, *item);
-    const void* array = item->Kind == "jpg"   ? static_cast<const void*>(&catalogue.JpegSlots)
-                        : item->Kind == "bmp" ? static_cast<const void*>(&catalogue.BitmapSlots)
-                                              : static_cast<const void*>(&catalogue.SoundSlots);
+    const void* array = Catalogue::IsImageKind(item->Kind) ? static_cast<const void*>(&catalogue.JpegSlots)
+                        : item->Kind == "bmp"                 ? static_cast<const void*>(&catalogue.BitmapSlots)
+                                                              : static_cast<const void*>(&catalogue.SoundSlots);
     Check(slots_taken.insert({array, item->SlotNumber}).second, "two entries share a slot");
   }
   return 0;
