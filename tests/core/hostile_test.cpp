@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "extract/catalogue.h"
+#include "hostile_support.h"
 #include "recording_front_end.h"
 #include "swf/messages.h"
 #include "swf/swf_file.h"
@@ -194,6 +195,74 @@ std::vector<Row> BitmapRows() {
   return rows;
 }
 
+// Offset of the first marker `code` (up to SOS) of a whole JPEG, found
+// segment by segment.
+std::size_t MarkerOffset(const Bytes& jpeg, std::uint8_t code) {
+  std::size_t p = 2;
+  while (p + 4 <= jpeg.size() && jpeg[p + 1] != code && jpeg[p + 1] != 0xDA)
+    p += 2 + (std::size_t{jpeg[p + 2]} << 8 | jpeg[p + 3]);
+  return p;
+}
+
+std::string Skipped(std::uint16_t code, std::uint64_t pos, const std::string& why) {
+  return "标签 " + std::to_string(code) + "，偏移 " + std::to_string(pos) + "：" + why;
+}
+
+std::vector<Row> JpegRows() {
+  constexpr std::uint32_t next = kFirstTag + kSoundTag;
+  const Bytes jpeg = test::EncodeTestJpeg(16, 8);
+  const Bytes no_sos(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(MarkerOffset(jpeg, 0xDA)));
+  const Bytes no_soi(jpeg.begin() + 2, jpeg.end());
+  const Bytes flash_prefix{0xFF, 0xD9, 0xFF, 0xD8};
+  // Every row: an item, the tag under test, another item.
+  auto around = [](std::uint16_t code, const Bytes& body) {
+    return AfterAnItem(Concat({TagHeader(code, body.size(), true), body})).Tag(14, Sound(2)).End().Fws();
+  };
+  const std::string no_sos_text = "JPEG 数据中找不到 SOS 标记";
+  std::vector<Row> rows;
+  rows.push_back({"JPEG2 data with no SOS", around(21, Concat({U16(5), flash_prefix, no_sos})), true,
+                  {Skipped(21, next, no_sos_text)}, {"1.MP3", "2.MP3"}});
+  rows.push_back({"JPEG2 data with one SOI pair", around(21, Concat({U16(5), jpeg})), true, {},
+                  {"1.MP3", "5a21.JPG", "2.MP3"}});
+  rows.push_back({"JPEG2 data with no SOI pair", around(21, Concat({U16(5), no_soi})), true,
+                  {Skipped(21, next, "JPEG 数据中 SOS 标记之前没有 SOI 标记")}, {"1.MP3", "2.MP3"}});
+  rows.push_back({"JPEG2 data that is empty", around(21, U16(5)), true, {Skipped(21, next, no_sos_text)},
+                  {"1.MP3", "2.MP3"}});
+  rows.push_back({"JPEG3 AlphaDataOffset beyond the body", around(35, Concat({U16(12), U32(0xFFFFFFF0u), jpeg})),
+                  true, {}, {"1.MP3", "12a35.JPG", "2.MP3"}});
+  rows.push_back({"JPEG3 AlphaDataOffset 0", around(35, Concat({U16(12), U32(0), jpeg})), true,
+                  {Skipped(35, next, no_sos_text)}, {"1.MP3", "2.MP3"}});
+  rows.push_back({"JPEG3 body too short for its AlphaDataOffset", around(35, Concat({U16(12), U16(0)})), true,
+                  {Skipped(35, next, "数据不完整")}, {"1.MP3", "2.MP3"}});
+
+  // DefineBits: the tables go before the image's SOS, which must be there.
+  rows.push_back({"DefineBits with no SOS", AfterAnItem(Concat({TagHeader(8, 5), Bytes{0xFF, 0xD8, 0x00, 0xFF, 0xD9},
+                                                                 TagHeader(6, no_sos.size() + 2, true), U16(3), no_sos}))
+                                                 .End()
+                                                 .Fws(),
+                  true, {Skipped(6, next + 7, "DefineBits 图像中找不到 SOS 标记")}, {"1.MP3"}});
+  rows.push_back({"JPEGTables body shorter than 4 bytes",
+                  AfterAnItem(Concat({TagHeader(8, 3), Bytes{0xFF, 0xD8, 0xFF}, TagHeader(6, jpeg.size() + 2, true),
+                                      U16(3), jpeg}))
+                      .End()
+                      .Fws(),
+                  true, {}, {"1.MP3", "3a6.JPG"}});
+  // A header claiming 65500 × 65500 pixels is only read, never decoded, on
+  // opening; one beyond libjpeg's limit of 65500 is refused by the decoder.
+  const std::size_t sof = MarkerOffset(jpeg, 0xC0);  // FF C0, length, precision, height, width
+  auto claiming = [&](std::uint8_t high, std::uint8_t low) {
+    Bytes picture = jpeg;
+    picture[sof + 5] = picture[sof + 7] = high;
+    picture[sof + 6] = picture[sof + 8] = low;
+    return Concat({U16(6), picture});
+  };
+  rows.push_back({"JPEG whose header claims 65500 x 65500", around(21, claiming(0xFF, 0xDC)), true, {},
+                  {"1.MP3", "6a21.JPG", "2.MP3"}});
+  rows.push_back({"JPEG whose header claims 65535 x 65535", around(21, claiming(0xFF, 0xFF)), true,
+                  {Skipped(21, next, "JPEG error #41")}, {"1.MP3", "2.MP3"}});
+  return rows;
+}
+
 void Expect(const Row& row) {
   SCOPED_TRACE(row.name);
   RecordingFrontEnd ui;
@@ -225,6 +294,9 @@ TEST(Hostile, Walk) {
 }
 TEST(Hostile, Bitmaps) {
   for (const Row& row : BitmapRows()) Expect(row);
+}
+TEST(Hostile, Jpeg) {
+  for (const Row& row : JpegRows()) Expect(row);
 }
 TEST(Hostile, Zlib) {
   for (const Row& row : ZlibRows()) Expect(row);
