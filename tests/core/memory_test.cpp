@@ -128,7 +128,9 @@ Bytes LosslessRgb(std::uint16_t id, std::uint16_t w, std::uint16_t h, const Byte
 }
 
 TEST_F(MemoryTest, SmallFilesThatClaimGigabytesStaySmall) {
-  if (kSanitized) GTEST_SKIP() << "resident memory is measured in the build without sanitizers";
+  // The sanitizers' shadow memory and allocator add their own megabytes;
+  // either bound is far below the gigabytes these files claim.
+  const std::size_t bound = (kSanitized ? 64 : 8) * kMiB;
   // About 1 KB each: a plain and a compressed movie claiming 4 GB, and a
   // bitmap that claims 16000 × 16000 pixels of 4 bytes.
   const SwfBuilder four_gb = SwfBuilder().Tag(14, Sound(1, Repeat(0x11, 900))).End().FileLength(0xFFFFFFFFu);
@@ -153,7 +155,7 @@ TEST_F(MemoryTest, SmallFilesThatClaimGigabytesStaySmall) {
     const Opening o = OpenInChild(Write("claim.swf", c.file));
     Report(c.name, c.file.size(), o);
     EXPECT_TRUE(o.ok) << c.name;
-    EXPECT_LT(o.Growth(), 8 * kMiB) << c.name;
+    EXPECT_LT(o.Growth(), bound) << c.name;
   }
 }
 
