@@ -30,14 +30,16 @@ else
 fi
 
 # UBSan findings must stop the run like ASan's do. Inputs are capped at
-# 320 KiB: room for every corpus movie and its inflated copy, while a movie
-# that truly inflates 1032:1 into a bitmap and its BMP copy still fits the
-# memory limit.
+# 320 KiB: room for every corpus movie and its inflated copy. What such an
+# input can honestly make stays below 512 MB per allocation (deflate expands
+# at most 1032:1, a decoded JPEG is capped at 2^26 pixels), so any single
+# allocation above that was made on the strength of a claimed size: a finding.
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 status=0
 echo "== fuzz: ${seconds}s"
-"$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=327680 \
+limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10)
+"$fuzzer" -max_total_time="$seconds" "${limits[@]}" -max_len=327680 \
   -dict="$src/fuzz/swf.dict" -artifact_prefix="$work/findings/" -print_final_stats=1 \
   "$work/grown" "$work/seeds" 2>"$work/last-run.log" || status=$?
 grep -E "^(stat::|Done |INFO: Seed|==[0-9]+==ERROR|SUMMARY)" "$work/last-run.log" || true
@@ -49,7 +51,7 @@ echo "== fuzz: replaying fuzz/regressions"
 shopt -s nullglob
 regressions=("$src"/fuzz/regressions/*)
 if ((${#regressions[@]} > 0)); then
-  if ! "$fuzzer" -rss_limit_mb=2048 -timeout=10 "${regressions[@]}" >"$work/regressions.log" 2>&1; then
+  if ! "$fuzzer" "${limits[@]}" "${regressions[@]}" >"$work/regressions.log" 2>&1; then
     tail -n 40 "$work/regressions.log"
     echo "fuzz: a regression input fails again"
     status=1
