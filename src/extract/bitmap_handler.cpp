@@ -90,6 +90,9 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
   if (!bitmap) return;
   RequireFitsBmp(bitmap->layout);  // before inflating anything for it
   RequireFillable(character_id, *bitmap, body.remaining());
+  ctx.state.Memory.Require(bitmap->layout.FileSize(),
+                           std::min<std::uint64_t>(bitmap->ExpectedSize(), MaxInflatedSize(body.remaining())),
+                           "位图 " + std::to_string(character_id));
 
   // Only what the data really yields is held; whatever a short stream leaves
   // out is written as zeros by WriteBmp.

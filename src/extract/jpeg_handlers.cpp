@@ -96,6 +96,8 @@ void MakeJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t code,
                   ImageFormat format) {
   std::size_t total = 0;
   for (const ByteView piece : pieces) total += piece.size();
+  // The image object keeps its own copy of the assembled bytes.
+  ctx.state.Memory.Require(total, total, "图像 " + std::to_string(character_id));
   Bytes bytes;
   bytes.reserve(total);
   for (const ByteView piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "swf/byte_reader.h"
 
@@ -31,6 +33,10 @@ class SwfExtractor {
 
   std::uint32_t SwfSize() const { return FSwfSize; }
 
+  // The most that a walk's bitmaps and JPEG images may take together; without
+  // a limit, what the system has available (see MemoryBudget).
+  void SetMemoryLimit(std::optional<std::uint64_t> bytes) { memory_limit_ = bytes; }
+
  private:
   bool AcceptMovie(Bytes file);
   bool WalkTags(std::uint32_t first);
@@ -40,6 +46,7 @@ class SwfExtractor {
   Bytes FSwfData;
   std::uint32_t FSwfSize = 0;
   std::string inflate_damage_;  // set when the compressed body broke off or was corrupt
+  std::optional<std::uint64_t> memory_limit_;
 };
 
 }  // namespace quarrimo

@@ -75,6 +75,7 @@ void EndOfMovie(TagContext& ctx) {
 
 bool SwfExtractor::WalkTags(std::uint32_t first) {
   WalkState state;
+  state.Memory = MemoryBudget(memory_limit_);
   const ByteView movie(FSwfData);
   TagContext ctx{movie, state, catalogue_, ui_};
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/memory_budget.h"
 #include "swf/byte_reader.h"
 
 namespace quarrimo {
@@ -25,6 +26,9 @@ struct WalkState {
   std::string StreamExt;  // extension of the latest recognised stream head
   Bytes StreamBytes;      // payload of the current sound stream
   std::uint16_t StreamNumber = 0;  // streams closed at a head so far
+
+  // What the items that outgrow their tags (bitmaps, spliced JPEG tables) may take.
+  MemoryBudget Memory;
 };
 
 // One tag as a handler sees it: its code, the offset B of its body in the

@@ -81,19 +81,21 @@ inline std::size_t LiveHeapBytes() {
 #endif
 }
 
-// A line of /proc/self/status in bytes ("VmRSS", "VmHWM"), 0 when unknown.
-inline std::size_t ProcStatusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
+// A "Key: value kB" line of a /proc file ("/proc/self/status" "VmRSS",
+// "/proc/meminfo" "MemTotal") in bytes, 0 when unknown.
+inline std::size_t ProcKilobytes(const char* file, const std::string& field) {
+  std::ifstream in(file);
   std::string key;
-  while (status >> key) {
+  while (in >> key) {
     if (key == field + ":") {
       std::size_t kb = 0;
-      status >> kb;
+      in >> kb;
       return kb * 1024;
     }
-    std::getline(status, key);
+    std::getline(in, key);
   }
   return 0;
 }
+inline std::size_t ProcStatusBytes(const std::string& field) { return ProcKilobytes("/proc/self/status", field); }
 
 }  // namespace quarrimo::test

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,7 @@ struct Row {
   bool ok;
   std::vector<std::string> messages;  // each must appear in the message shown at its place
   std::vector<std::string> lines;     // the items that stay, in order
+  std::optional<std::uint64_t> memory_limit = std::nullopt;  // for the items of the walk
 };
 
 std::vector<Row> LoaderRows() {
@@ -263,11 +266,65 @@ std::vector<Row> JpegRows() {
   return rows;
 }
 
+// The zlib stream of `n` zero bytes, made without holding them.
+Bytes ZlibZeros(std::size_t n) {
+  z_stream zs{};
+  deflateInit(&zs, 9);
+  const Bytes chunk(1 << 20, 0);
+  Bytes out(1 << 16);
+  Bytes stream;
+  for (std::size_t left = n;;) {
+    const std::size_t take = std::min(left, chunk.size());
+    left -= take;
+    zs.next_in = const_cast<Bytef*>(chunk.data());
+    zs.avail_in = static_cast<uInt>(take);
+    do {
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(out.size());
+      deflate(&zs, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+      stream.insert(stream.end(), out.data(), out.data() + (out.size() - zs.avail_out));
+    } while (zs.avail_out == 0);
+    if (left == 0) break;
+  }
+  deflateEnd(&zs);
+  return stream;
+}
+
+// Items that really are as big as their data makes them, drawn from a small
+// memory budget: what would overdraw it is skipped, the rest stays.
+std::vector<Row> MemoryBudgetRows() {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  constexpr std::uint32_t next = kFirstTag + kSoundTag;
+  std::vector<Row> rows;
+  // A compressed movie of a few hundred bytes whose bitmap data (128 KB)
+  // really inflates to 128 MiB of pixels: over 256 MiB with its scratch buffer.
+  const Bytes bitmap = Lossless(7, 5, 8192, 4096, ZlibZeros(8192u * 4096u * 4u));
+  const Bytes bomb = AfterAnItem(Concat({TagHeader(20, bitmap.size(), true), bitmap})).Tag(14, Sound(2)).End().Cws();
+  EXPECT_LT(bomb.size(), 2048u) << "the nested bomb should be tiny";
+  rows.push_back({"nested zlib bomb: a bitmap its data really fills", bomb, true,
+                  {Skipped(20, next, "位图 7 需要 257 MiB 内存，只剩 64 MiB 可用")}, {"1.MP3", "2.MP3"}, 64 * kMiB});
+
+  // Every DefineBits takes its own copy of the tables: 3 MiB of comments.
+  Bytes tables{0xFF, 0xD8};
+  for (int i = 0; i < 48; ++i) tables = Concat({tables, Bytes{0xFF, 0xFE, 0xFF, 0xFF}, Repeat('c', 65533)});
+  tables = Concat({tables, Bytes{0xFF, 0xD9}});
+  const Bytes jpeg = test::EncodeTestJpeg(16, 8);
+  Bytes movie = Concat({TagHeader(8, tables.size(), true), tables});
+  for (const std::uint16_t id : {std::uint16_t{3}, std::uint16_t{4}, std::uint16_t{5}})
+    movie = Concat({movie, TagHeader(6, jpeg.size() + 2, true), U16(id), jpeg});
+  const std::uint64_t second = next + 6 + tables.size() + 6 + 2 + jpeg.size();
+  rows.push_back({"JPEG tables copied into every DefineBits", AfterAnItem(movie).Tag(14, Sound(2)).End().Cws(), true,
+                  {SkippedTagsMessage(2, Skipped(6, second, "图像 4 需要 "))}, {"1.MP3", "3a6.JPG", "2.MP3"},
+                  8 * kMiB});
+  return rows;
+}
+
 void Expect(const Row& row) {
   SCOPED_TRACE(row.name);
   RecordingFrontEnd ui;
   Catalogue catalogue;
   SwfExtractor extractor(catalogue, ui);
+  extractor.SetMemoryLimit(row.memory_limit);
   EXPECT_EQ(extractor.ExtractSwfFromBytes(row.file), row.ok);
   EXPECT_EQ(ui.lines, row.lines);
   ASSERT_EQ(ui.messages.size(), row.messages.size()) << (ui.messages.empty() ? "" : ui.messages[0].text);
@@ -297,6 +354,9 @@ TEST(Hostile, Bitmaps) {
 }
 TEST(Hostile, Jpeg) {
   for (const Row& row : JpegRows()) Expect(row);
+}
+TEST(Hostile, MemoryBudget) {
+  for (const Row& row : MemoryBudgetRows()) Expect(row);
 }
 TEST(Hostile, Zlib) {
   for (const Row& row : ZlibRows()) Expect(row);

@@ -18,6 +18,7 @@
 
 #include "cli/batch.h"
 #include "extract/catalogue.h"
+#include "platform/memory_budget.h"
 #include "hostile_support.h"
 #include "swf/front_end.h"
 #include "swf/swf_file.h"
@@ -157,6 +158,15 @@ TEST_F(MemoryTest, SmallFilesThatClaimGigabytesStaySmall) {
     EXPECT_TRUE(o.ok) << c.name;
     EXPECT_LT(o.Growth(), bound) << c.name;
   }
+}
+
+// Without a limit the budget comes from the system; if that could not be
+// read, hostile movies could take every byte there is.
+TEST(MemoryBudgetTest, SystemAvailableMemoryIsKnown) {
+  const std::optional<std::uint64_t> available = SystemAvailableMemory();
+  ASSERT_TRUE(available.has_value());
+  EXPECT_GT(*available, 0u);
+  EXPECT_LE(*available, test::ProcKilobytes("/proc/meminfo", "MemTotal"));
 }
 
 // About 100 MB uncompressed, of the kinds real movies carry: sounds, bitmaps
