@@ -99,7 +99,12 @@ class Tform1 : public QMainWindow, public FrontEnd {
   void ShowMessage(const std::string& text) override;
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
 
-  const Catalogue& catalogue() const { return catalogue_; }
+  // After ExtractSwf: the status text, the enabling of the list and the save
+  // commands, and the preview of line 0. Shared by the file pane and the cache list.
+  void HandleOpenResult(bool ok);
+
+  // The items of the movie opened last.
+  Catalogue& catalogue() { return catalogue_; }
 
   // ---- components, under their designer names
   CoolBar* CoolBar1 = nullptr;
@@ -160,7 +165,6 @@ class Tform1 : public QMainWindow, public FrontEnd {
   void BuildDialogs();
   void Wire();
   void OpenMovie(const std::filesystem::path& path);
-  void HandleOpenResult(bool ok);
   void SetSaveCommandsEnabled(bool enabled);
   void ShowPreview(const ResourceItem& item);
   void BrowseToFile(const QString& path);

@@ -96,7 +96,6 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setIconSize(QSize(16, 16));
   setUniformItemSizes(true);
-  connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::OpenLine);
 }
 
 void DirectoryListBox::SetFileList(FileListBox* list) {
@@ -144,6 +143,10 @@ void DirectoryListBox::Refill() {
 
 void DirectoryListBox::OpenLine(QListWidgetItem* item) {
   if (item) SetDirectory(item->data(kPathRole).toString());
+}
+
+void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  OpenLine(itemAt(event->position().toPoint()));
 }
 
 void DirectoryListBox::keyPressEvent(QKeyEvent* event) {

@@ -55,6 +55,7 @@ class DirectoryListBox : public QListWidget {
   bool SetDirectory(const QString& folder);
 
  protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
