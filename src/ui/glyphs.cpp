@@ -9,9 +9,10 @@ namespace quarrimo {
 namespace {
 
 // The buttons are 30 high and centre their glyphs, so a 35-high glyph loses
-// its top and bottom rows: everything is drawn between rows 4 and 31.
+// its top two and bottom three rows, and the button's bevel takes one more
+// on each side: pictures are drawn in rows 4 to 17, labels from row 18.
 constexpr int kIconTop = 4;
-constexpr int kLabelTop = 20;
+constexpr int kLabelTop = 18;
 
 QImage Canvas(int width, int height) {
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -51,9 +52,9 @@ QPixmap CacheGlyph() {
   QImage image = Canvas(88, 35);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  MagnifyingGlass(painter, QPoint(16, 15), 8);
+  MagnifyingGlass(painter, QPoint(16, 14), 8);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  Label(painter, QRect(32, 10, 54, 16), QStringLiteral("IE缓存"), 13);
+  Label(painter, QRect(32, 9, 54, 16), QStringLiteral("IE缓存"), 13);
   painter.end();
   return QPixmap::fromImage(image);
 }
@@ -65,14 +66,14 @@ QPixmap OpenGlyph() {
   // Folder: back, then the open flap leaning forward.
   painter.setPen(QPen(QColor(0x60, 0x48, 0x00), 1));
   painter.setBrush(QColor(0xe8, 0xc0, 0x40));
-  painter.drawPolygon(QPolygon({{9, 9}, {14, 9}, {16, 11}, {25, 11}, {25, 19}, {9, 19}}));
+  painter.drawPolygon(QPolygon({{9, 8}, {14, 8}, {16, 10}, {25, 10}, {25, 17}, {9, 17}}));
   painter.setBrush(QColor(0xff, 0xe0, 0x70));
-  painter.drawPolygon(QPolygon({{9, 19}, {12, 13}, {28, 13}, {25, 19}}));
+  painter.drawPolygon(QPolygon({{9, 17}, {12, 12}, {28, 12}, {25, 17}}));
   // Green arrow rising over the folder.
   painter.setPen(QPen(QColor(0x00, 0x90, 0x20), 2.5, Qt::SolidLine, Qt::RoundCap));
   painter.setBrush(Qt::NoBrush);
   QPainterPath arc;
-  arc.moveTo(17, 10);
+  arc.moveTo(17, 9);
   arc.quadTo(20, kIconTop, 26, kIconTop + 1);
   painter.drawPath(arc);
   painter.setPen(Qt::NoPen);
@@ -90,15 +91,15 @@ QPixmap SaveGlyph() {
   // Disk body with a cut corner.
   painter.setPen(QColor(0x00, 0x00, 0x40));
   painter.setBrush(QColor(0x20, 0x40, 0xa0));
-  painter.drawPolygon(QPolygon({{9, kIconTop}, {23, kIconTop}, {25, kIconTop + 2}, {25, 19}, {9, 19}}));
+  painter.drawPolygon(QPolygon({{10, kIconTop}, {22, kIconTop}, {24, kIconTop + 2}, {24, 17}, {10, 17}}));
   // Label area at the top and the metal shutter at the bottom.
   painter.setPen(Qt::NoPen);
   painter.setBrush(Qt::white);
-  painter.drawRect(11, kIconTop + 1, 11, 6);
+  painter.drawRect(12, kIconTop + 1, 10, 5);
   painter.setBrush(QColor(0xc0, 0xc0, 0xc0));
-  painter.drawRect(12, 13, 10, 6);
+  painter.drawRect(13, 12, 8, 5);
   painter.setBrush(QColor(0x20, 0x40, 0xa0));
-  painter.drawRect(19, 14, 2, 4);
+  painter.drawRect(18, 13, 2, 3);
   Label(painter, QRect(0, kLabelTop, 34, 13), QStringLiteral("保存"));
   painter.end();
   return QPixmap::fromImage(image);
@@ -110,19 +111,19 @@ QPixmap HelpGlyph() {
   // Cover, then the page edges along the right and the bottom.
   painter.setPen(QColor(0x40, 0x00, 0x00));
   painter.setBrush(QColor(0xb0, 0x20, 0x20));
-  painter.drawRect(8, 3, 12, 14);
+  painter.drawRect(8, 3, 12, 12);
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(0xf0, 0xf0, 0xe0));
-  painter.drawRect(21, 4, 2, 14);
-  painter.drawRect(9, 18, 14, 1);
+  painter.drawRect(21, 4, 2, 12);
+  painter.drawRect(9, 16, 14, 1);
   painter.setBrush(QColor(0x60, 0x10, 0x10));
-  painter.drawRect(8, 3, 2, 15);  // spine
+  painter.drawRect(8, 3, 2, 13);  // spine
   QFont mark = InterfaceFont(12);
   mark.setBold(true);
   painter.setFont(mark);
   painter.setPen(QColor(0xff, 0xf0, 0x60));
-  painter.drawText(QRect(10, 3, 10, 14), Qt::AlignCenter, QStringLiteral("?"));
-  Label(painter, QRect(0, 19, 30, 13), QStringLiteral("帮助"));
+  painter.drawText(QRect(10, 3, 10, 12), Qt::AlignCenter, QStringLiteral("?"));
+  Label(painter, QRect(0, kLabelTop - 1, 30, 13), QStringLiteral("帮助"));
   painter.end();
   return QPixmap::fromImage(image);
 }
