@@ -58,13 +58,20 @@ std::string SafeStem(std::string_view raw) {
   while (!out.empty() && out.back() == ' ') out.pop_back();
   while (!out.empty() && out.front() == ' ') out.erase(out.begin());
   // No dot may stay beside another one, nor at the start (a hidden file) or
-  // the end (it would meet the extension's dot).
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (out[i] != '.') continue;
-    const bool run = (i + 1 < out.size() && out[i + 1] == '.') || (i > 0 && out[i - 1] == '.');
-    if (run || i == 0 || i + 1 == out.size()) out[i] = '_';
+  // the end (it would meet the extension's dot): a run of dots becomes one
+  // "_", and so does a dot at either end.
+  std::string safe;
+  for (std::size_t i = 0; i < out.size();) {
+    if (out[i] != '.') {
+      safe += out[i++];
+      continue;
+    }
+    std::size_t run = 0;
+    while (i + run < out.size() && out[i + run] == '.') ++run;
+    safe += (run > 1 || i == 0 || i + run == out.size()) ? '_' : '.';
+    i += run;
   }
-  return out.empty() ? std::string("movie") : out;
+  return safe.empty() ? std::string("movie") : safe;
 }
 
 std::string WithSuffix(std::string_view name, int n) {
@@ -152,11 +159,22 @@ std::optional<std::filesystem::path> CopyStore::Current(const std::filesystem::p
   return copy;
 }
 
-std::string CopyStore::UniqueName(const std::string& source, std::string_view segment) const {
-  const std::string base = CopyNameFor(segment);
+std::string CopyStore::UniqueName(const std::string& source, std::string_view segment) {
+  // A copy whose cache file has gone gives up its name: a movie the browser
+  // fetched again under a new entry keeps the name it had.
   std::set<std::string> taken;
-  for (const auto& [other, record] : records_)
-    if (other != source) taken.insert(record.name);
+  for (auto it = records_.begin(); it != records_.end();) {
+    std::error_code ec;
+    if (it->first != source && !std::filesystem::exists(it->first, ec) && !ec) {
+      std::filesystem::remove(folder_ / it->second.name, ec);
+      it = records_.erase(it);
+      dirty_ = true;
+      continue;
+    }
+    if (it->first != source) taken.insert(it->second.name);
+    ++it;
+  }
+  const std::string base = CopyNameFor(segment);
   std::string name = base;
   for (int n = 2; taken.count(name) != 0; ++n) name = WithSuffix(base, n);
   return name;

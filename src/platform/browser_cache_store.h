@@ -58,7 +58,7 @@ class CopyStore {
     std::string url;
   };
   void Load();
-  std::string UniqueName(const std::string& source, std::string_view segment) const;
+  std::string UniqueName(const std::string& source, std::string_view segment);
 
   std::filesystem::path folder_;
   std::map<std::string, Record> records_;  // by source path
