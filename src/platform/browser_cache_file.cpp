@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <limits>
 
+#ifndef O_NOATIME
+#define O_NOATIME 0  // not every system has it; there the access time may move
+#endif
+
 namespace quarrimo {
 namespace {
 
@@ -23,7 +27,11 @@ FileStamp StampOf(const struct stat& st) {
 std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::filesystem::path& path) {
   // O_NONBLOCK: a pipe planted under an entry's name must not hang the walk
   // in open(); it is refused below as not being a regular file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  // O_NOATIME: reading leaves even the access times of the browser's files
+  // alone; the kernel allows it only on one's own files, so retry without.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  int fd = ::open(path.c_str(), kFlags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), kFlags);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {

@@ -1,5 +1,6 @@
 #include "platform/chromium_cache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 
@@ -40,15 +41,22 @@ std::optional<Eof> ReadEof(const ReadOnlyFile& file, std::uint64_t at) {
   return Eof{U32At(*b, 8), U32At(*b, 12), U32At(*b, 16)};
 }
 
+// Most keys are URLs of a few hundred bytes: one read of this much fetches
+// the header and the key together.
+constexpr std::size_t kFirstRead = 4096;
+
 // The key length from the header, when the header is an entry's and the
 // file can hold the key and both EOF records.
-std::optional<std::uint32_t> ReadKeyLength(const ReadOnlyFile& file) {
-  const auto h = file.ReadAt(0, kHeaderSize);
-  if (!h || U64At(*h, 0) != kInitialMagic) return std::nullopt;
-  const std::uint32_t key_length = U32At(*h, 12);
+std::optional<std::uint32_t> KeyLength(const Bytes& head, std::uint64_t file_size) {
+  if (head.size() < kHeaderSize || U64At(head, 0) != kInitialMagic) return std::nullopt;
+  const std::uint32_t key_length = U32At(head, 12);
   if (key_length == 0 || key_length > kMaxKeySize) return std::nullopt;
-  if (file.size() < kHeaderSize + key_length + 2 * kEofSize) return std::nullopt;
+  if (file_size < kHeaderSize + key_length + 2 * kEofSize) return std::nullopt;
   return key_length;
+}
+
+std::optional<Bytes> ReadHead(const ReadOnlyFile& file) {
+  return file.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), kFirstRead)));
 }
 
 // The raw headers inside the pickled response info: the status line and the
@@ -111,15 +119,20 @@ std::string UrlOfKey(std::string_view key) {
 }
 
 std::optional<std::string> ReadUrl(const ReadOnlyFile& file) {
-  const auto key_length = ReadKeyLength(file);
+  const auto head = ReadHead(file);
+  if (!head) return std::nullopt;
+  const auto key_length = KeyLength(*head, file.size());
   if (!key_length) return std::nullopt;
+  const char* text = reinterpret_cast<const char*>(head->data());
+  if (kHeaderSize + *key_length <= head->size()) return UrlOfKey(std::string_view(text + kHeaderSize, *key_length));
   const auto key = file.ReadAt(kHeaderSize, *key_length);
   if (!key) return std::nullopt;
   return UrlOfKey(std::string_view(reinterpret_cast<const char*>(key->data()), key->size()));
 }
 
 std::optional<StoredResponse> ReadResponse(const ReadOnlyFile& file, const std::filesystem::path& entry_path) {
-  const auto key_length = ReadKeyLength(file);
+  const auto head = file.ReadAt(0, kHeaderSize);
+  const auto key_length = head ? KeyLength(*head, file.size()) : std::nullopt;
   if (!key_length) return std::nullopt;
   const std::uint64_t size = file.size();
   const auto eof0 = ReadEof(file, size - kEofSize);

@@ -1,5 +1,6 @@
 #include "platform/firefox_cache.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <system_error>
@@ -9,6 +10,7 @@ namespace {
 
 constexpr std::uint64_t kChunkSize = 256 * 1024;  // one 16-bit hash per chunk of the body
 constexpr std::uint64_t kMaxMetadataSize = 4u << 20;  // Firefox caps the elements at 64 KiB
+constexpr std::uint64_t kTailRead = 8192;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t U32BeAt(const Bytes& b, std::size_t at) {
@@ -23,15 +25,24 @@ struct Metadata {
 };
 
 std::optional<Metadata> ReadMetadata(const ReadOnlyFile& file) {
+  // The metadata of most entries is a few hundred bytes: one read from the
+  // end usually holds all of it, the offset included.
   const std::uint64_t size = file.size();
   if (size < 4) return std::nullopt;
-  const auto last = file.ReadAt(size - 4, 4);
-  if (!last) return std::nullopt;
+  const std::uint64_t tail_size = std::min<std::uint64_t>(size, kTailRead);
+  auto tail = file.ReadAt(size - tail_size, static_cast<std::size_t>(tail_size));
+  if (!tail) return std::nullopt;
   Metadata m;
-  m.offset = U32BeAt(*last, 0);
+  m.offset = U32BeAt(*tail, tail->size() - 4);
   if (m.offset >= size - 4 || size - 4 - m.offset > kMaxMetadataSize) return std::nullopt;
-  const auto bytes = file.ReadAt(m.offset, static_cast<std::size_t>(size - 4 - m.offset));
-  if (!bytes) return std::nullopt;
+  const std::uint64_t metadata_size = size - 4 - m.offset;
+  std::optional<Bytes> bytes;
+  if (metadata_size + 4 <= tail->size()) {
+    bytes = Bytes(tail->end() - static_cast<std::ptrdiff_t>(metadata_size + 4), tail->end() - 4);
+  } else {
+    bytes = file.ReadAt(m.offset, static_cast<std::size_t>(metadata_size));
+    if (!bytes) return std::nullopt;
+  }
 
   const std::uint64_t hashes = (m.offset + kChunkSize - 1) / kChunkSize;
   const std::uint64_t header_at = 4 + 2 * hashes;
