@@ -48,7 +48,10 @@ std::optional<Metadata> ReadMetadata(const ReadOnlyFile& file) {
   const std::uint64_t header_at = 4 + 2 * hashes;
   if (bytes->size() < header_at + 28) return std::nullopt;
   const std::uint32_t version = U32BeAt(*bytes, header_at);
-  if (version < 1 || version > 3) return std::nullopt;
+  // Versions 1 to 4 are the ones met in the field (version 4, written by
+  // Firefox ESR 153, keeps the header of 2 and 3 and ends the elements with
+  // four more bytes). An unknown version may lay its fields out anew.
+  if (version < 1 || version > 4) return std::nullopt;
   const std::uint64_t header_size = version == 1 ? 28 : 32;  // version 2 added the flags
   const std::uint64_t key_size = U32BeAt(*bytes, header_at + 24);
   const std::uint64_t key_at = header_at + header_size;

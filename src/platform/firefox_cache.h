@@ -6,7 +6,8 @@
 //   body, a header of big-endian 32-bit fields (version, fetch count, last
 //   fetched, last modified, frecency, expiration, key size, and from version
 //   2 on flags), the key and a NUL, then NUL-terminated name/value pairs
-//   ("response-head", "alt-data", ...),
+//   ("response-head", "alt-data", ...) and, from version 4 on, a 32-bit
+//   number,
 //   and last the metadata's offset as a big-endian 32-bit number.
 // The key is a list of comma-separated tags ending in ":" and the URL, e.g.
 // "a,:http://host/movie.swf" or "O^userContextId=1,:https://host/movie.swf".

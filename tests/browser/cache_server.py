@@ -37,7 +37,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 
 def main():
-    folder, port_file = sys.argv[1], sys.argv[2]
+    folder, port_file = sys.argv[1], os.path.abspath(sys.argv[2])
     os.chdir(folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     with open(port_file + ".tmp", "w") as f:

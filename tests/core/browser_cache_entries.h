@@ -93,7 +93,7 @@ struct FirefoxEntry {
   std::string response_head = "HTTP/1.1 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n";
   std::string key_tags = "a,";  // anonymous load; private windows add "p,", containers "O^...,"
   std::vector<std::pair<std::string, std::string>> more_elements = {};
-  std::uint32_t version = 3;
+  std::uint32_t version = 4;  // as Firefox ESR 153 writes it
 
   Bytes Build() const {
     const std::string key = key_tags + ":" + url;
@@ -104,8 +104,10 @@ struct FirefoxEntry {
     Bytes header = Concat({U32Be(version), U32Be(1), U32Be(1700000000), U32Be(1700000000), U32Be(12345),
                            U32Be(1700003600), U32Be(static_cast<std::uint32_t>(key.size()))});
     if (version >= 2) header = Concat({header, U32Be(0)});
+    // Version 4 ends the elements with a 32-bit number (4 in every entry seen).
+    const Bytes after_elements = version >= 4 ? U32Be(4) : Bytes{};
     return Concat({body, U32Be(0xC0FFEE00), Bytes(2 * chunks, 0x5A), header, Text(key), U8(0), Text(elements),
-                   U32Be(static_cast<std::uint32_t>(body.size()))});
+                   after_elements, U32Be(static_cast<std::uint32_t>(body.size()))});
   }
 };
 

@@ -198,6 +198,7 @@ std::vector<StoredCase> StoredCases() {
       {"chromium empty body", chromium([](ChromiumEntry& e) { e.body.clear(); }), false, false},
       {"firefox plain", firefox([](FirefoxEntry&) {}), true, true},
       {"firefox version 1 header", firefox([](FirefoxEntry& e) { e.version = 1; }), true, true},
+      {"firefox version 3 header", firefox([](FirefoxEntry& e) { e.version = 3; }), true, true},
       {"firefox container key", firefox([](FirefoxEntry& e) { e.key_tags = "O^userContextId=2&x=a,,b,a,"; }), true,
        true},
       {"firefox gzip", firefox([](FirefoxEntry& e) {

@@ -2,8 +2,9 @@
 // cache list would show exactly the expected movies, each a true copy of the
 // served movie that opens with the same items as the served file.
 //
-// usage: chromium_cache_check CACHE_DIR COPY_DIR MOVIE NAME...
-//   CACHE_DIR  the browser's --disk-cache-dir
+// usage: browser_cache_check chromium|firefox CACHE_DIR COPY_DIR MOVIE NAME...
+//   CACHE_DIR  the browser's cache folder (Chromium's --disk-cache-dir,
+//              Firefox's profile)
 //   COPY_DIR   where the walk keeps its copies (fresh for the test)
 //   MOVIE      the movie file the server sent
 //   NAME       a file name the list must show (each served URL's last segment)
@@ -60,18 +61,22 @@ int Fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: %s CACHE_DIR COPY_DIR MOVIE NAME...\n", argv[0]);
+  const std::string kind = argc > 1 ? argv[1] : "";
+  if (argc < 6 || (kind != "chromium" && kind != "firefox")) {
+    std::fprintf(stderr, "usage: %s chromium|firefox CACHE_DIR COPY_DIR MOVIE NAME...\n", argv[0]);
     return 2;
   }
-  const fs::path copy_dir = argv[2];
-  const std::vector<char> movie = ReadAll(argv[3]);
-  const Opened served = Open(argv[3]);
-  if (!served.ok) return Fail(std::string(argv[3]) + " does not open");
-  const std::set<std::string> expected(argv + 4, argv + argc);
+  const fs::path cache_dir = argv[2], copy_dir = argv[3], served_movie = argv[4];
+  const std::vector<char> movie = ReadAll(served_movie);
+  const Opened served = Open(served_movie);
+  if (!served.ok) return Fail(served_movie.string() + " does not open");
+  const std::set<std::string> expected(argv + 5, argv + argc);
 
   quarrimo::BrowserCache cache;
-  cache.Where = {{argv[1]}, {}, copy_dir};
+  cache.Where.CopyFolder = copy_dir;
+  cache.Where.ChromiumRoots.clear();
+  cache.Where.FirefoxRoots.clear();
+  (kind == "chromium" ? cache.Where.ChromiumRoots : cache.Where.FirefoxRoots).push_back(cache_dir);
   std::vector<quarrimo::BrowserCache::Entry> listed;
   int entries = 0;
   cache.OnEntry = [&](const quarrimo::BrowserCache::Entry& e, bool&) {
