@@ -160,7 +160,10 @@ BrowserCache::Locations BrowserCache::DefaultLocations() {
 
 void BrowserCache::EnumerateCacheEntries(int) {
   if (!OnEntry) return;
-  Walk(Where, OnEntry).Run();
+  // Copies: a handler may change the component's settings while it runs.
+  const auto on_entry = OnEntry;
+  const Locations where = Where;
+  Walk(where, on_entry).Run();
 }
 
 }  // namespace quarrimo

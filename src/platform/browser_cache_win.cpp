@@ -91,6 +91,7 @@ BrowserCache::Locations BrowserCache::DefaultLocations() { return {}; }
 
 void BrowserCache::EnumerateCacheEntries(int group) {
   if (!OnEntry) return;
+  const auto on_entry = OnEntry;  // a handler may change the component while it runs
   WinInet wininet;
   if (!wininet.available()) return;
 
@@ -112,7 +113,7 @@ void BrowserCache::EnumerateCacheEntries(int group) {
 
   while (true) {
     bool cancel = false;
-    OnEntry(EntryOf(*buffer.info()), cancel);
+    on_entry(EntryOf(*buffer.info()), cancel);
     if (cancel) return;
     bool fetched = false;
     while (true) {

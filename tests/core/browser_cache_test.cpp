@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "browser_cache_entries.h"
@@ -492,6 +495,47 @@ TEST_F(BrowserCacheTest, WithoutAWritableFolderMoviesKeepTheirOwnPath) {
   const auto entries = Walk();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].LocalFileName, entry.string());
+}
+
+// Sets an environment variable for one scope, restoring the old value.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(BrowserCacheLocations, DefaultsFollowTheUsersCacheFolder) {
+  ScopedEnv home("HOME", "/home/ann");
+  {
+    ScopedEnv xdg("XDG_CACHE_HOME", "/data/cache");
+    const auto where = BrowserCache::DefaultLocations();
+    EXPECT_EQ(where.CopyFolder, fs::path("/data/cache/quarrimo/browser-cache"));
+    EXPECT_NE(std::find(where.ChromiumRoots.begin(), where.ChromiumRoots.end(), fs::path("/data/cache/chromium")),
+              where.ChromiumRoots.end());
+    EXPECT_NE(std::find(where.ChromiumRoots.begin(), where.ChromiumRoots.end(),
+                        fs::path("/data/cache/BraveSoftware/Brave-Browser")),
+              where.ChromiumRoots.end());
+    EXPECT_EQ(where.FirefoxRoots.front(), fs::path("/data/cache/mozilla/firefox"));
+  }
+  {
+    ScopedEnv xdg("XDG_CACHE_HOME", "relative/ignored");  // the XDG rules allow absolute paths only
+    EXPECT_EQ(BrowserCache::DefaultLocations().CopyFolder, fs::path("/home/ann/.cache/quarrimo/browser-cache"));
+  }
+  ScopedEnv no_xdg("XDG_CACHE_HOME", nullptr);
+  ScopedEnv no_home("HOME", nullptr);
+  const auto nowhere = BrowserCache::DefaultLocations();
+  EXPECT_TRUE(nowhere.ChromiumRoots.empty() && nowhere.FirefoxRoots.empty() && nowhere.CopyFolder.empty());
 }
 
 }  // namespace
