@@ -24,6 +24,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM  # a test runner's time limit still ends the browser and the server
 
 # HOME and the XDG folders point into the work folder, so that the browser
 # neither reads nor writes anything of the user's.
