@@ -1,7 +1,98 @@
 #include "extract/bitmap_handler.h"
 
-namespace quarrimo {
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
-void DefineBitsLosslessHandler(TagContext&, const Tag&) {}
+#include "extract/bmp_writer.h"
+#include "extract/catalogue.h"
+#include "platform/inflate.h"
+#include "swf/front_end.h"
+
+namespace quarrimo {
+namespace {
+
+// BitmapFormat values of DefineBitsLossless.
+constexpr std::uint8_t kColourMapped8 = 3;
+constexpr std::uint8_t kRgb15 = 4;
+constexpr std::uint8_t kRgb24 = 5;
+
+struct LosslessBitmap {
+  BmpLayout layout;
+  std::uint64_t colour_table_bytes = 0;  // red, green, blue per entry, before the rows
+  PixelOrder order = PixelOrder::AsIs;
+
+  // N: what the inflated data holds when it is complete.
+  std::uint64_t ExpectedSize() const { return colour_table_bytes + layout.PixelBytes(); }
+};
+
+// The layout of a bitmap's inflated data and of its BMP, or nothing for a
+// bitmap we cannot picture (no rows, no columns, or an unknown format).
+std::optional<LosslessBitmap> Describe(std::uint8_t format, std::uint16_t width, std::uint16_t height,
+                                       std::uint8_t colour_table_size) {
+  if (width == 0 || height == 0) return std::nullopt;
+  LosslessBitmap b;
+  b.layout.width = width;
+  b.layout.height = height;
+  switch (format) {
+    case kColourMapped8:
+      b.layout.bit_count = 8;
+      b.layout.palette_entries = colour_table_size + 1u;
+      b.layout.row_length = (width + 3u) & ~3u;
+      b.colour_table_bytes = 3u * b.layout.palette_entries;
+      break;
+    case kRgb15:
+      // The movie stores 0RRRRRGG GGGBBBBB big-endian; a BMP wants it little-endian.
+      b.layout.bit_count = 16;
+      b.layout.row_length = 2u * ((width + 1u) & ~1u);
+      b.order = PixelOrder::SwapByteOfWords;
+      break;
+    case kRgb24:
+      b.layout.bit_count = 32;
+      b.layout.row_length = 4u * width;
+      b.order = PixelOrder::ArgbToBgr0;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return b;
+}
+
+}  // namespace
+
+void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
+  ByteReader body(tag.body);
+  const std::uint16_t character_id = body.u16le();
+  ctx.state.ImageCharacterId = character_id;
+  const std::uint8_t format = body.u8();
+  const std::uint16_t width = body.u16le();
+  const std::uint16_t height = body.u16le();
+  const std::uint8_t colour_table_size = format == kColourMapped8 ? body.u8() : 0;
+
+  const std::optional<LosslessBitmap> bitmap = Describe(format, width, height, colour_table_size);
+  if (!bitmap) return;
+  RequireFitsBmp(bitmap->layout);  // before inflating anything for it
+
+  // Only what the data really yields is held; whatever a short stream leaves
+  // out is written as zeros by WriteBmp.
+  Bytes inflated;
+  const InflateResult result =
+      InflateAppend(body.rest(), static_cast<std::size_t>(bitmap->ExpectedSize()), inflated);
+  if (result.status == InflateResult::Status::Corrupt)
+    throw std::runtime_error("位图 " + std::to_string(character_id) + " 的压缩数据已损坏（" + result.message + "）");
+
+  const ByteView data(inflated);
+  const std::size_t table = std::min(data.size(), static_cast<std::size_t>(bitmap->colour_table_bytes));
+  auto stream = std::make_unique<MemoryStream>();
+  WriteBmp(*stream, bitmap->layout, data.first(table), data.subspan(table), bitmap->order);
+
+  Catalogue& catalogue = ctx.catalogue;
+  catalogue.StoreBitmap(std::move(stream));
+  ctx.ui.AppendLine(std::to_string(character_id) + ".BMP");
+  catalogue.SetEntry(catalogue.BitmapCounter, "bmp");
+  catalogue.AdvanceBitmap();
+}
 
 }  // namespace quarrimo

@@ -45,7 +45,11 @@ const ResourceItem* Catalogue::Entry(std::size_t line) const {
   return &ResourceItems[line + 1];
 }
 
+// PNG and GIF files from DefineBitsJPEG2/3 share the JPEG slots.
+bool Catalogue::IsImageKind(std::string_view kind) { return kind == "jpg" || kind == "png" || kind == "gif"; }
+
 const JpegImage* Catalogue::JpegAt(const ResourceItem& item) const {
+  if (!IsImageKind(item.Kind)) return nullptr;
   return SlotAt(JpegSlots, item.SlotNumber, JpegCounter);
 }
 const MemoryStream* Catalogue::BitmapAt(const ResourceItem& item) const {
@@ -56,7 +60,7 @@ const MemoryStream* Catalogue::SoundAt(const ResourceItem& item) const {
 }
 
 std::optional<std::span<const std::uint8_t>> Catalogue::SavedBytes(const ResourceItem& item) const {
-  if (item.Kind == "jpg") {
+  if (IsImageKind(item.Kind)) {
     if (const JpegImage* image = JpegAt(item)) return image->HeldBytes();
   } else if (item.Kind == "bmp") {
     if (const MemoryStream* stream = BitmapAt(item)) return stream->Bytes();

@@ -19,7 +19,7 @@ namespace quarrimo {
 
 struct ResourceItem {
   std::int32_t SlotNumber = 0;
-  std::string Kind;  // "jpg", "bmp", "WAV", "MP3" or empty; at most 3 characters
+  std::string Kind;  // "jpg", "png", "gif", "bmp", "WAV", "MP3" or empty; at most 3 characters
 };
 
 class Catalogue {
@@ -45,6 +45,8 @@ class Catalogue {
   const ResourceItem* Entry(std::size_t line) const;
   std::size_t ItemCount() const { return static_cast<std::size_t>(ItemCounter - 1); }
 
+  // "jpg", "png" and "gif" items live in JpegSlots.
+  static bool IsImageKind(std::string_view kind);
   const JpegImage* JpegAt(const ResourceItem& item) const;
   const MemoryStream* BitmapAt(const ResourceItem& item) const;
   const MemoryStream* SoundAt(const ResourceItem& item) const;

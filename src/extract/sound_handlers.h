@@ -10,8 +10,10 @@ void DefineSoundHandler(TagContext& ctx, const Tag& tag);
 void SoundStreamHeadHandler(TagContext& ctx, const Tag& tag);
 void SoundStreamBlockHandler(TagContext& ctx, const Tag& tag);
 
-// Makes an item of StreamBytes when it holds anything. `at_head` says whether
-// a stream head (rather than the movie's end) closes the stream.
+// Makes an item of StreamBytes when it holds anything, handing the buffer
+// itself over to the item (StreamBytes is left empty). `at_head` says whether
+// a stream head closes the stream (the stream number then moves on) rather
+// than the movie's end or the place where a damaged movie breaks off.
 void FlushSoundStream(TagContext& ctx, bool at_head);
 
 }  // namespace quarrimo

@@ -1,14 +1,172 @@
 #include "platform/jpeg_image.h"
 
+// jpeglib.h expects FILE and size_t to be declared before it.
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <limits>
 #include <string>
 
+#include <jerror.h>
+#include <jpeglib.h>
+
 namespace quarrimo {
+namespace {
+
+// libjpeg reports an error by calling error_exit, which must not return. We
+// jump back to the setjmp of the function that called into libjpeg, release
+// the decompressor there and hand the message number up; the caller throws.
+// Everything live across such a jump (this struct, which the caller owns, and
+// the locals of the guarded functions) is a plain C object, so the jump skips
+// no destructor. Value-initialise it: a zeroed decompressor is safe to destroy
+// even when creating it is what failed.
+struct Decompressor {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr errors;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpBack(j_common_ptr cinfo) {
+  std::longjmp(static_cast<Decompressor*>(cinfo->client_data)->jump, 1);
+}
+
+// Warnings are counted (num_warnings) but never printed: a library has no
+// business writing to stderr.
+void Quiet(j_common_ptr) {}
+
+void Prepare(Decompressor& d) {
+  d.cinfo.err = jpeg_std_error(&d.errors);
+  d.errors.error_exit = JumpBack;
+  d.errors.output_message = Quiet;
+  d.cinfo.client_data = &d;  // jpeg_create_decompress keeps err and client_data
+}
+
+struct HeaderFacts {
+  JDIMENSION width;
+  JDIMENSION height;
+  J_COLOR_SPACE color_space;
+  bool adobe;  // an APP14 "Adobe" segment: its CMYK is stored inverted
+};
+
+// False when libjpeg gave up; its message number is then in d.errors.msg_code.
+bool ReadHeader(Decompressor& d, const std::uint8_t* data, std::size_t size, HeaderFacts& facts) {
+  Prepare(d);
+  if (setjmp(d.jump) != 0) {
+    jpeg_destroy_decompress(&d.cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&d.cinfo);
+  jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&d.cinfo, TRUE);
+  facts = {d.cinfo.image_width, d.cinfo.image_height, d.cinfo.jpeg_color_space, d.cinfo.saw_Adobe_marker != 0};
+  jpeg_destroy_decompress(&d.cinfo);
+  return true;
+}
+
+struct DecodeTarget {
+  J_COLOR_SPACE out_color_space;
+  int components;
+  JDIMENSION width;
+  JDIMENSION height;
+  std::uint8_t* pixels;  // room for width × height × components bytes
+  long* warnings;
+};
+
+// Decodes every scanline into target.pixels. False when libjpeg gave up, as
+// for ReadHeader.
+bool DecodeInto(Decompressor& d, const std::uint8_t* data, std::size_t size, const DecodeTarget& target) {
+  Prepare(d);
+  if (setjmp(d.jump) != 0) {
+    jpeg_destroy_decompress(&d.cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&d.cinfo);
+  jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&d.cinfo, TRUE);
+  d.cinfo.out_color_space = target.out_color_space;
+  jpeg_start_decompress(&d.cinfo);
+  // The same bytes were read with the same settings a moment ago; anything
+  // else would write outside the buffer, so it stops here.
+  if (d.cinfo.output_width != target.width || d.cinfo.output_height != target.height ||
+      d.cinfo.output_components != target.components)
+    ERREXIT(&d.cinfo, JERR_BUFFER_SIZE);
+  const std::size_t row_bytes = std::size_t{target.width} * static_cast<std::size_t>(target.components);
+  while (d.cinfo.output_scanline < d.cinfo.output_height) {
+    JSAMPROW row = target.pixels + std::size_t{d.cinfo.output_scanline} * row_bytes;
+    jpeg_read_scanlines(&d.cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&d.cinfo);
+  *target.warnings = d.errors.num_warnings;
+  jpeg_destroy_decompress(&d.cinfo);
+  return true;
+}
+
+// libjpeg cannot turn CMYK into RGB, so it is done here. Adobe's programs
+// store CMYK inverted (255 = no ink) and mark such files with their APP14
+// segment; without that mark the values are taken as amounts of ink.
+void CmykToRgbInPlace(std::vector<std::uint8_t>& px, bool inverted) {
+  std::size_t out = 0;
+  for (std::size_t in = 0; in + 4 <= px.size(); in += 4) {
+    unsigned light[4];
+    for (int i = 0; i < 4; ++i) light[i] = inverted ? px[in + i] : 255u - px[in + i];
+    for (int i = 0; i < 3; ++i) px[out++] = static_cast<std::uint8_t>((light[i] * light[3] + 127) / 255);
+  }
+  px.resize(out);
+}
+
+int ToInt(std::uint64_t v) { return v <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(v) : 0; }
+
+}  // namespace
 
 JpegError::JpegError(int code) : std::runtime_error("JPEG error #" + std::to_string(code)), code_(code) {}
 
-// Placeholder until the libjpeg-backed implementation lands: holds the bytes.
-void JpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes) { bytes_.assign(bytes.begin(), bytes.end()); }
+void JpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes) {
+  bytes_.assign(bytes.begin(), bytes.end());
+  format_ = ImageFormat::Jpeg;
+  width_ = height_ = 0;
+  Decompressor d{};
+  HeaderFacts facts{};
+  if (!ReadHeader(d, bytes_.data(), bytes_.size(), facts)) throw JpegError(d.errors.msg_code);
+  width_ = ToInt(facts.width);
+  height_ = ToInt(facts.height);
+}
 
-DecodedPixels JpegImage::Decode() const { throw JpegError(0); }
+void JpegImage::HoldEncoded(std::span<const std::uint8_t> bytes, ImageFormat format) {
+  bytes_.assign(bytes.begin(), bytes.end());
+  format_ = format;
+  width_ = height_ = 0;
+  const auto at = [&](std::size_t i) { return std::uint32_t{bytes[i]}; };
+  if (format == ImageFormat::Png && bytes.size() >= 24) {  // IHDR comes first, big-endian
+    width_ = ToInt(at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19));
+    height_ = ToInt(at(20) << 24 | at(21) << 16 | at(22) << 8 | at(23));
+  } else if (format == ImageFormat::Gif && bytes.size() >= 10) {  // the logical screen
+    width_ = ToInt(at(6) | at(7) << 8);
+    height_ = ToInt(at(8) | at(9) << 8);
+  }
+}
+
+DecodedPixels JpegImage::Decode() const {
+  if (format_ != ImageFormat::Jpeg) throw std::logic_error("a PNG or GIF image is read by an image reader, not here");
+  Decompressor d{};
+  HeaderFacts facts{};
+  if (!ReadHeader(d, bytes_.data(), bytes_.size(), facts)) throw JpegError(d.errors.msg_code);
+  if (std::uint64_t{facts.width} * facts.height > kMaxDecodedPixels) throw JpegError(JERR_IMAGE_TOO_BIG);
+
+  const bool cmyk = facts.color_space == JCS_CMYK || facts.color_space == JCS_YCCK;
+  DecodedPixels out;
+  out.width = ToInt(facts.width);
+  out.height = ToInt(facts.height);
+  const int components = cmyk ? 4 : 3;
+  out.rgb.resize(std::size_t{facts.width} * facts.height * static_cast<std::size_t>(components));
+  long warnings = 0;
+  const DecodeTarget target{cmyk ? JCS_CMYK : JCS_RGB, components, facts.width, facts.height, out.rgb.data(),
+                            &warnings};
+  Decompressor decoder{};
+  if (!DecodeInto(decoder, bytes_.data(), bytes_.size(), target)) throw JpegError(decoder.errors.msg_code);
+  if (cmyk) CmykToRgbInPlace(out.rgb, facts.adobe);
+  out.warnings = static_cast<int>(std::min<long>(warnings, std::numeric_limits<int>::max()));
+  return out;
+}
 
 }  // namespace quarrimo

@@ -17,6 +17,8 @@ struct WalkState {
   Bytes JpegTablesData;        // tables of the latest JPEGTables tag
   Bytes PendingJpegData;       // DefineBits data that waits for its tables
   std::uint16_t ImageCharacterId = 0;  // character id of the latest image tag
+  bool JpegTablesSeen = false;         // a JPEGTables tag came, even an empty one
+  std::uint16_t PendingJpegId = 0;     // character id of the DefineBits in PendingJpegData
 
   // Sounds
   std::string SoundExt;   // extension of the latest recognised DefineSound

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/catalogue.h"
+#include "jpeg_fixtures.h"
 
 namespace quarrimo {
 namespace {
@@ -33,7 +34,8 @@ void AddJpeg(Catalogue& c, std::vector<std::uint8_t> bytes) {
 
 TEST(Catalogue, EntriesLeadToTheirObjectsByKind) {
   Catalogue c;
-  AddJpeg(c, {0xFF, 0xD8});
+  const std::vector<std::uint8_t> jpeg = test::EncodeJpeg(test::TestPicture(8, 8));
+  AddJpeg(c, jpeg);
   AddSound(c, "MP3", {1, 2, 3});
   AddBitmap(c, {'B', 'M'});
   AddSound(c, "", {9});
@@ -50,7 +52,7 @@ TEST(Catalogue, EntriesLeadToTheirObjectsByKind) {
     const char* kind;
     std::optional<std::vector<std::uint8_t>> saved;
   };
-  const Expect expected[] = {{1, "jpg", std::vector<std::uint8_t>{0xFF, 0xD8}},
+  const Expect expected[] = {{1, "jpg", jpeg},
                              {1, "MP3", std::vector<std::uint8_t>{1, 2, 3}},
                              {1, "bmp", std::vector<std::uint8_t>{'B', 'M'}},
                              {2, "", std::nullopt},

@@ -1,0 +1,49 @@
+#pragma once
+// Complete Windows BMP file images (BITMAPFILEHEADER + BITMAPINFOHEADER,
+// uncompressed, rows bottom-up) written straight into an item's stream.
+
+#include <cstdint>
+
+#include "platform/memory_stream.h"
+#include "swf/byte_reader.h"
+
+namespace quarrimo {
+
+inline constexpr std::uint32_t kBmpHeadersSize = 14 + 40;
+
+// The shape of one BMP file image. Sizes are 64-bit so that a picture whose
+// file would not fit the format's 32-bit size field can be recognised.
+struct BmpLayout {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint16_t bit_count = 0;        // 8, 16 or 32
+  std::uint32_t palette_entries = 0;  // 8-bit pictures only
+  std::uint64_t row_length = 0;       // bytes per row, padding included
+
+  std::uint64_t PaletteBytes() const { return std::uint64_t{4} * palette_entries; }
+  std::uint64_t PixelBytes() const { return row_length * height; }
+  std::uint64_t PixelOffset() const { return kBmpHeadersSize + PaletteBytes(); }
+  std::uint64_t FileSize() const { return PixelOffset() + PixelBytes(); }
+  bool FitsBmp() const { return FileSize() <= UINT32_MAX; }
+};
+
+// How a row's bytes change between the movie and the BMP.
+enum class PixelOrder {
+  AsIs,             // palette indices: already what a BMP holds
+  SwapByteOfWords,  // big-endian 16-bit words into little-endian ones
+  ArgbToBgr0,       // bytes (reserved, red, green, blue) into (blue, green, red, 0)
+};
+
+// Throws, saying why, when `layout` makes a file too big for the BMP format.
+void RequireFitsBmp(const BmpLayout& layout);
+
+// Appends the BMP file image of `layout` to `out`, which should be empty:
+// headers; the palette from `colour_table` (red, green, blue per entry); then
+// the rows of `pixels` (top row first, `row_length` bytes each) from the last
+// row to the first, converted by `order`. Bytes missing at the end of either
+// input are written as zeros, exactly as if the input had been padded with
+// zeros to its full size. Throws as RequireFitsBmp does.
+void WriteBmp(MemoryStream& out, const BmpLayout& layout, ByteView colour_table, ByteView pixels,
+              PixelOrder order);
+
+}  // namespace quarrimo

@@ -1,0 +1,93 @@
+// The marker normally sits beside the executable. An installed copy lives in a
+// folder the user cannot write to; there the marker moves to the per-user
+// config folder, and the first-run test looks in the same place, so that such
+// a copy neither fails at every close nor rewrites the menu entry at every
+// start.
+//
+// A new marker is written with "\n" line ends on every platform (the Windows
+// profile routines read them too); an existing file keeps its own line ends.
+
+#include "shell/settings_marker.h"
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <system_error>
+
+#include "platform/file_io.h"
+#include "shell/context_menu.h"
+#include "shell/ini_text.h"
+#include "shell/user_dirs.h"
+
+namespace quarrimo {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr char kMarkerName[] = "setting.ini";
+// The marker is a few bytes; a file far beyond that is not ours to rewrite.
+constexpr std::uintmax_t kMaxMarkerBytes = 1 << 20;
+
+// Asking the permission bits is not enough: they do not stop root, and they
+// do not show read-only mounts or pseudo file systems. Making a new entry
+// does, and creating a folder is exclusive and portable, so it can never
+// clobber a file that happens to carry the probe's name.
+bool FolderTakesNewEntries(const fs::path& dir) {
+  std::random_device random;
+  const fs::path probe = dir / (".setting.ini." + std::to_string(random()) + ".probe");
+  std::error_code ec;
+  if (!fs::create_directory(probe, ec)) return false;
+  fs::remove(probe, ec);
+  return true;
+}
+
+std::string ReadMarker(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return {};
+  if (fs::file_size(path, ec) > kMaxMarkerBytes || ec) throw ShellError("marker too large or unreadable");
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void UpdateMarker(fs::path path) {
+  std::error_code ec;
+  if (fs::is_symlink(path, ec)) path = fs::canonical(path);  // keep the link, write its target
+  if (!fs::is_directory(path.parent_path(), ec)) CreateUserFolder(path.parent_path());
+
+  const std::string old_text = ReadMarker(path);
+  const fs::perms old_perms = fs::status(path, ec).permissions();
+  const bool existed = !ec && old_perms != fs::perms::unknown;
+  const std::string text = SetIniValue(old_text, "setting", "ver", "1.0");
+  SaveFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (existed) fs::permissions(path, old_perms, ec);  // the temp-and-rename write would reset them
+}
+
+}  // namespace
+
+fs::path SettingsMarkerPath(const fs::path& exe_path) {
+  fs::path dir = exe_path.parent_path();
+  if (dir.empty()) dir = ".";
+  if (FolderTakesNewEntries(dir)) return dir / kMarkerName;
+  try {
+    return UserConfigDir() / "quarrimo" / kMarkerName;
+  } catch (const std::exception&) {
+    // No per-user folder either: the write will fail and say where it tried.
+    return dir / kMarkerName;
+  }
+}
+
+bool SettingsMarkerExists(const fs::path& exe_path) {
+  std::error_code ec;
+  return fs::exists(SettingsMarkerPath(exe_path), ec);
+}
+
+void WriteSettingsMarker(const fs::path& exe_path) {
+  const fs::path path = SettingsMarkerPath(exe_path);
+  try {
+    UpdateMarker(path);
+  } catch (const std::exception&) {
+    throw ShellError("Unable to write to " + path.string());
+  }
+}
+
+}  // namespace quarrimo

@@ -1,0 +1,177 @@
+// The command-line front end: output names, JSON Lines, saving, exit status.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/batch.h"
+#include "swf_builder.h"
+
+namespace quarrimo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::Concat;
+using test::SwfBuilder;
+using test::U16;
+using test::U32;
+using test::U8;
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() / ("quarrimo-cli-" + std::to_string(::getpid()) + "-" + std::to_string(count_++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  static inline int count_ = 0;
+  fs::path path_;
+};
+
+void WriteFile(const fs::path& p, const Bytes& b) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+Bytes ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// DefineSound: id, format byte (code in the top 4 bits), sample count, data.
+Bytes DefineSound(std::uint16_t id, std::uint8_t format_code, const Bytes& data) {
+  return Concat({U16(id), U8(static_cast<std::uint8_t>(format_code << 4)), U32(100), data});
+}
+
+// A sound of an unknown format that cannot be saved (first, so that it has
+// no earlier extension to take over), two MP3 sounds with the same id (same
+// line text), one WAV.
+Bytes SoundMovie() {
+  return SwfBuilder()
+      .Tag(14, DefineSound(9, 6, Bytes(5, 0xC1)))
+      .Tag(14, DefineSound(3, 2, Bytes(10, 0xA1)))
+      .Tag(14, DefineSound(3, 2, Bytes(20, 0xA2)))
+      .Tag(14, DefineSound(4, 1, Bytes(30, 0xB1)))
+      .End()
+      .Cws();
+}
+
+TEST(OutputNames, RepeatedNamesGetANumberBeforeTheExtension) {
+  std::set<std::string> used;
+  const std::pair<const char*, const char*> cases[] = {
+      {"3.MP3", "3.MP3"}, {"3.MP3", "3-2.MP3"}, {"3.MP3", "3-3.MP3"}, {"12a35.JPG", "12a35.JPG"},
+      {"9", "9"},         {"9", "9-2"},         {"3-2.MP3", "3-2-2.MP3"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(UniqueName(used, name), expected) << name;
+}
+
+TEST(Batch, JsonLinesDescribeEveryItemAndTheFilesWritten) {
+  TempDir dir;
+  const fs::path movie = dir.path() / "tune.swf";
+  WriteFile(movie, SoundMovie());
+  const fs::path out = dir.path() / "out";
+
+  std::ostringstream os;
+  BatchOptions options;
+  options.json = true;
+  options.output_dir = out;
+  EXPECT_EQ(RunBatch({movie}, options, os), 0);
+
+  const auto j = nlohmann::json::parse(os.str());
+  EXPECT_EQ(j["path"], movie.string());
+  EXPECT_EQ(j["ok"], true);
+  EXPECT_EQ(j["status"], "Crack complete!");
+  EXPECT_TRUE(j["messages"].empty());
+  const auto& items = j["items"];
+  ASSERT_EQ(items.size(), 4u);
+  const char* lines[] = {"9", "3.MP3", "3.MP3", "4.WAV"};
+  const char* kinds[] = {"", "MP3", "MP3", "WAV"};
+  const std::size_t sizes[] = {0, 15, 25, 35};
+  const char* files[] = {nullptr, "3.MP3", "3-2.MP3", "4.WAV"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(items[i]["index"], i + 1);
+    EXPECT_EQ(items[i]["line"], lines[i]);
+    EXPECT_EQ(items[i]["kind"], kinds[i]);
+    EXPECT_EQ(items[i]["size"], sizes[i]);
+    if (files[i]) {
+      EXPECT_EQ(items[i]["file"], (out / files[i]).string());
+      EXPECT_EQ(ReadFile(out / files[i]).size(), sizes[i]);
+    } else {
+      EXPECT_FALSE(items[i].contains("file"));
+    }
+  }
+  EXPECT_FALSE(fs::exists(out / "9"));
+}
+
+TEST(Batch, SeveralMoviesGoToOneFolderEachAndFailuresSetTheStatus) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "a");
+  fs::create_directories(dir.path() / "b");
+  WriteFile(dir.path() / "a" / "m.swf", SoundMovie());
+  WriteFile(dir.path() / "b" / "m.swf", SoundMovie());
+  WriteFile(dir.path() / "old.swf", SwfBuilder().Version(4).End().Fws());
+
+  std::ostringstream os;
+  BatchOptions options;
+  options.output_dir = dir.path() / "out";
+  EXPECT_EQ(RunBatch({dir.path() / "a" / "m.swf", dir.path() / "b" / "m.swf", dir.path() / "old.swf"}, options, os), 1);
+  EXPECT_TRUE(fs::exists(dir.path() / "out" / "m" / "4.WAV"));
+  EXPECT_TRUE(fs::exists(dir.path() / "out" / "m-2" / "4.WAV"));
+  EXPECT_NE(os.str().find("wrong\n"), std::string::npos);
+}
+
+TEST(Batch, ExistingFilesAreKeptUnlessForced) {
+  TempDir dir;
+  const fs::path movie = dir.path() / "tune.swf";
+  WriteFile(movie, SoundMovie());
+  const fs::path out = dir.path() / "out";
+  fs::create_directories(out);
+  WriteFile(out / "4.WAV", Bytes{1, 2, 3});
+
+  std::ostringstream os;
+  BatchOptions options;
+  options.output_dir = out;
+  EXPECT_EQ(RunBatch({movie}, options, os), 1);
+  EXPECT_EQ(ReadFile(out / "4.WAV"), (Bytes{1, 2, 3}));
+
+  options.force = true;
+  EXPECT_EQ(RunBatch({movie}, options, os), 0);
+  EXPECT_EQ(ReadFile(out / "4.WAV").size(), 35u);
+}
+
+int RunCli(const std::string& args, std::string* output = nullptr) {
+  const std::string command = std::string(QUARRIMO_CLI_PATH) + " " + args + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string text;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
+  const int status = ::pclose(pipe);
+  if (output) *output = text;
+  return WEXITSTATUS(status);
+}
+
+TEST(CommandLine, ExitStatus) {
+  TempDir dir;
+  WriteFile(dir.path() / "good.swf", SoundMovie());
+  std::string out;
+  EXPECT_EQ(RunCli((dir.path() / "good.swf").string(), &out), 0);
+  EXPECT_EQ(out, "9\t-\t0\t(not saved: unknown format)\n3.MP3\tMP3\t15\n3.MP3\tMP3\t25\n4.WAV\tWAV\t35\nCrack complete!\n");
+  EXPECT_EQ(RunCli((dir.path() / "missing.swf").string()), 1);
+  EXPECT_EQ(RunCli(""), 2);
+  EXPECT_EQ(RunCli("--no-such-option x.swf"), 2);
+  EXPECT_EQ(RunCli("--help", &out), 0);
+  EXPECT_NE(out.find("--json"), std::string::npos);
+  EXPECT_EQ(RunCli("--version", &out), 0);
+  EXPECT_NE(out.find("quarrimo-extract"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarrimo

@@ -1,0 +1,119 @@
+// Writes the sample movie bundled in samples/: a JPEG picture, a lossless
+// bitmap and a short sound, so a new user has something to open.
+//   quarrimo-make-sample samples/sample.swf
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+
+#include <jpeglib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "swf_builder.h"
+
+using namespace quarrimo::test;
+
+namespace {
+
+// A small landscape: sky, sun, two hills and a lake, drawn pixel by pixel.
+Bytes Landscape(int w, int h) {
+  Bytes rgb(static_cast<std::size_t>(w * h * 3));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      double t = static_cast<double>(y) / h;
+      double r = 90 + 120 * t, g = 150 + 80 * t, b = 235 - 30 * t;  // sky
+      const double sun = std::hypot(x - w * 0.75, y - h * 0.25);
+      if (sun < h * 0.1) r = 255, g = 220, b = 90;
+      const double hill1 = h * (0.62 - 0.12 * std::sin(x * 3.1 / w));
+      const double hill2 = h * (0.70 - 0.08 * std::cos(x * 5.3 / w + 1));
+      if (y > hill1) r = 70, g = 140 - (y - hill1) * 0.3, b = 60;
+      if (y > hill2) r = 40, g = 110 - (y - hill2) * 0.3, b = 45;
+      if (y > h * 0.82) r = 50, g = 100 + 20 * std::sin(x * 0.2 + y), b = 190;
+      auto* p = &rgb[static_cast<std::size_t>((y * w + x) * 3)];
+      p[0] = static_cast<std::uint8_t>(std::clamp(r, 0.0, 255.0));
+      p[1] = static_cast<std::uint8_t>(std::clamp(g, 0.0, 255.0));
+      p[2] = static_cast<std::uint8_t>(std::clamp(b, 0.0, 255.0));
+    }
+  }
+  return rgb;
+}
+
+Bytes EncodeJpeg(const Bytes& rgb, int w, int h) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 85, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(&rgb[c.next_scanline * static_cast<std::size_t>(w) * 3]);
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes jpeg(out, out + size);
+  std::free(out);
+  return jpeg;
+}
+
+// A checkerboard in 24-bit colour, stored as the movie stores it: one
+// reserved byte, then red, green, blue.
+Bytes LosslessBitmap(std::uint16_t id, int w, int h) {
+  Bytes pixels;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool dark = ((x / 16) + (y / 16)) % 2 == 0;
+      pixels.insert(pixels.end(), {0xFF, static_cast<std::uint8_t>(dark ? 200 : 250),
+                                   static_cast<std::uint8_t>(dark ? 60 : 230), static_cast<std::uint8_t>(x * 255 / w)});
+    }
+  return Concat({U16(id), U8(5), U16(static_cast<std::uint16_t>(w)), U16(static_cast<std::uint16_t>(h)),
+                 ZlibCompress(pixels)});
+}
+
+// One second of a 440 Hz tone, 16-bit mono at 11 kHz, uncompressed.
+Bytes Tone(std::uint16_t id) {
+  Bytes pcm;
+  constexpr int kRate = 11025;
+  for (int i = 0; i < kRate; ++i) {
+    const auto s = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / kRate));
+    pcm.push_back(static_cast<std::uint8_t>(s));
+    pcm.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(s) >> 8));
+  }
+  const std::uint8_t format = 0 << 4 | 1 << 2 | 1 << 1 | 0;  // uncompressed, 11 kHz, 16-bit, mono
+  return Concat({U16(id), U8(format), U32(kRate), pcm});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: quarrimo-make-sample OUTPUT.swf\n";
+    return 2;
+  }
+  constexpr int kW = 640, kH = 400;
+  const Bytes jpeg = EncodeJpeg(Landscape(kW, kH), kW, kH);
+  // Flash writes an empty table block (FF D9 FF D8) ahead of the image.
+  const Bytes movie = SwfBuilder()
+                          .Version(8)
+                          .LongTag(21, Concat({U16(1), Bytes{0xFF, 0xD9, 0xFF, 0xD8}, jpeg}))
+                          .LongTag(20, LosslessBitmap(2, 128, 96))
+                          .LongTag(14, Tone(3))
+                          .End()
+                          .Cws();
+  std::ofstream out(argv[1], std::ios::binary);
+  out.write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
+  return out ? 0 : 1;
+}
