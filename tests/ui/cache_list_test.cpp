@@ -16,8 +16,10 @@ class CacheListTest : public WindowTest {
     Start();
   }
   void Offer(const std::string& local_file_name) {
+    BrowserCache::Entry entry;
+    entry.LocalFileName = local_file_name;
     bool cancel = false;
-    form->IECache1Entry(BrowserCache::Entry{local_file_name}, cancel);
+    form->IECache1Entry(entry, cancel);
     EXPECT_FALSE(cancel) << "the walk is never cancelled";
   }
   QStringList Lines() const {

@@ -148,9 +148,13 @@ class WindowTest : public ::testing::Test {
   // handler does.
   void AddItem(const std::string& kind, const QByteArray& bytes, const std::string& line) {
     Catalogue& c = form->catalogue();
-    if (kind == "jpg" || kind == "png" || kind == "gif") {
+    if (Catalogue::IsImageKind(kind)) {
       auto image = std::make_unique<JpegImage>();
-      image->LoadFromBytes(ToVector(bytes));
+      const std::vector<std::uint8_t> data = ToVector(bytes);
+      if (kind == "jpg")
+        image->LoadFromBytes(data);
+      else
+        image->HoldEncoded(data, kind == "png" ? ImageFormat::Png : ImageFormat::Gif);
       const std::int32_t slot = c.JpegCounter;
       c.StoreJpeg(std::move(image));
       c.SetEntry(slot, kind);
