@@ -1,0 +1,182 @@
+// Writes the fuzzer's seed movies into a folder: one small movie per tag
+// family, each plain and compressed, built with the test builder, plus a
+// plain copy of every compressed movie in the corpus folder (when one is
+// given), so the fuzzer can reach real tags without first breaking zlib.
+//   quarrimo_fuzz_seeds OUT_DIR [CORPUS_DIR]
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>  // after <cstdio>: it needs size_t and FILE
+#include <zlib.h>
+
+#include "swf_builder.h"
+
+using namespace quarrimo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+Bytes EncodeJpeg(int w, int h) {
+  Bytes rgb(static_cast<std::size_t>(w * h * 3));
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7 + i / 48);
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = &rgb[c.next_scanline * static_cast<std::size_t>(w) * 3];
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes jpeg(out, out + size);
+  std::free(out);
+  return jpeg;
+}
+
+// Splits a whole JPEG the way DefineBits stores it: the quantisation and
+// Huffman tables (between SOI and EOI) apart from the image without them.
+void SplitTables(const Bytes& jpeg, Bytes& tables, Bytes& image) {
+  const Bytes soi{0xFF, 0xD8}, eoi{0xFF, 0xD9};
+  tables = soi;
+  image = soi;
+  std::size_t p = 2;
+  while (p + 4 <= jpeg.size() && jpeg[p] == 0xFF && jpeg[p + 1] != 0xDA) {
+    const std::size_t len = 2 + (static_cast<std::size_t>(jpeg[p + 2]) << 8 | jpeg[p + 3]);
+    Bytes& to = (jpeg[p + 1] == 0xDB || jpeg[p + 1] == 0xC4) ? tables : image;
+    to.insert(to.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(p),
+              jpeg.begin() + static_cast<std::ptrdiff_t>(p + len));
+    p += len;
+  }
+  image.insert(image.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(p), jpeg.end());
+  tables.insert(tables.end(), eoi.begin(), eoi.end());
+}
+
+Bytes Lossless(std::uint16_t id, std::uint8_t format, std::uint16_t w, std::uint16_t h) {
+  Bytes raw;
+  if (format == 3) {
+    raw = Concat({Bytes{0x10, 0x20, 0x30, 0xFF, 0x00, 0x80}, Repeat(1, std::size_t{(w + 3u) / 4u * 4u} * h)});
+    return Concat({U16(id), U8(format), U16(w), U16(h), U8(1), ZlibCompress(raw)});
+  }
+  const std::size_t row = format == 4 ? 2u * ((w + 1u) / 2u * 2u) : 4u * w;
+  for (std::size_t i = 0; i < row * h; ++i) raw.push_back(static_cast<std::uint8_t>(i * 13));
+  return Concat({U16(id), U8(format), U16(w), U16(h), ZlibCompress(raw)});
+}
+
+Bytes DefineSound(std::uint16_t id, std::uint8_t format_code, std::size_t data) {
+  return Concat({U16(id), U8(static_cast<std::uint8_t>(format_code << 4 | 0x0E)), U32(100), Repeat(0x55, data)});
+}
+
+Bytes StreamHead(std::uint8_t format_code, bool latency) {
+  const auto fmt = static_cast<std::uint8_t>(format_code << 4 | 0x0E);
+  return latency ? Concat({U8(fmt), U8(fmt), U16(576), U16(0)}) : Concat({U8(fmt), U8(fmt), U16(576)});
+}
+
+Bytes StreamBlock(std::size_t payload) { return Concat({U16(576), U16(0), Repeat(0xAA, payload)}); }
+
+struct Seed {
+  std::string name;
+  SwfBuilder movie;
+};
+
+std::vector<Seed> Seeds() {
+  const Bytes jpeg = EncodeJpeg(16, 8);
+  Bytes tables, image;
+  SplitTables(jpeg, tables, image);
+  const Bytes erroneous_header{0xFF, 0xD9, 0xFF, 0xD8};
+  const Bytes jpeg3_data = Concat({erroneous_header, jpeg});
+  const Bytes alpha = ZlibCompress(Repeat(0xFF, 16 * 8));
+  const Bytes sprite_body = Concat({U16(1), U16(2), TagHeader(18, 4), StreamHead(2, false), TagHeader(19, 8),
+                                    StreamBlock(4), TagHeader(14, 12), DefineSound(9, 1, 5), U16(0)});
+
+  std::vector<Seed> seeds;
+  seeds.push_back({"jpegtables-definebits", SwfBuilder().Tag(8, tables).LongTag(6, Concat({U16(3), image}))
+                                                .LongTag(6, Concat({U16(4), image})).End()});
+  seeds.push_back({"definebits-before-tables", SwfBuilder().LongTag(6, Concat({U16(3), image})).Tag(8, tables).End()});
+  seeds.push_back({"definebitsjpeg2", SwfBuilder().LongTag(21, Concat({U16(5), erroneous_header, jpeg})).End()});
+  seeds.push_back({"definebitsjpeg3-alpha",
+                   SwfBuilder().LongTag(35, Concat({U16(12), U32(static_cast<std::uint32_t>(jpeg3_data.size())),
+                                                    jpeg3_data, alpha}))
+                       .End()});
+  seeds.push_back({"lossless-formats", SwfBuilder().LongTag(20, Lossless(7, 3, 5, 3)).LongTag(20, Lossless(8, 4, 3, 2))
+                                           .LongTag(20, Lossless(9, 5, 3, 2)).End()});
+  seeds.push_back({"definesound", SwfBuilder().Tag(14, DefineSound(3, 2, 20)).Tag(14, DefineSound(4, 1, 9))
+                                      .Tag(14, DefineSound(5, 6, 3)).End()});
+  seeds.push_back({"sound-streams", SwfBuilder().Tag(19, StreamBlock(3)).Tag(18, StreamHead(2, true))
+                                        .Tag(19, StreamBlock(10)).Tag(19, StreamBlock(10))
+                                        .Tag(45, StreamHead(1, false)).Tag(19, StreamBlock(6)).End()});
+  seeds.push_back({"sprite-with-sounds", SwfBuilder().Tag(39, sprite_body).Tag(20, Lossless(2, 5, 1, 1)).End()});
+  seeds.push_back({"everything", SwfBuilder()
+                                     .Tag(8, tables).LongTag(6, Concat({U16(3), image}))
+                                     .Tag(14, DefineSound(5, 2, 4)).Tag(18, StreamHead(2, false))
+                                     .Tag(19, StreamBlock(5)).LongTag(20, Lossless(7, 3, 3, 2))
+                                     .LongTag(21, Concat({U16(8), jpeg})).Tag(2, Repeat(0, 3)).End()});
+  return seeds;
+}
+
+bool Write(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// The plain form of a compressed movie: its header with "FWS", then the
+// inflated rest. Nothing when the file is no compressed movie or is damaged.
+bool Decompressed(const Bytes& cws, Bytes& fws) {
+  if (cws.size() < 9 || cws[0] != 'C' || cws[1] != 'W' || cws[2] != 'S') return false;
+  const uLong length = static_cast<uLong>(cws[4]) | static_cast<uLong>(cws[5]) << 8 |
+                       static_cast<uLong>(cws[6]) << 16 | static_cast<uLong>(cws[7]) << 24;
+  if (length < 8 || length > (64u << 20)) return false;
+  fws.assign(cws.begin(), cws.begin() + 8);
+  fws[0] = 'F';
+  fws.resize(length);
+  uLongf produced = length - 8;
+  uLong used = static_cast<uLong>(cws.size() - 8);
+  if (uncompress2(fws.data() + 8, &produced, cws.data() + 8, &used) != Z_OK) return false;
+  fws.resize(8 + produced);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: quarrimo_fuzz_seeds OUT_DIR [CORPUS_DIR]\n";
+    return 2;
+  }
+  const fs::path out = argv[1];
+  fs::create_directories(out);
+  int written = 0;
+  for (const Seed& s : Seeds()) {
+    written += Write(out / (s.name + "-fws.swf"), s.movie.Fws());
+    written += Write(out / (s.name + "-cws.swf"), s.movie.Cws());
+  }
+  if (argc > 2 && fs::is_directory(argv[2])) {
+    for (const auto& e : fs::directory_iterator(argv[2])) {
+      if (e.path().extension() != ".swf") continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      const Bytes movie((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      Bytes plain;
+      if (Decompressed(movie, plain)) written += Write(out / (e.path().stem().string() + "-inflated.swf"), plain);
+    }
+  }
+  std::cout << written << " seed movies in " << out << "\n";
+  return 0;
+}

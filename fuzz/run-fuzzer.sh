@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the fuzz target, prepares its seeds, fuzzes the whole core for the
+# given number of seconds, then replays every kept regression input.
+# Exits non-zero on any finding; a finding's input lands in
+# fuzz/corpus-work/findings/ (keep it in fuzz/regressions/ once fixed).
+#   fuzz/run-fuzzer.sh [SECONDS]        (default 180)
+# Environment: QUARRIMO_FUZZ_BUILD (build folder, default build-fuzz),
+#   QUARRIMO_FUZZ_JOBS (build jobs, default 2), QUARRIMO_CORPUS (corpus folder).
+set -euo pipefail
+seconds=${1:-180}
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUARRIMO_FUZZ_BUILD:-$src/build-fuzz}
+work=$src/fuzz/corpus-work
+corpus=${QUARRIMO_CORPUS:-$src/../shared/corpus}
+
+echo "== fuzz: build in $build"
+CXX=${QUARRIMO_FUZZ_CXX:-clang++} cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUARRIMO_FUZZ=ON -DQUARRIMO_GUI=OFF -DQUARRIMO_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
+ninja -C "$build" -j "${QUARRIMO_FUZZ_JOBS:-2}" quarrimo_fuzz_extract quarrimo_fuzz_seeds
+fuzzer=$build/fuzz/quarrimo_fuzz_extract
+
+# Seeds are rewritten on every run; the grown corpus is kept from run to run.
+mkdir -p "$work/grown" "$work/findings"
+rm -rf "$work/seeds"
+"$build/fuzz/quarrimo_fuzz_seeds" "$work/seeds" "$corpus"
+if [[ -d $corpus ]]; then
+  cp "$corpus"/*.swf "$work/seeds/"
+else
+  echo "fuzz: no corpus at $corpus; seeding from the built movies only"
+fi
+
+# UBSan findings must stop the run like ASan's do. Inputs are capped at
+# 320 KiB: room for every corpus movie and its inflated copy. What such an
+# input can honestly make stays below 512 MB per allocation (deflate expands
+# at most 1032:1, a decoded JPEG is capped at 2^26 pixels), so any single
+# allocation above that was made on the strength of a claimed size: a finding.
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+status=0
+echo "== fuzz: ${seconds}s"
+limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10)
+"$fuzzer" -max_total_time="$seconds" "${limits[@]}" -max_len=327680 \
+  -dict="$src/fuzz/swf.dict" -artifact_prefix="$work/findings/" -print_final_stats=1 \
+  "$work/grown" "$work/seeds" 2>"$work/last-run.log" || status=$?
+grep -E "^(stat::|Done |INFO: Seed|==[0-9]+==ERROR|SUMMARY)" "$work/last-run.log" || true
+if [[ $status -ne 0 ]]; then
+  echo "fuzz: FINDING (exit $status); the input is in $work/findings/, the log in $work/last-run.log"
+fi
+
+echo "== fuzz: replaying fuzz/regressions"
+shopt -s nullglob
+regressions=("$src"/fuzz/regressions/*)
+if ((${#regressions[@]} > 0)); then
+  if ! "$fuzzer" "${limits[@]}" "${regressions[@]}" >"$work/regressions.log" 2>&1; then
+    tail -n 40 "$work/regressions.log"
+    echo "fuzz: a regression input fails again"
+    status=1
+  else
+    echo "fuzz: ${#regressions[@]} regression inputs pass"
+  fi
+fi
+exit "$status"

@@ -1,0 +1,306 @@
+// Hostile movies: truncated, lying, wrapping, bombing and deeply nested
+// files. Each row gives what opening it must end in: the result, the messages
+// shown (each expected text must appear in the message at its place), and
+// the list lines that stay. Items made before the damage must stay.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "extract/catalogue.h"
+#include "hostile_support.h"
+#include "recording_front_end.h"
+#include "swf/messages.h"
+#include "swf/swf_file.h"
+#include "swf_builder.h"
+
+namespace quarrimo {
+namespace {
+
+using test::Bytes;
+using test::Concat;
+using test::RecordingFrontEnd;
+using test::Repeat;
+using test::SwfBuilder;
+using test::TagHeader;
+using test::Text;
+using test::U16;
+using test::U32;
+using test::U8;
+using test::ZlibCompress;
+
+// The first tag of a builder movie (Nbits 15): 8 + 9 + 4.
+constexpr std::uint32_t kFirstTag = 21;
+
+// A DefineSound with id `id`, MP3: one item, listed as "<id>.MP3".
+Bytes Sound(std::uint16_t id) { return Concat({U16(id), U8(0x2E), U32(10), Repeat(0x11, 4)}); }
+constexpr std::uint32_t kSoundTag = 2 + 11;  // header and body of Sound()
+
+// A movie that makes the item "1.MP3" and then goes on with `rest`.
+SwfBuilder AfterAnItem(const Bytes& rest) { return SwfBuilder().Tag(14, Sound(1)).Raw(rest); }
+
+std::string Damaged(const std::string& why) { return DamagedMovieMessage(why); }
+std::string CutOffAt(std::uint64_t pos) { return Damaged("在偏移 " + std::to_string(pos) + " 处中断，没有结束标签"); }
+std::string TooLong(std::uint16_t code, std::uint64_t pos, std::uint64_t length) {
+  return Damaged("标签 " + std::to_string(code) + "，偏移 " + std::to_string(pos) + "：长度 " +
+                 std::to_string(length) + " 超出文件末尾");
+}
+
+// A long-form tag header whose length makes B + L wrap past 2^32 to `wrap_to`.
+Bytes WrappingTag(std::uint16_t code, std::uint32_t pos, std::uint32_t wrap_to) {
+  const std::uint32_t body = pos + 6;
+  return TagHeader(code, static_cast<std::uint32_t>(0x1'0000'0000ull - body + wrap_to), true);
+}
+
+// DefineSprite nested `depth` deep around one DefineSound.
+Bytes NestedSprites(int depth) {
+  Bytes inner = Concat({TagHeader(14, 11), Sound(9), U16(0)});
+  for (int i = 0; i < depth; ++i) {
+    Bytes body = Concat({U16(static_cast<std::uint16_t>(100 + i)), U16(1), inner, U16(0)});
+    inner = Concat({TagHeader(39, body.size(), true), body});
+  }
+  return inner;
+}
+
+// `count` ShowFrame tags (code 1, empty body).
+Bytes TinyTags(std::size_t count) {
+  Bytes tags;
+  tags.reserve(count * 2);
+  for (std::size_t i = 0; i < count; ++i) tags.insert(tags.end(), {0x40, 0x00});
+  return tags;
+}
+
+struct Row {
+  std::string name;
+  Bytes file;
+  bool ok;
+  std::vector<std::string> messages;  // each must appear in the message shown at its place
+  std::vector<std::string> lines;     // the items that stay, in order
+};
+
+std::vector<Row> LoaderRows() {
+  const std::string not_swf = kNotSwfFile;
+  std::vector<Row> rows;
+  rows.push_back({"empty file", {}, false, {not_swf}, {}});
+  // Every cut of a movie's first 11 bytes is shorter than its header and RECT.
+  const Bytes fws = SwfBuilder().End().Fws(), cws = SwfBuilder().End().Cws();
+  for (std::size_t n = 1; n <= 11; ++n) {
+    rows.push_back({"plain movie cut to " + std::to_string(n) + " bytes", Bytes(fws.begin(), fws.begin() + n), false,
+                    {not_swf}, {}});
+    rows.push_back({"compressed movie cut to " + std::to_string(n) + " bytes", Bytes(cws.begin(), cws.begin() + n),
+                    false, {not_swf}, {}});
+  }
+  rows.push_back({"RECT of Nbits 31 in a 20-byte file", Concat({Text("FWS"), U8(6), U32(20), U8(0xF8), Bytes(11, 0)}),
+                  false, {not_swf}, {}});
+  rows.push_back({"RECT of Nbits 31 inflating to 12 bytes",
+                  Concat({Text("CWS"), U8(6), U32(300), ZlibCompress(Concat({U8(0xF8), Bytes(11, 0)}))}), false,
+                  {not_swf}, {}});
+
+  const SwfBuilder movie = AfterAnItem(U16(0));
+  for (const std::uint32_t length : {0u, 7u, 0xFFFFFFFFu}) {
+    const std::string claim = "FileLength " + std::to_string(length);
+    rows.push_back({claim + ", plain", SwfBuilder(movie).FileLength(length).Fws(), true, {}, {"1.MP3"}});
+    // A compressed movie below 8 has no room for its own header; one that
+    // claims 4 GB inflates only as far as its stream goes.
+    if (length < 8)
+      rows.push_back({claim + ", compressed", SwfBuilder(movie).FileLength(length).Cws(), false, {not_swf}, {}});
+    else
+      rows.push_back({claim + ", compressed", SwfBuilder(movie).FileLength(length).Cws(), true, {}, {"1.MP3"}});
+  }
+  return rows;
+}
+
+std::vector<Row> WalkRows() {
+  constexpr std::uint32_t next = kFirstTag + kSoundTag;  // the tag after the first item
+  std::vector<Row> rows;
+  rows.push_back({"B + L wraps to the start of the movie", AfterAnItem(WrappingTag(2, next, 0)).Fws(), true,
+                  {TooLong(2, next, 0x1'0000'0000ull - (next + 6))}, {"1.MP3"}});
+  rows.push_back({"B + L wraps back to the item before", AfterAnItem(WrappingTag(2, next, kFirstTag)).Fws(), true,
+                  {TooLong(2, next, 0x1'0000'0000ull - (next + 6) + kFirstTag)}, {"1.MP3"}});
+  rows.push_back({"B + L wraps back to the tag's own header", AfterAnItem(WrappingTag(14, next, next)).Fws(), true,
+                  {TooLong(14, next, 0x1'0000'0000ull - 6)}, {"1.MP3"}});
+  rows.push_back({"length 0xFFFFFFFF on a media tag", AfterAnItem(TagHeader(20, 0xFFFFFFFFu, true)).Cws(), true,
+                  {TooLong(20, next, 0xFFFFFFFFu)}, {"1.MP3"}});
+  rows.push_back({"tag header cut after one byte", AfterAnItem(U8(0x40)).Fws(), true, {CutOffAt(next)}, {"1.MP3"}});
+  rows.push_back({"long tag header cut inside its length", AfterAnItem(Concat({U16(0x0BBF), U16(10)})).Fws(), true,
+                  {CutOffAt(next)}, {"1.MP3"}});
+  rows.push_back({"End tag in the long form cut after its code", AfterAnItem(U16(0x003F)).Fws(), true, {}, {"1.MP3"}});
+  rows.push_back({"body runs past the end", AfterAnItem(Concat({TagHeader(14, 40), Sound(2)})).Fws(), true,
+                  {TooLong(14, next, 40)}, {"1.MP3"}});
+  rows.push_back({"no End tag", AfterAnItem({}).Fws(), true, {CutOffAt(next)}, {"1.MP3"}});
+
+  // A million tiny tags cost one header each; the item after them is found.
+  rows.push_back({"a million tiny tags", SwfBuilder().Raw(TinyTags(1'000'000)).Tag(14, Sound(2)).End().Fws(), true,
+                  {}, {"2.MP3"}});
+  rows.push_back({"a million tiny tags, compressed",
+                  SwfBuilder().Tag(14, Sound(1)).Raw(TinyTags(1'000'000)).Tag(14, Sound(2)).End().Cws(), true, {},
+                  {"1.MP3", "2.MP3"}});
+  // The walk is flat: a sprite is passed over whole, however deep it nests.
+  rows.push_back({"a sprite nested a thousand deep", AfterAnItem(NestedSprites(1000)).Tag(14, Sound(2)).End().Cws(),
+                  true, {}, {"1.MP3", "2.MP3"}});
+  return rows;
+}
+
+std::vector<Row> ZlibRows() {
+  std::vector<Row> rows;
+  // Deflate expands at most about 1032:1: 8 MB of zeros fit in about 8 KB.
+  // The movie claims 4 GB; what it really holds is a long tag of zeros.
+  const Bytes zeros(8 << 20, 0);
+  const Bytes bomb_body = Concat({SwfBuilder().Tag(14, Sound(1)).Body(), TagHeader(2, 0xFFFFFFF0u, true), zeros});
+  const Bytes bomb = Concat({Text("CWS"), U8(10), U32(0xFFFFFFFFu), ZlibCompress(bomb_body, 9)});
+  EXPECT_LT(bomb.size(), 16u * 1024) << "the bomb should be a few KB";
+  rows.push_back({"zlib bomb in the movie", bomb, true, {TooLong(2, kFirstTag + kSoundTag, 0xFFFFFFF0u)}, {"1.MP3"}});
+
+  // Bytes that do not compress, so that the cut lands well after the item.
+  Bytes noise(300);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  Bytes cut = SwfBuilder().Tag(14, Sound(1)).LongTag(2, noise).Tag(14, Sound(2)).End().Cws();
+  cut.resize(cut.size() - 40);
+  rows.push_back({"compressed stream cut short", cut, true, {"zlib: "}, {"1.MP3"}});
+  return rows;
+}
+
+Bytes Lossless(std::uint16_t id, std::uint8_t format, std::uint16_t w, std::uint16_t h, const Bytes& compressed) {
+  const Bytes table_size = format == 3 ? U8(255) : Bytes{};
+  return Concat({U16(id), U8(format), U16(w), U16(h), table_size, compressed});
+}
+
+std::vector<Row> BitmapRows() {
+  const Bytes few = ZlibCompress(Bytes(64, 0));
+  // Rows whose bitmap is refused show one message for the skipped tag; the
+  // items around it stay.
+  auto around = [](const Bytes& bitmap) {
+    return AfterAnItem(Concat({TagHeader(20, bitmap.size(), true), bitmap})).Tag(14, Sound(2)).End().Cws();
+  };
+  const std::vector<std::string> both{"1.MP3", "2.MP3"};
+  std::vector<Row> rows;
+  // A BMP just under 4 GB whose few KB of data inflate to 8 MB at most.
+  rows.push_back({"zlib bomb in a bitmap", around(Lossless(7, 5, 32768, 32767, ZlibCompress(Bytes(8 << 20, 0), 9))),
+                  true, {"位图 7 声称 32768×32767"}, both});
+  rows.push_back({"4 × 65535 × 65535 bytes", around(Lossless(7, 5, 65535, 65535, few)), true, {"太大"}, both});
+  rows.push_back({"4 × 32768 × 32768 bytes: 2^32, 0 in 32 bits", around(Lossless(7, 5, 32768, 32768, few)), true,
+                  {"太大"}, both});
+  rows.push_back({"2 × 65536 × 32768 bytes: 2^32, 0 in 32 bits", around(Lossless(7, 4, 65535, 32768, few)), true,
+                  {"太大"}, both});
+  rows.push_back({"65536 × 65535 palette indices: fits a BMP, not its data",
+                  around(Lossless(7, 3, 65535, 65535, few)), true, {"位图 7 声称 65535×65535"}, both});
+  // Data that really fills its bitmap, and a small bitmap whose short data
+  // leaves zero rows: both are made.
+  rows.push_back({"bitmap its data really fills", around(Lossless(8, 5, 2048, 2048, ZlibCompress(Bytes(16 << 20, 0), 9))),
+                  true, {}, {"1.MP3", "8.BMP", "2.MP3"}});
+  rows.push_back({"small bitmap with short data", around(Lossless(9, 5, 100, 100, few)), true, {},
+                  {"1.MP3", "9.BMP", "2.MP3"}});
+  return rows;
+}
+
+// Offset of the first marker `code` (up to SOS) of a whole JPEG, found
+// segment by segment.
+std::size_t MarkerOffset(const Bytes& jpeg, std::uint8_t code) {
+  std::size_t p = 2;
+  while (p + 4 <= jpeg.size() && jpeg[p + 1] != code && jpeg[p + 1] != 0xDA)
+    p += 2 + (std::size_t{jpeg[p + 2]} << 8 | jpeg[p + 3]);
+  return p;
+}
+
+std::string Skipped(std::uint16_t code, std::uint64_t pos, const std::string& why) {
+  return "标签 " + std::to_string(code) + "，偏移 " + std::to_string(pos) + "：" + why;
+}
+
+std::vector<Row> JpegRows() {
+  constexpr std::uint32_t next = kFirstTag + kSoundTag;
+  const Bytes jpeg = test::EncodeTestJpeg(16, 8);
+  const Bytes no_sos(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(MarkerOffset(jpeg, 0xDA)));
+  const Bytes no_soi(jpeg.begin() + 2, jpeg.end());
+  const Bytes flash_prefix{0xFF, 0xD9, 0xFF, 0xD8};
+  // Every row: an item, the tag under test, another item.
+  auto around = [](std::uint16_t code, const Bytes& body) {
+    return AfterAnItem(Concat({TagHeader(code, body.size(), true), body})).Tag(14, Sound(2)).End().Fws();
+  };
+  const std::string no_sos_text = "JPEG 数据中找不到 SOS 标记";
+  std::vector<Row> rows;
+  rows.push_back({"JPEG2 data with no SOS", around(21, Concat({U16(5), flash_prefix, no_sos})), true,
+                  {Skipped(21, next, no_sos_text)}, {"1.MP3", "2.MP3"}});
+  rows.push_back({"JPEG2 data with one SOI pair", around(21, Concat({U16(5), jpeg})), true, {},
+                  {"1.MP3", "5a21.JPG", "2.MP3"}});
+  rows.push_back({"JPEG2 data with no SOI pair", around(21, Concat({U16(5), no_soi})), true,
+                  {Skipped(21, next, "JPEG 数据中 SOS 标记之前没有 SOI 标记")}, {"1.MP3", "2.MP3"}});
+  rows.push_back({"JPEG2 data that is empty", around(21, U16(5)), true, {Skipped(21, next, no_sos_text)},
+                  {"1.MP3", "2.MP3"}});
+  rows.push_back({"JPEG3 AlphaDataOffset beyond the body", around(35, Concat({U16(12), U32(0xFFFFFFF0u), jpeg})),
+                  true, {}, {"1.MP3", "12a35.JPG", "2.MP3"}});
+  rows.push_back({"JPEG3 AlphaDataOffset 0", around(35, Concat({U16(12), U32(0), jpeg})), true,
+                  {Skipped(35, next, no_sos_text)}, {"1.MP3", "2.MP3"}});
+  rows.push_back({"JPEG3 body too short for its AlphaDataOffset", around(35, Concat({U16(12), U16(0)})), true,
+                  {Skipped(35, next, "数据不完整")}, {"1.MP3", "2.MP3"}});
+
+  // DefineBits: the tables go before the image's SOS, which must be there.
+  rows.push_back({"DefineBits with no SOS", AfterAnItem(Concat({TagHeader(8, 5), Bytes{0xFF, 0xD8, 0x00, 0xFF, 0xD9},
+                                                                 TagHeader(6, no_sos.size() + 2, true), U16(3), no_sos}))
+                                                 .End()
+                                                 .Fws(),
+                  true, {Skipped(6, next + 7, "DefineBits 图像中找不到 SOS 标记")}, {"1.MP3"}});
+  rows.push_back({"JPEGTables body shorter than 4 bytes",
+                  AfterAnItem(Concat({TagHeader(8, 3), Bytes{0xFF, 0xD8, 0xFF}, TagHeader(6, jpeg.size() + 2, true),
+                                      U16(3), jpeg}))
+                      .End()
+                      .Fws(),
+                  true, {}, {"1.MP3", "3a6.JPG"}});
+  // A header claiming 65500 × 65500 pixels is only read, never decoded, on
+  // opening; one beyond libjpeg's limit of 65500 is refused by the decoder.
+  const std::size_t sof = MarkerOffset(jpeg, 0xC0);  // FF C0, length, precision, height, width
+  auto claiming = [&](std::uint8_t high, std::uint8_t low) {
+    Bytes picture = jpeg;
+    picture[sof + 5] = picture[sof + 7] = high;
+    picture[sof + 6] = picture[sof + 8] = low;
+    return Concat({U16(6), picture});
+  };
+  rows.push_back({"JPEG whose header claims 65500 x 65500", around(21, claiming(0xFF, 0xDC)), true, {},
+                  {"1.MP3", "6a21.JPG", "2.MP3"}});
+  rows.push_back({"JPEG whose header claims 65535 x 65535", around(21, claiming(0xFF, 0xFF)), true,
+                  {Skipped(21, next, "JPEG error #41")}, {"1.MP3", "2.MP3"}});
+  return rows;
+}
+
+void Expect(const Row& row) {
+  SCOPED_TRACE(row.name);
+  RecordingFrontEnd ui;
+  Catalogue catalogue;
+  SwfExtractor extractor(catalogue, ui);
+  EXPECT_EQ(extractor.ExtractSwfFromBytes(row.file), row.ok);
+  EXPECT_EQ(ui.lines, row.lines);
+  ASSERT_EQ(ui.messages.size(), row.messages.size()) << (ui.messages.empty() ? "" : ui.messages[0].text);
+  for (std::size_t i = 0; i < row.messages.size(); ++i) {
+    EXPECT_NE(ui.messages[i].text.find(row.messages[i]), std::string::npos) << ui.messages[i].text;
+  }
+  // Every listed item is whole: its entry leads to its object.
+  ASSERT_EQ(catalogue.ItemCount(), ui.lines.size());
+  for (std::size_t line = 0; line < ui.lines.size(); ++line) {
+    const ResourceItem* item = catalogue.Entry(line);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->Kind.empty() || catalogue.SavedBytes(*item).has_value()) << ui.lines[line];
+  }
+  if (row.ok) {
+    EXPECT_EQ(ui.progress.back(), 0);
+  }
+}
+
+TEST(Hostile, Loader) {
+  for (const Row& row : LoaderRows()) Expect(row);
+}
+TEST(Hostile, Walk) {
+  for (const Row& row : WalkRows()) Expect(row);
+}
+TEST(Hostile, Bitmaps) {
+  for (const Row& row : BitmapRows()) Expect(row);
+}
+TEST(Hostile, Jpeg) {
+  for (const Row& row : JpegRows()) Expect(row);
+}
+TEST(Hostile, Zlib) {
+  for (const Row& row : ZlibRows()) Expect(row);
+}
+
+}  // namespace
+}  // namespace quarrimo
