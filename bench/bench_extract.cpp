@@ -93,6 +93,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double items = 0;
   };
 
+  explicit RatioReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
@@ -115,6 +117,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 struct Flags {
+  bool color = true;
   std::string movies;
   std::uint64_t movie_mb = 100;
   std::uint64_t seed = 1;
@@ -134,6 +137,8 @@ Flags ParseFlags(int& argc, char** argv, std::vector<std::string>& extra) {
     } else if (a.rfind("--seed=", 0) == 0) {
       f.seed = std::stoull(a.substr(7));
     } else {
+      // A display reporter of our own does not follow --benchmark_color by itself.
+      if (a == "--benchmark_color=false" || a == "--benchmark_color=no") f.color = false;
       repetitions |= a.rfind("--benchmark_repetitions", 0) == 0;
       interleaving |= a.rfind("--benchmark_enable_random_interleaving", 0) == 0;
       aggregates |= a.rfind("--benchmark_display_aggregates_only", 0) == 0 ||
@@ -236,7 +241,7 @@ int main(int argc, char** argv) {
         ->UseRealTime();
   }
 
-  RatioReporter reporter;
+  RatioReporter reporter(flags.color && ::isatty(STDOUT_FILENO));
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintSummary(movies, reporter);
   benchmark::Shutdown();
