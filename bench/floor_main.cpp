@@ -2,12 +2,15 @@
 // movie's items, as the whole-process benchmark's yardstick.
 //
 //   quarrimo-floor MOVIE                          read + inflate
-//   quarrimo-floor --manifest M --out DIR MOVIE   ... + write every item
+//   quarrimo-floor --manifest M --hold MOVIE      ... + every item built in memory
+//   quarrimo-floor --manifest M --out DIR MOVIE   ... + every item written to a file
 //
-// With a manifest it writes as many files, of the same sizes, as a correct
-// extraction writes: each from the item's bytes in the movie, and for
-// lossless bitmaps from their data inflated with zlib (a BMP cannot be
-// written without inflating it). Files are created fresh (O_EXCL) and not
+// --hold builds each item once, in memory of its own, and keeps them all to
+// the end, as a catalogue that owns its items must: copied from the movie,
+// and for lossless bitmaps inflated with zlib (a BMP cannot be made without
+// inflating it). This is the floor of listing when items are held.
+// --out writes as many files, of the same sizes, as a correct extraction
+// writes, from the same bytes; files are created fresh (O_EXCL) and not
 // synced, as the command line writes them.
 
 #include <fcntl.h>
@@ -19,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,6 +66,20 @@ class ItemWriter {
   ItemWriter(const ItemWriter&) = delete;
   ItemWriter& operator=(const ItemWriter&) = delete;
 
+  // The item built once in memory of its own.
+  std::unique_ptr<std::uint8_t[]> Build(const ExpectedItem& item) {
+    std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[item.size]);
+    if (item.zlib_length == 0) {
+      const std::size_t size = std::min<std::size_t>(item.size, movie_.size);
+      std::memcpy(out.get(), movie_.data.get() + std::min<std::size_t>(item.slice_offset, movie_.size - size), size);
+      return out;
+    }
+    const std::size_t header = item.size - std::min<std::size_t>(item.size, item.inflated_size);
+    std::memset(out.get(), 0, header);
+    Inflate(item, out.get() + header);
+    return out;
+  }
+
   void Write(const fs::path& path, const ExpectedItem& item) {
     if (item.zlib_length == 0) {
       // The item's bytes as they lie in the movie (clamped to its end).
@@ -70,23 +88,24 @@ class ItemWriter {
       WriteAll(path, {{movie_.data.get() + at, size}});
       return;
     }
-    const std::size_t inflated = Inflate(item);
+    if (scratch_size_ < item.inflated_size) {
+      scratch_.reset(new std::uint8_t[item.inflated_size]);
+      scratch_size_ = item.inflated_size;
+    }
+    const std::size_t inflated = Inflate(item, scratch_.get());
     const std::size_t header = item.size - std::min<std::size_t>(item.size, inflated);
     if (zeros_.size() < header) zeros_.resize(header);
     WriteAll(path, {{zeros_.data(), header}, {scratch_.get(), inflated}});
   }
 
  private:
-  std::size_t Inflate(const ExpectedItem& item) {
+  // Inflates the item's zlib data into `out` (inflated_size bytes).
+  std::size_t Inflate(const ExpectedItem& item, std::uint8_t* out) {
     if (item.zlib_offset + item.zlib_length > movie_.size) throw std::runtime_error(item.name + ": outside the movie");
-    if (scratch_size_ < item.inflated_size) {
-      scratch_.reset(new std::uint8_t[item.inflated_size]);
-      scratch_size_ = item.inflated_size;
-    }
     inflateReset(&zs_);
     zs_.next_in = movie_.data.get() + item.zlib_offset;
     zs_.avail_in = static_cast<uInt>(item.zlib_length);
-    zs_.next_out = scratch_.get();
+    zs_.next_out = out;
     zs_.avail_out = static_cast<uInt>(item.inflated_size);
     const int rc = inflate(&zs_, Z_FINISH);
     if (rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error(item.name + ": zlib error");
@@ -100,32 +119,43 @@ class ItemWriter {
   std::vector<std::uint8_t> zeros_;
 };
 
+int Usage() {
+  std::fprintf(stderr, "usage: quarrimo-floor [--manifest FILE (--hold | --out DIR)] MOVIE\n");
+  return 2;
+}
+
 int Run(int argc, char** argv) {
   std::string manifest_path, out_dir, movie_path;
+  bool hold = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--manifest" && i + 1 < argc) {
+    if (a == "--hold") {
+      hold = true;
+    } else if (a == "--manifest" && i + 1 < argc) {
       manifest_path = argv[++i];
     } else if (a == "--out" && i + 1 < argc) {
       out_dir = argv[++i];
     } else if (!a.empty() && a[0] != '-' && movie_path.empty()) {
       movie_path = a;
     } else {
-      std::fprintf(stderr, "usage: quarrimo-floor [--manifest FILE --out DIR] MOVIE\n");
-      return 2;
+      return Usage();
     }
   }
-  if (movie_path.empty() || manifest_path.empty() != out_dir.empty()) {
-    std::fprintf(stderr, "usage: quarrimo-floor [--manifest FILE --out DIR] MOVIE\n");
-    return 2;
-  }
+  const bool items = hold || !out_dir.empty();
+  if (movie_path.empty() || (hold && !out_dir.empty()) || items == manifest_path.empty()) return Usage();
 
   const RawBuffer movie = quarrimo::bench::LoadMovieFloor(movie_path);
-  if (out_dir.empty()) return movie.size > 0 ? 0 : 1;
+  if (!items) return movie.size > 0 ? 0 : 1;
 
   const quarrimo::bench::MovieManifest manifest = quarrimo::bench::ReadManifest(manifest_path);
-  fs::create_directories(out_dir);
   ItemWriter writer(movie);
+  if (hold) {
+    std::vector<std::unique_ptr<std::uint8_t[]>> held;
+    held.reserve(manifest.items.size());
+    for (const ExpectedItem& item : manifest.items) held.push_back(writer.Build(item));
+    return 0;
+  }
+  fs::create_directories(out_dir);
   for (const ExpectedItem& item : manifest.items)
     if (!item.kind.empty()) writer.Write(fs::path(out_dir) / item.name, item);
   return 0;

@@ -14,6 +14,10 @@
 #   --with-1000       add the 1000 MB movies (about 2 GB of disk and several minutes)
 #   --seed N          generator seed (default 1)
 #   --no-gbench       skip the Google Benchmark part
+#   --huge-pages      run everything (both sides) with glibc's malloc asking for
+#                     transparent huge pages (GLIBC_TUNABLES=glibc.malloc.hugetlb=1);
+#                     on machines where page faults are dear this changes the
+#                     picture, see bench/README.md
 #   -h, --help        this text
 set -euo pipefail
 
@@ -25,6 +29,7 @@ RUNS=5
 SIZES="10 100"
 SEED=1
 GBENCH=1
+HUGE_PAGES=0
 
 usage() { sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//'; }
 while [[ $# -gt 0 ]]; do
@@ -37,6 +42,7 @@ while [[ $# -gt 0 ]]; do
     --with-1000) SIZES="$SIZES 1000"; shift ;;
     --seed) SEED=$2; shift 2 ;;
     --no-gbench) GBENCH=0; shift ;;
+    --huge-pages) HUGE_PAGES=1; shift ;;
     -h|--help) usage; exit 0 ;;
     *) echo "unknown option: $1 (see --help)" >&2; exit 2 ;;
   esac
@@ -98,6 +104,11 @@ for s in $SIZES; do
 done
 
 LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
+MEMORY_NOTE="default malloc (4 KiB pages)"
+if [[ $HUGE_PAGES == 1 ]]; then
+  export GLIBC_TUNABLES=glibc.malloc.hugetlb=1
+  MEMORY_NOTE="GLIBC_TUNABLES=glibc.malloc.hugetlb=1 for every program (transparent huge pages: $(sed 's/.*\[\(.*\)\].*/\1/' /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown))"
+fi
 
 # ---------------------------------------------------- in-process (Google Benchmark)
 GBENCH_SUMMARY=""
@@ -133,6 +144,7 @@ for s in $SIZES; do
     CHECK[$k]=$("$GENMOVIE" compare "$manifest" "$SCRATCH/list-m$s.$c.json" || true)
 
     timeit "$k.floor_list" -- "$FLOOR" "$movie"
+    timeit "$k.floor_hold" -- "$FLOOR" --manifest "$manifest" --hold "$movie"
     timeit "$k.cli_list" -- "$EXTRACT" --json "$movie"
     timeit "$k.floor_extract" --prepare "rm -rf '$OUT'" -- "$FLOOR" --manifest "$manifest" --out "$OUT" "$movie"
     timeit "$k.cli_extract" --prepare "rm -rf '$OUT'" -- "$EXTRACT" -o "$OUT" "$movie"
@@ -157,6 +169,7 @@ flag_status() { local st; st=$(field "$1" 4); [[ -z $st || $st == 0 ]] || printf
   echo "- Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(awk '/MemTotal/ {printf "%.0f GB", $2/1048576}' /proc/meminfo) RAM; load average $LOAD_BEFORE before, $LOAD_AFTER after"
   echo "- Build: $BUILD ($(grep -m1 CMAKE_BUILD_TYPE: "$BUILD/CMakeCache.txt" | cut -d= -f2)), $(cd "$ROOT" && git rev-parse --short HEAD 2>/dev/null || echo unknown)"
   echo "- Movies: seed $SEED, sizes $SIZES MB (uncompressed); medians of $RUNS runs after one warm-up; page cache warm for both sides"
+  echo "- Memory: $MEMORY_NOTE"
   echo "- Wall = elapsed time; CPU = user + system time of the process (steadier when the machine is shared)"
   echo
   if [[ -n $GBENCH_SUMMARY ]]; then
@@ -171,11 +184,14 @@ flag_status() { local st; st=$(field "$1" 4); [[ -z $st || $st == 0 ]] || printf
   echo
   echo "### List-only: \`quarrimo-extract --json FILE\` against read + inflate (target <= 1.15)"
   echo
-  echo "| movie | floor wall s | CLI wall s | ratio wall | floor CPU s | CLI CPU s | ratio CPU |"
-  echo "|---|---:|---:|---:|---:|---:|---:|"
+  echo "The second floor also builds every item once in memory of its own and holds it, as a catalogue that"
+  echo "owns its items must (bitmaps inflated, everything else copied): what listing costs at the least when items are held."
+  echo
+  echo "| movie | floor wall s | CLI wall s | ratio wall | floor CPU s | CLI CPU s | ratio CPU | floor + items held CPU s | CLI / that (CPU) |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
   for s in $SIZES; do for c in fws cws; do
     k=$s.$c
-    echo "| m$s.$c | $(sec "$(field $k.floor_list 1)") | $(sec "$(field $k.cli_list 1)")$(flag_status $k.cli_list) | $(ratio "$(field $k.cli_list 1)" "$(field $k.floor_list 1)") | $(sec "$(field $k.floor_list 2)") | $(sec "$(field $k.cli_list 2)") | $(ratio "$(field $k.cli_list 2)" "$(field $k.floor_list 2)") |"
+    echo "| m$s.$c | $(sec "$(field $k.floor_list 1)") | $(sec "$(field $k.cli_list 1)")$(flag_status $k.cli_list) | $(ratio "$(field $k.cli_list 1)" "$(field $k.floor_list 1)") | $(sec "$(field $k.floor_list 2)") | $(sec "$(field $k.cli_list 2)") | $(ratio "$(field $k.cli_list 2)" "$(field $k.floor_list 2)") | $(sec "$(field $k.floor_hold 2)") | $(ratio "$(field $k.cli_list 2)" "$(field $k.floor_hold 2)") |"
   done; done
   echo
   echo "### Extract-all: \`quarrimo-extract -o DIR FILE\` against read + inflate + write the same files (target <= 1.2)"
@@ -203,36 +219,38 @@ flag_status() { local st; st=$(field "$1" 4); [[ -z $st || $st == 0 ]] || printf
   echo
   echo "### Peak resident memory against uncompressed movie + items (target <= 1.3)"
   echo
-  echo "| movie | movie + items MiB | floor list MiB | CLI list MiB (ratio) | floor extract MiB | CLI extract MiB (ratio) | window MiB (ratio) |"
-  echo "|---|---:|---:|---:|---:|---:|---:|"
+  echo "| movie | movie + items MiB | floor list MiB | floor + items held MiB | CLI list MiB (ratio) | floor extract MiB | CLI extract MiB (ratio) | window MiB (ratio) |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|"
   for s in $SIZES; do for c in fws cws; do
     k=$s.$c
     man=$MOVIES/m$s.manifest.tsv
     ref_kb=$(awk -v a="$(manifest_value "$man" file_length)" -v b="$(manifest_value "$man" item_bytes)" 'BEGIN { printf "%.0f", (a + b) / 1024 }')
     window="n/a"
     if window_supported; then window="$(mb "$(field $k.window 3)") ($(ratio "$(field $k.window 3)" "$ref_kb"))"; fi
-    echo "| m$s.$c | $(mb "$ref_kb") | $(mb "$(field $k.floor_list 3)") | $(mb "$(field $k.cli_list 3)") ($(ratio "$(field $k.cli_list 3)" "$ref_kb")) | $(mb "$(field $k.floor_extract 3)") | $(mb "$(field $k.cli_extract 3)") ($(ratio "$(field $k.cli_extract 3)" "$ref_kb")) | $window |"
+    echo "| m$s.$c | $(mb "$ref_kb") | $(mb "$(field $k.floor_list 3)") | $(mb "$(field $k.floor_hold 3)") | $(mb "$(field $k.cli_list 3)") ($(ratio "$(field $k.cli_list 3)" "$ref_kb")) | $(mb "$(field $k.floor_extract 3)") | $(mb "$(field $k.cli_extract 3)") ($(ratio "$(field $k.cli_extract 3)" "$ref_kb")) | $window |"
   done; done
   echo
   echo "### Scaling: milliseconds per MB of uncompressed movie (wall / CPU); linear when the columns agree"
   echo
+  echo "The smallest movie also carries each program's start-up; the last column compares the two largest sizes."
+  echo
   header="| measurement |"; rule="|---|"
   for s in $SIZES; do header="$header $s MB |"; rule="$rule---:|"; done
-  echo "$header largest / smallest (CPU) |"
+  echo "$header largest / next (CPU per MB) |"
   echo "$rule---:|"
-  measures="floor_list cli_list floor_extract cli_extract"
+  measures="floor_list floor_hold cli_list floor_extract cli_extract"
   if window_supported; then measures="$measures window"; fi
   for c in fws cws; do for m in $measures; do
-    row="| $m ($c) |"; first=""; last=""
+    row="| $m ($c) |"; previous=""; last=""
     for s in $SIZES; do
       w=$(field "$s.$c.$m" 1); u=$(field "$s.$c.$m" 2)
       per=$(awk -v w="$w" -v u="$u" -v s="$s" 'BEGIN { if (w == "") print "n/a"; else printf "%.2f / %.2f", w * 1000 / s, u * 1000 / s }')
       row="$row $per |"
       cpu_per=$(awk -v u="$u" -v s="$s" 'BEGIN { if (u != "") printf "%.6f", u / s }')
-      [[ -z $first ]] && first=$cpu_per
+      previous=$last
       last=$cpu_per
     done
-    echo "$row $(ratio "$last" "$first") |"
+    echo "$row $(ratio "$last" "$previous") |"
   done; done
 } >"$SCRATCH/results.md"
 
