@@ -47,6 +47,8 @@ while [[ $# -gt 0 ]]; do
     *) echo "unknown option: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
+SCRATCH=$(realpath -m "$SCRATCH")
+BUILD=$(realpath -m "$BUILD")
 case $SCRATCH in "$ROOT"|"$ROOT"/*) echo "the scratch folder must lie outside the checkout" >&2; exit 2 ;; esac
 
 log() { printf '>> %s\n' "$*" >&2; }
