@@ -2,6 +2,7 @@
 // The real movies of the shared test corpus, found beside the checkout. A
 // user's clone has no such folder: tests that need it skip, saying so.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>

@@ -1,0 +1,81 @@
+#include "floor_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace quarrimo::bench {
+namespace {
+
+constexpr std::size_t kHeader = 8;
+
+std::runtime_error SystemError(const std::string& what, const std::filesystem::path& path) {
+  return std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
+}
+
+std::uint32_t LoadU32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+RawBuffer ReadFileRaw(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw SystemError("cannot open", path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    throw SystemError("cannot stat", path);
+  }
+  RawBuffer buf;
+  buf.size = static_cast<std::size_t>(st.st_size);
+  buf.data.reset(new std::uint8_t[buf.size]);  // default-initialised: no zero fill
+  std::size_t got = 0;
+  while (got < buf.size) {
+    const ssize_t n = ::read(fd, buf.data.get() + got, buf.size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  buf.size = got;
+  return buf;
+}
+
+RawBuffer LoadMovieFloor(const std::filesystem::path& path) {
+  RawBuffer file = ReadFileRaw(path);
+  if (file.size < kHeader) throw std::runtime_error(path.string() + ": too short for a movie");
+  if (std::memcmp(file.data.get(), "FWS", 3) == 0) return file;
+  if (std::memcmp(file.data.get(), "CWS", 3) != 0) throw std::runtime_error(path.string() + ": not a movie");
+
+  const std::uint32_t file_length = LoadU32(file.data.get() + 4);
+  if (file_length < kHeader) throw std::runtime_error(path.string() + ": FileLength below 8");
+  RawBuffer movie;
+  movie.data.reset(new std::uint8_t[file_length]);
+  std::memcpy(movie.data.get(), file.data.get(), kHeader);
+
+  if (file.size - kHeader > UINT32_MAX) throw std::runtime_error(path.string() + ": compressed body above 4 GB");
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) throw std::runtime_error("inflateInit failed");
+  zs.next_in = file.data.get() + kHeader;
+  zs.avail_in = static_cast<uInt>(file.size - kHeader);
+  zs.next_out = movie.data.get() + kHeader;
+  zs.avail_out = file_length - static_cast<uInt>(kHeader);
+  const int rc = inflate(&zs, Z_FINISH);
+  movie.size = kHeader + (file_length - kHeader - zs.avail_out);
+  const std::string message = zs.msg ? zs.msg : "error";
+  inflateEnd(&zs);
+  if (rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR)
+    throw std::runtime_error(path.string() + ": zlib: " + message);
+  return movie;
+}
+
+}  // namespace quarrimo::bench

@@ -1,0 +1,90 @@
+#pragma once
+// Large, deterministic SWF movies for the benchmarks.
+//
+// A movie is built from a fixed seed to an exact uncompressed size and holds
+// every kind of media the extractor handles (JPEG images in their three
+// storage forms, lossless bitmaps of formats 3/4/5, event sounds, streaming
+// sound) among the everyday tags of a real movie (frames, shapes, actions,
+// sprites with their own nested tags). The content is mostly already
+// compressed or noisy, as in real movies, so a CWS movie is only a few per
+// cent smaller than its FWS twin.
+//
+// Alongside the movie the generator writes a manifest: every item that a
+// correct extraction lists, in list order, with the name the command line
+// gives its file, its kind and the bytes that saving it writes, plus where
+// its bytes lie in the uncompressed movie (the extraction floor uses those).
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quarrimo::bench {
+
+struct MovieSpec {
+  std::uint64_t size = 100'000'000;  // FileLength: the uncompressed movie, header included
+  std::uint64_t seed = 1;
+  std::uint8_t version = 10;
+};
+
+// One item of the resource list as a correct extraction makes it.
+struct ExpectedItem {
+  std::string name;  // the list line, made unique as the command line's -o does
+  std::string kind;  // "jpg", "bmp", "WAV", "MP3" or empty
+  std::uint64_t size = 0;  // bytes that saving the item writes
+  // Where the item's bytes (or most of them) lie in the uncompressed movie.
+  std::uint64_t slice_offset = 0;
+  // Lossless bitmaps only: their zlib data in the uncompressed movie and the
+  // size it inflates to (the BMP adds its headers and palette on top).
+  std::uint64_t zlib_offset = 0;
+  std::uint64_t zlib_length = 0;
+  std::uint64_t inflated_size = 0;
+};
+
+struct TagCounts {
+  std::uint64_t total = 0;  // top-level tags, End included
+  std::uint64_t nested = 0;  // tags inside sprites
+  std::uint64_t jpeg2 = 0, jpeg3 = 0, define_bits = 0, jpeg_tables = 0;
+  std::uint64_t lossless[3] = {0, 0, 0};  // formats 3, 4, 5
+  std::uint64_t define_sound = 0, stream_heads = 0, stream_blocks = 0;
+  std::uint64_t sprites = 0, filler = 0;
+};
+
+struct MovieManifest {
+  std::uint64_t seed = 0;
+  std::uint64_t file_length = 0;  // uncompressed size
+  TagCounts tags;
+  std::vector<ExpectedItem> items;
+
+  std::uint64_t ItemBytes() const;
+};
+
+// Where to write the movie. Either path may be empty; both forms hold the
+// same movie and are produced in one pass.
+struct MovieOutputs {
+  std::filesystem::path fws;
+  std::filesystem::path cws;
+};
+
+// Builds the movie and writes it (FWS and/or CWS). Throws std::runtime_error
+// on a bad spec or a file that cannot be written.
+MovieManifest GenerateMovie(const MovieSpec& spec, const MovieOutputs& outputs);
+
+// The same movie, uncompressed (FWS), in memory; for tests and small movies.
+std::vector<std::uint8_t> GenerateMovieBytes(const MovieSpec& spec, MovieManifest* manifest = nullptr);
+
+// The manifest as tab-separated text: '#' lines with the totals, then one
+// line per item. ReadManifest throws std::runtime_error on a malformed file.
+void WriteManifest(const MovieManifest& manifest, const std::filesystem::path& path);
+MovieManifest ReadManifest(const std::filesystem::path& path);
+
+// `name` if it is not in `used`, else the name with "-2", "-3"... before its
+// extension, as the command line names the files of a run; records it.
+std::string MakeUnique(std::set<std::string>& used, const std::string& name);
+
+// The smallest size the generator accepts: room for the header, the tables
+// and a little of every kind.
+constexpr std::uint64_t kMinMovieSize = 1'000'000;
+
+}  // namespace quarrimo::bench

@@ -1,0 +1,113 @@
+#pragma once
+// The three linked browsing panes of the main window: a drive chooser, a
+// folder list and a file list filtered by a mask. Choosing a drive shows its
+// folders, opening a folder lists its matching files, and moving the file
+// pane to another folder moves the other two with it.
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QString>
+#include <stdexcept>
+
+namespace quarrimo {
+
+class DirectoryListBox;
+class FileListBox;
+
+// Raised by BrowseToFile for a path that names no file: "Invalid file name - %s".
+class InvalidFileName : public std::runtime_error {
+ public:
+  explicit InvalidFileName(const QString& path);
+};
+
+// The mounted file systems (on Windows the drives); choosing one moves the
+// folder list to its root.
+class DriveComboBox : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit DriveComboBox(QWidget* parent = nullptr);
+
+  void SetDirList(DirectoryListBox* list);
+  // Root of the drive shown, e.g. "/" or "/media/usb".
+  QString Drive() const;
+  // Shows the drive that holds `folder` (the deepest mount point above it).
+  void FollowDirectory(const QString& folder);
+
+ private:
+  void Refill();
+  void Chosen(int index);
+
+  DirectoryListBox* dir_list_ = nullptr;
+};
+
+// The chosen folder with its parents above it and its subfolders below;
+// a double-click (or Enter) on a line opens that folder.
+class DirectoryListBox : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit DirectoryListBox(QWidget* parent = nullptr);
+
+  void SetFileList(FileListBox* list);
+  void SetDriveCombo(DriveComboBox* combo) { drive_combo_ = combo; }
+  QString Directory() const { return directory_; }
+  // Moves to `folder` (made absolute); false when it is no readable folder,
+  // in which case nothing changes.
+  bool SetDirectory(const QString& folder);
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Refill();
+  void OpenLine(QListWidgetItem* item);
+
+  QString directory_;
+  FileListBox* file_list_ = nullptr;
+  DriveComboBox* drive_combo_ = nullptr;
+};
+
+// The files of one folder whose names match the mask, sorted by name, with
+// small icons; hidden and read-only files are listed too.
+class FileListBox : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit FileListBox(QWidget* parent = nullptr);
+
+  void SetDirList(DirectoryListBox* list) { dir_list_ = list; }
+  QString Directory() const { return directory_; }
+  void SetDirectory(const QString& folder);
+  QString Mask() const { return mask_; }
+  void SetMask(const QString& mask);
+
+  // Full path of the selected file; empty when no file is selected.
+  QString FileName() const;
+
+  // Moves the panes to the folder of `path` and selects its file, without
+  // counting as a user click. A file part with "*" or "?" becomes the mask;
+  // a file that the mask hides becomes the mask itself. Throws
+  // InvalidFileName when the file (or its folder) does not exist.
+  void BrowseToFile(const QString& path);
+
+ signals:
+  // The user selected a line (mouse or keys).
+  void Click();
+  // A double-click anywhere in the pane, on a line or not.
+  void DblClick();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void Refill();
+  bool SelectName(const QString& name);
+
+  QString directory_;
+  QString mask_ = QStringLiteral("*.swf");
+  DirectoryListBox* dir_list_ = nullptr;
+  bool selecting_ = false;  // a selection made by code, not by the user
+  bool clicked_changed_selection_ = false;
+};
+
+}  // namespace quarrimo

@@ -1,0 +1,142 @@
+#pragma once
+// The small controls the main window is built from, where Qt's own widgets
+// do not behave as the window needs: a speed button whose label is part of
+// its glyph, a list box over a model (so very long lists fill quickly), a
+// picture that takes its image's size, and a status bar with fixed panels.
+
+#include <QAbstractButton>
+#include <QAbstractListModel>
+#include <QFrame>
+#include <QImage>
+#include <QListView>
+#include <QPixmap>
+#include <QString>
+#include <vector>
+
+namespace quarrimo {
+
+// A plain raised button that shows only its glyph. `margin` is the gap
+// between the left edge and the glyph; -1 centres the glyph.
+class SpeedButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  SpeedButton(const QPixmap& glyph, int margin, QWidget* parent);
+  const QPixmap& Glyph() const { return glyph_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap glyph_;
+  int margin_;
+};
+
+// The lines of a list box. Appending one line costs the same however many
+// lines the list already holds.
+class LineModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  void Append(const QString& line);
+  void Clear();
+  const QString& Line(int row) const { return lines_[static_cast<std::size_t>(row)]; }
+
+ private:
+  std::vector<QString> lines_;
+};
+
+// A list box: lines of text of one fixed height, a current line (the one
+// with the focus) and, when multi-select is on, any number of selected lines.
+class ListBox : public QListView {
+  Q_OBJECT
+ public:
+  ListBox(int item_height, bool multi_select, QWidget* parent);
+
+  int Count() const { return model_.rowCount(); }
+  QString Line(int row) const { return model_.Line(row); }
+  void Add(const QString& line) { model_.Append(line); }
+  void Clear() { model_.Clear(); }
+  // The current line, or -1.
+  int ItemIndex() const;
+  // Makes `row` current and selected, without counting as a user click.
+  void SelectOnly(int row);
+  bool Selected(int row) const;
+  // The line under a point of the list's client area, or -1 below the last line.
+  int LineAt(const QPoint& point) const;
+  int ItemHeight() const { return item_height_; }
+
+ signals:
+  // The user changed the selection or clicked a line (mouse or keys).
+  void Click();
+  // A double-click anywhere in the list.
+  void DblClick();
+  // Any button pressed, at a point of the list's client area.
+  void MouseDown(Qt::MouseButton button, QPoint point);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  LineModel model_;
+  int item_height_;
+  bool selecting_ = false;  // a change made by code
+  bool press_changed_current_ = false;
+};
+
+// A picture shown at its natural size from its top-left corner; the control
+// takes the picture's size. Mouse presses, moves and releases are reported
+// in the control's own coordinates.
+class Image : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Image(QWidget* parent);
+  void SetPicture(const QImage& picture);
+  const QImage& Picture() const { return picture_; }
+
+ signals:
+  void MouseDown(Qt::MouseButton button, QPoint point);
+  void MouseMove(QPoint point);
+  void MouseUp(Qt::MouseButton button, QPoint point);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QImage picture_;
+};
+
+// A status bar of two sunken panels; panel 1 is right-aligned.
+class StatusBar : public QWidget {
+ public:
+  explicit StatusBar(QWidget* parent);
+  QString PanelText(int panel) const { return texts_[panel != 0]; }
+  void SetPanelText(int panel, const QString& text);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  static constexpr int kPanelWidths[2] = {150, 601};
+  QString texts_[2];
+};
+
+// The strip along the top that holds the toolbar in one band, with the
+// band's grip at its left.
+class CoolBar : public QFrame {
+ public:
+  explicit CoolBar(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace quarrimo

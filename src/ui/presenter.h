@@ -1,0 +1,50 @@
+#pragma once
+// Everything the windows show that blocks or depends on the desktop goes
+// through here: message boxes, the error box, the file dialogs, the pop-up
+// menu, processing of queued events and the cursor position. The program
+// uses QtPresenter; tests record instead of blocking.
+
+#include <QPoint>
+#include <QString>
+
+class QFileDialog;
+class QMenu;
+
+namespace quarrimo {
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+
+  // The plain message dialog: the text, one OK button, the application title.
+  virtual void ShowMessage(const QString& text) = 0;
+  // A message box with its own caption and one OK button, modal to the application.
+  virtual void ShowMessageBox(const QString& text, const QString& caption) = 0;
+  // The standard error box for an error that escaped a handler.
+  virtual void ShowError(const QString& text) = 0;
+  // Runs an open or save dialog; the chosen file's full path, or an empty
+  // string when the user cancelled.
+  virtual QString RunFileDialog(QFileDialog& dialog) = 0;
+  // Opens a pop-up menu at a point on the screen.
+  virtual void Popup(QMenu& menu, const QPoint& screen_point) = 0;
+  // Lets the window handle the events already queued (repaints above all).
+  virtual void ProcessQueuedMessages() = 0;
+  // The mouse cursor's position on the screen, read afresh each time.
+  virtual QPoint CursorPos() = 0;
+};
+
+// The application title that the plain message dialog and the error box carry.
+QString ApplicationTitle();
+
+class QtPresenter : public Presenter {
+ public:
+  void ShowMessage(const QString& text) override;
+  void ShowMessageBox(const QString& text, const QString& caption) override;
+  void ShowError(const QString& text) override;
+  QString RunFileDialog(QFileDialog& dialog) override;
+  void Popup(QMenu& menu, const QPoint& screen_point) override;
+  void ProcessQueuedMessages() override;
+  QPoint CursorPos() override;
+};
+
+}  // namespace quarrimo

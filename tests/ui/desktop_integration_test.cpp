@@ -1,0 +1,57 @@
+// The window's side of the desktop integration: the first-run rule, the two
+// menu items and the settings marker written on close.
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/qt/browsing_panes.h"
+#include "ui_test_support.h"
+
+namespace quarrimo::test {
+namespace {
+
+class DesktopIntegrationTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    QFile::remove(Path("setting.ini"));
+    saved_data_home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", Path("data").toUtf8());
+  }
+  void TearDown() override { qputenv("XDG_DATA_HOME", saved_data_home); }
+
+  // The "Open With" entry the integration writes for SWF files.
+  bool EntryPresent() const { return QFileInfo::exists(Path("data/applications/quarrimo.desktop")); }
+
+  QByteArray saved_data_home;
+};
+
+TEST_F(DesktopIntegrationTest, FirstStartWritesTheEntryLaterStartsLeaveItAlone) {
+  Start();
+  EXPECT_TRUE(EntryPresent());
+  EXPECT_TRUE(ReadAll(Path("data/applications/quarrimo.desktop")).contains(Path("quarrimo").toUtf8()));
+
+  form->Deletefromrightmenu1->trigger();
+  EXPECT_FALSE(EntryPresent());
+  form->close();  // a normal close leaves the marker behind
+  EXPECT_EQ(ReadAll(Path("setting.ini")), QByteArray("[setting]\nver=1.0\n"));
+
+  Start();
+  EXPECT_FALSE(EntryPresent()) << "a removed entry stays removed";
+  form->Addtorightmenu1->trigger();
+  EXPECT_TRUE(EntryPresent());
+  EXPECT_TRUE(presenter.shown.empty());
+}
+
+TEST_F(DesktopIntegrationTest, AFailingFirstRunStepShowsTheErrorAndEndsTheStartUpThere) {
+  QFile blocker(Path("not-a-folder"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  qputenv("XDG_DATA_HOME", Path("not-a-folder/data").toUtf8());
+  const QString movie = WriteEmptyMovie("m.swf");
+  Start({movie});
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(form->FileListBox1->FileName(), "") << "the argument step did not run";
+}
+
+}  // namespace
+}  // namespace quarrimo::test
