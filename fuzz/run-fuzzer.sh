@@ -49,7 +49,7 @@ fi
 
 echo "== fuzz: replaying fuzz/regressions"
 shopt -s nullglob
-regressions=("$src"/fuzz/regressions/*)
+regressions=("$src"/fuzz/regressions/*.swf)
 if ((${#regressions[@]} > 0)); then
   if ! "$fuzzer" "${limits[@]}" "${regressions[@]}" >"$work/regressions.log" 2>&1; then
     tail -n 40 "$work/regressions.log"

@@ -61,18 +61,25 @@ std::optional<LosslessBitmap> Describe(std::uint8_t format, std::uint16_t width,
 }
 
 // Short data is no failure: what it leaves out reads as zeros. But a stream
-// of C bytes inflates to at most MaxInflatedSize(C); a large bitmap that its
-// data cannot possibly fill would be a picture of padding built on the
-// strength of its claimed size alone, so such a tag is refused instead.
-constexpr std::uint64_t kLargeBmp = std::uint64_t{64} << 20;
+// of C bytes inflates to at most MaxInflatedSize(C), so whatever of a bitmap
+// lies beyond that is padding built on the strength of its claimed size
+// alone. A walk allows 64 MiB of such padding in all, room for any picture
+// whose data is genuinely cut short, so that neither one huge claim nor a
+// flood of small ones without data makes gigabytes of zeros.
+constexpr std::uint64_t kPaddingAllowance = std::uint64_t{64} << 20;
 
-void RequireFillable(std::uint16_t character_id, const LosslessBitmap& bitmap, std::size_t compressed) {
+void RequireBackedByData(WalkState& state, std::uint16_t character_id, const LosslessBitmap& bitmap,
+                         std::size_t compressed) {
   const std::uint64_t most = MaxInflatedSize(compressed);
-  if (bitmap.layout.FileSize() <= kLargeBmp || bitmap.ExpectedSize() <= most) return;
-  throw std::runtime_error("位图 " + std::to_string(character_id) + " 声称 " + std::to_string(bitmap.layout.width) +
-                           "×" + std::to_string(bitmap.layout.height) + "，需要 " +
-                           std::to_string(bitmap.ExpectedSize()) + " 字节，而它的 " + std::to_string(compressed) +
-                           " 字节压缩数据最多只能解压出 " + std::to_string(most) + " 字节");
+  const std::uint64_t padding = bitmap.ExpectedSize() > most ? bitmap.ExpectedSize() - most : 0;
+  if (padding == 0) return;
+  if (state.UnbackedBitmapBytes + padding > kPaddingAllowance)
+    throw std::runtime_error("位图 " + std::to_string(character_id) + " 声称 " + std::to_string(bitmap.layout.width) +
+                             "×" + std::to_string(bitmap.layout.height) + "，需要 " +
+                             std::to_string(bitmap.ExpectedSize()) + " 字节，而它的 " + std::to_string(compressed) +
+                             " 字节压缩数据最多只能解压出 " + std::to_string(most) +
+                             " 字节；补零的部分超出了每部影片 64 MiB 的余量");
+  state.UnbackedBitmapBytes += padding;
 }
 
 }  // namespace
@@ -89,7 +96,7 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
   const std::optional<LosslessBitmap> bitmap = Describe(format, width, height, colour_table_size);
   if (!bitmap) return;
   RequireFitsBmp(bitmap->layout);  // before inflating anything for it
-  RequireFillable(character_id, *bitmap, body.remaining());
+  RequireBackedByData(ctx.state, character_id, *bitmap, body.remaining());
   ctx.state.Memory.Require(bitmap->layout.FileSize(),
                            std::min<std::uint64_t>(bitmap->ExpectedSize(), MaxInflatedSize(body.remaining())),
                            "位图 " + std::to_string(character_id));

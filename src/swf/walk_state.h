@@ -21,6 +21,9 @@ struct WalkState {
   bool JpegTablesSeen = false;         // a JPEGTables tag came, even an empty one
   std::uint16_t PendingJpegId = 0;     // character id of the DefineBits in PendingJpegData
 
+  // Lossless bitmaps
+  std::uint64_t UnbackedBitmapBytes = 0;  // zero padding that the bitmaps' data could not fill
+
   // Sounds
   std::string SoundExt;   // extension of the latest recognised DefineSound
   std::string StreamExt;  // extension of the latest recognised stream head

@@ -195,6 +195,15 @@ std::vector<Row> BitmapRows() {
                   true, {}, {"1.MP3", "8.BMP", "2.MP3"}});
   rows.push_back({"small bitmap with short data", around(Lossless(9, 5, 100, 100, few)), true, {},
                   {"1.MP3", "9.BMP", "2.MP3"}});
+  // Each 4 MB of zeros, with no data at all: the first 16 fit the walk's
+  // 64 MiB allowance for padding, the rest are refused.
+  Bytes flood;
+  for (int i = 0; i < 20; ++i) flood = Concat({flood, TagHeader(20, 7), Lossless(4, 5, 1000, 1000, {})});
+  std::vector<std::string> sixteen{"1.MP3"};
+  sixteen.insert(sixteen.end(), 16, "4.BMP");
+  sixteen.push_back("2.MP3");
+  rows.push_back({"a flood of bitmaps without data", AfterAnItem(flood).Tag(14, Sound(2)).End().Cws(), true,
+                  {"有 4 个标签无法解析"}, sixteen});
   return rows;
 }
 
