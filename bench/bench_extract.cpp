@@ -169,11 +169,11 @@ fs::path GenerateTemporaryMovies(const Flags& f) {
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   const fs::path dir = pattern;
   const std::string stem = "m" + std::to_string(f.movie_mb);
-  quarrimo::bench::MovieSpec spec;
-  spec.size = f.movie_mb * 1'000'000;
-  spec.seed = f.seed;
+  quarrimo::bench::MovieSpec params;
+  params.size = f.movie_mb * 1'000'000;
+  params.seed = f.seed;
   std::fprintf(stderr, "Generating %s MB movies into %s ...\n", std::to_string(f.movie_mb).c_str(), dir.c_str());
-  quarrimo::bench::GenerateMovie(spec, {dir / (stem + ".fws.swf"), dir / (stem + ".cws.swf")});
+  quarrimo::bench::GenerateMovie(params, {dir / (stem + ".fws.swf"), dir / (stem + ".cws.swf")});
   return dir;
 }
 

@@ -26,10 +26,10 @@ constexpr std::uint64_t kSize = 2'000'000;
 class GeneratedMovie : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    MovieSpec spec;
-    spec.size = kSize;
-    spec.seed = 7;
-    movie_ = new std::vector<std::uint8_t>(GenerateMovieBytes(spec, &manifest_));
+    MovieSpec params;
+    params.size = kSize;
+    params.seed = 7;
+    movie_ = new std::vector<std::uint8_t>(GenerateMovieBytes(params, &manifest_));
   }
   static void TearDownTestSuite() { delete movie_; }
 
@@ -125,21 +125,21 @@ TEST_F(GeneratedMovie, ManifestPointsAtTheMedia) {
 }
 
 TEST_F(GeneratedMovie, SameSeedSameMovieOtherSeedOtherMovie) {
-  MovieSpec spec;
-  spec.size = kSize;
-  spec.seed = 7;
-  EXPECT_TRUE(GenerateMovieBytes(spec) == *movie_);
-  spec.seed = 8;
-  EXPECT_FALSE(GenerateMovieBytes(spec) == *movie_);
+  MovieSpec params;
+  params.size = kSize;
+  params.seed = 7;
+  EXPECT_TRUE(GenerateMovieBytes(params) == *movie_);
+  params.seed = 8;
+  EXPECT_FALSE(GenerateMovieBytes(params) == *movie_);
 }
 
 TEST_F(GeneratedMovie, FilesHoldTheSameMovieAndTheManifestRoundTrips) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("quarrimo-gen-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  MovieSpec spec;
-  spec.size = kSize;
-  spec.seed = 7;
-  const MovieManifest written = GenerateMovie(spec, {dir / "m.fws.swf", dir / "m.cws.swf"});
+  MovieSpec params;
+  params.size = kSize;
+  params.seed = 7;
+  const MovieManifest written = GenerateMovie(params, {dir / "m.fws.swf", dir / "m.cws.swf"});
   WriteManifest(written, dir / "m.tsv");
   const MovieManifest read = ReadManifest(dir / "m.tsv");
 
@@ -168,11 +168,11 @@ TEST_F(GeneratedMovie, FilesHoldTheSameMovieAndTheManifestRoundTrips) {
 }
 
 TEST(MovieSpecLimits, SizesOutsideTheRangeAreRefused) {
-  MovieSpec spec;
-  spec.size = kMinMovieSize - 1;
-  EXPECT_THROW(GenerateMovieBytes(spec), std::runtime_error);
-  spec.size = std::uint64_t{1} << 32;
-  EXPECT_THROW(GenerateMovieBytes(spec), std::runtime_error);
+  MovieSpec params;
+  params.size = kMinMovieSize - 1;
+  EXPECT_THROW(GenerateMovieBytes(params), std::runtime_error);
+  params.size = std::uint64_t{1} << 32;
+  EXPECT_THROW(GenerateMovieBytes(params), std::runtime_error);
 }
 
 }  // namespace

@@ -28,11 +28,11 @@ std::uint64_t ParseSize(const std::string& text) {
 
 int Make(const std::string& size, std::uint64_t seed, const std::string& fws, const std::string& cws,
          const std::string& manifest_path) {
-  quarrimo::bench::MovieSpec spec;
-  spec.size = ParseSize(size);
-  spec.seed = seed;
+  quarrimo::bench::MovieSpec params;
+  params.size = ParseSize(size);
+  params.seed = seed;
   const auto start = std::chrono::steady_clock::now();
-  const MovieManifest m = quarrimo::bench::GenerateMovie(spec, {fws, cws});
+  const MovieManifest m = quarrimo::bench::GenerateMovie(params, {fws, cws});
   if (!manifest_path.empty()) quarrimo::bench::WriteManifest(m, manifest_path);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const auto& t = m.tags;

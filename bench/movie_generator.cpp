@@ -187,8 +187,8 @@ class ExpectedList {
 
 class MovieBuilder {
  public:
-  MovieBuilder(const MovieSpec& spec, MovieSink& sink)
-      : spec_(spec), rng_(spec.seed), pool_(spec.seed), sink_(sink), out_(sink, 8) {
+  MovieBuilder(const MovieSpec& params, MovieSink& sink)
+      : spec_(params), rng_(params.seed), pool_(params.seed), sink_(sink), out_(sink, 8) {
     max_unit_ = 16 * 1024 + std::uint64_t{kMaxSoundFrames} * kMp3FrameBytes;
     for (const JpegPicture& p : pool_.pictures())
       max_unit_ = std::max<std::uint64_t>(max_unit_, 64 + p.full.size() + p.tables.size() + p.alpha.size());
@@ -524,11 +524,11 @@ class MovieBuilder {
   bool stream_mp3_ = true;
 };
 
-void CheckSpec(const MovieSpec& spec) {
-  if (spec.size < kMinMovieSize) throw std::runtime_error("movie size below the minimum of 1000000 bytes");
-  if (spec.size > std::numeric_limits<std::uint32_t>::max())
+void CheckSpec(const MovieSpec& params) {
+  if (params.size < kMinMovieSize) throw std::runtime_error("movie size below the minimum of 1000000 bytes");
+  if (params.size > std::numeric_limits<std::uint32_t>::max())
     throw std::runtime_error("movie size above what FileLength can hold (4294967295 bytes)");
-  if (spec.version < 6) throw std::runtime_error("compressed movies need version 6 or later");
+  if (params.version < 6) throw std::runtime_error("compressed movies need version 6 or later");
 }
 
 // Makes the CWS header from the FWS one as it passes by.
@@ -562,21 +562,21 @@ std::uint64_t MovieManifest::ItemBytes() const {
   return total;
 }
 
-MovieManifest GenerateMovie(const MovieSpec& spec, const MovieOutputs& outputs) {
-  CheckSpec(spec);
+MovieManifest GenerateMovie(const MovieSpec& params, const MovieOutputs& outputs) {
+  CheckSpec(params);
   FanOutSink sinks;
   if (!outputs.fws.empty()) sinks.Add(std::make_unique<FileSink>(outputs.fws, false));
   if (!outputs.cws.empty())
     sinks.Add(std::make_unique<CwsHeaderSink>(std::make_unique<FileSink>(outputs.cws, true)));
-  return MovieBuilder(spec, sinks).Build();
+  return MovieBuilder(params, sinks).Build();
 }
 
-std::vector<std::uint8_t> GenerateMovieBytes(const MovieSpec& spec, MovieManifest* manifest) {
-  CheckSpec(spec);
+std::vector<std::uint8_t> GenerateMovieBytes(const MovieSpec& params, MovieManifest* manifest) {
+  CheckSpec(params);
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(spec.size);
+  bytes.reserve(params.size);
   MemorySink sink(bytes);
-  MovieManifest m = MovieBuilder(spec, sink).Build();
+  MovieManifest m = MovieBuilder(params, sink).Build();
   if (manifest) *manifest = std::move(m);
   return bytes;
 }

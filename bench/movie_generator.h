@@ -68,11 +68,11 @@ struct MovieOutputs {
 };
 
 // Builds the movie and writes it (FWS and/or CWS). Throws std::runtime_error
-// on a bad spec or a file that cannot be written.
-MovieManifest GenerateMovie(const MovieSpec& spec, const MovieOutputs& outputs);
+// on a bad params or a file that cannot be written.
+MovieManifest GenerateMovie(const MovieSpec& params, const MovieOutputs& outputs);
 
 // The same movie, uncompressed (FWS), in memory; for tests and small movies.
-std::vector<std::uint8_t> GenerateMovieBytes(const MovieSpec& spec, MovieManifest* manifest = nullptr);
+std::vector<std::uint8_t> GenerateMovieBytes(const MovieSpec& params, MovieManifest* manifest = nullptr);
 
 // The manifest as tab-separated text: '#' lines with the totals, then one
 // line per item. ReadManifest throws std::runtime_error on a malformed file.

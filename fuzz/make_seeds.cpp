@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>  // after <cstdio>: it needs size_t and FILE
 #include <zlib.h>
 
+#include "jpeg_fixtures.h"
 #include "swf_builder.h"
 
 using namespace quarrimo::test;
@@ -24,32 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Bytes EncodeJpeg(int w, int h) {
-  Bytes rgb(static_cast<std::size_t>(w * h * 3));
-  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7 + i / 48);
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = &rgb[c.next_scanline * static_cast<std::size_t>(w) * 3];
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes jpeg(out, out + size);
-  std::free(out);
-  return jpeg;
-}
+Bytes EncodeJpeg(int w, int h) { return EncodeJpeg(TestPicture(w, h)); }
 
 // Splits a whole JPEG the way DefineBits stores it: the quantisation and
 // Huffman tables (between SOI and EOI) apart from the image without them.

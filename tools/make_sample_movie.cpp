@@ -2,18 +2,12 @@
 // bitmap and a short sound, so a new user has something to open.
 //   quarrimo-make-sample samples/sample.swf
 
-#include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <algorithm>
-
-#include <jpeglib.h>
-
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 
+#include "jpeg_fixtures.h"
 #include "swf_builder.h"
 
 using namespace quarrimo::test;
@@ -43,31 +37,6 @@ Bytes Landscape(int w, int h) {
   return rgb;
 }
 
-Bytes EncodeJpeg(const Bytes& rgb, int w, int h) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 85, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb[c.next_scanline * static_cast<std::size_t>(w) * 3]);
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes jpeg(out, out + size);
-  std::free(out);
-  return jpeg;
-}
 
 // A checkerboard in 24-bit colour, stored as the movie stores it: one
 // reserved byte, then red, green, blue.
@@ -104,7 +73,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   constexpr int kW = 640, kH = 400;
-  const Bytes jpeg = EncodeJpeg(Landscape(kW, kH), kW, kH);
+  const Bytes jpeg = EncodeJpeg(Picture{kW, kH, 3, Landscape(kW, kH)}, JpegOptions().Quality(85));
   // Flash writes an empty table block (FF D9 FF D8) ahead of the image.
   const Bytes movie = SwfBuilder()
                           .Version(8)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>  // after <cstdio>: it needs size_t and FILE
+#include "jpeg_fixtures.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUARRIMO_TEST_ASAN 1
@@ -46,30 +46,8 @@ inline std::vector<std::uint8_t> Noise(std::size_t n, std::uint32_t seed = 1) {
 
 // A baseline JPEG of a w × h noisy picture: SOI, tables, SOF0, SOS, scan, EOI.
 inline std::vector<std::uint8_t> EncodeTestJpeg(int w, int h, int quality = 75) {
-  const std::vector<std::uint8_t> rgb = Noise(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 7);
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    auto row = const_cast<JSAMPROW>(&rgb[c.next_scanline * static_cast<std::size_t>(w) * 3]);
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::vector<std::uint8_t> jpeg(out, out + size);
-  std::free(out);
-  return jpeg;
+  Picture noisy{w, h, 3, Noise(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 7)};
+  return EncodeJpeg(noisy, JpegOptions().Quality(quality));
 }
 
 // Bytes the heap holds for live objects right now.
