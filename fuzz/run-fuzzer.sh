@@ -34,11 +34,13 @@ fi
 # input can honestly make stays below 512 MB per allocation (deflate expands
 # at most 1032:1, a decoded JPEG is capped at 2^26 pixels), so any single
 # allocation above that was made on the strength of a claimed size: a finding.
+# The time limit is wall-clock: 20 s leaves room for a loaded machine, where
+# the slowest inputs (a walk's whole 64 MiB of bitmap padding) take 1 s alone.
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 status=0
 echo "== fuzz: ${seconds}s"
-limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10)
+limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=20)
 "$fuzzer" -max_total_time="$seconds" "${limits[@]}" -max_len=327680 \
   -dict="$src/fuzz/swf.dict" -artifact_prefix="$work/findings/" -print_final_stats=1 \
   "$work/grown" "$work/seeds" 2>"$work/last-run.log" || status=$?

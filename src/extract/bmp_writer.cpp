@@ -78,11 +78,16 @@ void ConvertRow(std::span<std::uint8_t> row, PixelOrder order) {
 void WriteRows(MemoryStream& out, const BmpLayout& layout, ByteView pixels, PixelOrder order) {
   const auto row_length = static_cast<std::size_t>(layout.row_length);
   std::vector<std::uint8_t> row(row_length);
+  const std::vector<std::uint8_t> zeros(row_length, 0);  // a missing row converts to zeros in every order
   for (std::size_t r = layout.height; r-- > 0;) {
     const std::size_t start = r * row_length;
     const std::size_t available = start < pixels.size() ? std::min(row_length, pixels.size() - start) : 0;
     if (available == row_length && order == PixelOrder::AsIs) {
       out.Write(pixels.subspan(start, row_length));
+      continue;
+    }
+    if (available == 0) {
+      out.Write(zeros);
       continue;
     }
     if (available > 0) std::memcpy(row.data(), pixels.data() + start, available);
