@@ -94,6 +94,8 @@ const char* LineSuffix(ImageFormat format) {
 
 void MakeJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t code, std::uint16_t character_id,
                   ImageFormat format) {
+  // The pieces go once, at their final size, into the buffer the image then
+  // owns: no second copy of every picture while a movie is listed.
   std::size_t total = 0;
   for (const ByteView piece : pieces) total += piece.size();
   // The image object keeps its own copy of the assembled bytes.
@@ -107,9 +109,9 @@ void MakeJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t code,
   JpegImage& held = *image;
   catalogue.StoreJpeg(std::move(image));
   if (format == ImageFormat::Jpeg) {
-    held.LoadFromBytes(bytes);
+    held.LoadFromBytes(std::move(bytes));
   } else {
-    held.HoldEncoded(bytes, format);
+    held.HoldEncoded(std::move(bytes), format);
   }
   catalogue.SetEntry(catalogue.JpegCounter, KindOf(format));
   ctx.ui.AppendLine(std::to_string(character_id) + "a" + std::to_string(code) + LineSuffix(format));

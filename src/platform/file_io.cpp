@@ -7,6 +7,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/inflate.h"  // AdviseHugePages
+
 namespace quarrimo {
 namespace {
 
@@ -27,7 +29,12 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   if (!f) throw FileError("Cannot open file \"" + path.string() + "\": " + ErrnoText());
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) throw FileError("Cannot open file \"" + path.string() + "\": " + ec.message());
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+  // Reserved first so that a large buffer can be put on huge pages before the
+  // zero-fill of resize() touches (and faults in) every page of it.
+  std::vector<std::uint8_t> data;
+  data.reserve(static_cast<std::size_t>(size));
+  AdviseHugePages(data.data(), data.capacity());
+  data.resize(static_cast<std::size_t>(size));
   const std::size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f.get());
   if (got < data.size() && std::ferror(f.get()))
     throw FileError("Read error in \"" + path.string() + "\": " + ErrnoText());

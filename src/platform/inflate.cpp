@@ -6,7 +6,31 @@
 #include <limits>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace quarrimo {
+
+void AdviseHugePages(std::uint8_t* data, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Below a few huge pages the advice buys nothing and splits mappings.
+  constexpr std::size_t kWorthIt = std::size_t{8} << 20;
+  if (data == nullptr || size < kWorthIt) return;
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return;
+  const auto page = static_cast<std::uintptr_t>(page_size);
+  const auto from = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (from + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (from + size) & ~(page - 1);
+  // madvise wants whole pages; a failure leaves ordinary pages, which is fine.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
 
 std::size_t MaxInflatedSize(std::size_t compressed) {
   constexpr std::size_t kRatio = 1032;
@@ -31,6 +55,7 @@ InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max
   } catch (const std::bad_alloc&) {
     out.reserve(start + std::min<std::size_t>(limit, input.size() * 4 + 4096));
   }
+  AdviseHugePages(out.data() + start, out.capacity() - start);
 
   constexpr std::size_t kChunk = std::size_t{1} << 30;  // zlib counts in 32-bit units
   std::size_t in_pos = 0;

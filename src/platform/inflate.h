@@ -26,6 +26,13 @@ struct InflateResult {
   bool damaged() const { return status == Status::Truncated || status == Status::Corrupt; }
 };
 
+// Asks the system to back [data, data + size) with huge pages when the range
+// is large enough to matter. Filling a fresh multi-megabyte buffer costs
+// mostly page faults (dearer than the copy itself on virtual machines), and
+// 2 MiB pages take 512 times fewer of them. Call it on reserved memory before
+// the first write; it is only advice, and does nothing where unsupported.
+void AdviseHugePages(std::uint8_t* data, std::size_t size);
+
 // The most a deflate stream of `compressed` bytes can expand to.
 std::size_t MaxInflatedSize(std::size_t compressed);
 

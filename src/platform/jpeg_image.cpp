@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -122,7 +123,11 @@ int ToInt(std::uint64_t v) { return v <= static_cast<std::uint64_t>(std::numeric
 JpegError::JpegError(int code) : std::runtime_error("JPEG error #" + std::to_string(code)), code_(code) {}
 
 void JpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes) {
-  bytes_.assign(bytes.begin(), bytes.end());
+  LoadFromBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void JpegImage::LoadFromBytes(std::vector<std::uint8_t>&& bytes) {
+  bytes_ = std::move(bytes);
   format_ = ImageFormat::Jpeg;
   width_ = height_ = 0;
   Decompressor d{};
@@ -133,9 +138,14 @@ void JpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes) {
 }
 
 void JpegImage::HoldEncoded(std::span<const std::uint8_t> bytes, ImageFormat format) {
-  bytes_.assign(bytes.begin(), bytes.end());
+  HoldEncoded(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), format);
+}
+
+void JpegImage::HoldEncoded(std::vector<std::uint8_t>&& bytes_in, ImageFormat format) {
+  bytes_ = std::move(bytes_in);
   format_ = format;
   width_ = height_ = 0;
+  const std::vector<std::uint8_t>& bytes = bytes_;
   const auto at = [&](std::size_t i) { return std::uint32_t{bytes[i]}; };
   if (format == ImageFormat::Png && bytes.size() >= 24) {  // IHDR comes first, big-endian
     width_ = ToInt(at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19));

@@ -46,10 +46,13 @@ class JpegImage {
   // Copies the bytes in and parses the JPEG header (image size). A header the
   // decoder rejects throws JpegError.
   void LoadFromBytes(std::span<const std::uint8_t> bytes);
+  // The same, taking over an assembled buffer instead of copying it.
+  void LoadFromBytes(std::vector<std::uint8_t>&& bytes);
 
   // Copies an already-encoded PNG or GIF file in, as it stands. Width() and
   // Height() come from its signature block when it has one, else stay 0.
   void HoldEncoded(std::span<const std::uint8_t> bytes, ImageFormat format);
+  void HoldEncoded(std::vector<std::uint8_t>&& bytes, ImageFormat format);
 
   // Decodes the whole picture to RGB (greyscale and CMYK pictures converted);
   // throws JpegError on damaged data and std::logic_error for a PNG or GIF.

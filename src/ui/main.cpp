@@ -1,11 +1,31 @@
 // The program: the application title, the main window, the hidden help
 // window, then the event loop until the main window has closed.
+//
+// `--benchmark-open FILE` is for timing: it opens FILE as a double-click on
+// it in the file pane does, and quits as soon as the list is filled, without
+// entering the event loop. Run it with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 
+#include <cstdio>
+
+#include "ui/controls.h"
 #include "ui/form1.h"
 #include "ui/form5.h"
 #include "ui/glyphs.h"
 #include "ui/presenter.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: quarrimo [FILE]\n"
+    "       quarrimo --benchmark-open FILE\n"
+    "\n"
+    "  FILE                     show FILE in the file pane\n"
+    "  --benchmark-open FILE    open FILE as a double-click in the file pane does,\n"
+    "                           then exit (status 0 once the list is filled)\n"
+    "  -h, --help               this text\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -14,12 +34,32 @@ int main(int argc, char** argv) {
   // main window's font; they need the CJK fallback just as much.
   QApplication::setFont(quarrimo::InterfaceFont(12));
 
+  QStringList arguments = QApplication::arguments().mid(1);
+  if (!arguments.isEmpty() && (arguments.front() == u"--help" || arguments.front() == u"-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const bool benchmark = !arguments.isEmpty() && arguments.front() == u"--benchmark-open";
+  if (benchmark) {
+    if (arguments.size() != 2) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    arguments.removeFirst();  // the file is then shown in the file pane, as at a normal start
+  }
+
   quarrimo::QtPresenter presenter;
   quarrimo::StartupInfo startup{std::filesystem::path(QApplication::applicationFilePath().toStdString()),
-                                QApplication::arguments().mid(1)};
+                                arguments};
   quarrimo::Tform1 form1(presenter, std::move(startup));
   auto* Form5 = new quarrimo::TForm5(&form1);  // owned by the main window, hidden until asked for
   form1.SetHelpWindow(Form5);
   form1.show();
+  if (benchmark) {
+    form1.Run(&quarrimo::Tform1::FileListBox1DblClick);
+    const bool filled = form1.ListBox1->Count() > 0;
+    form1.close();
+    return filled ? 0 : 1;
+  }
   return QApplication::exec();
 }

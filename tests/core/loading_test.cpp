@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "extract/catalogue.h"
+#include "platform/file_io.h"
 #include "platform/inflate.h"
 #include "recording_front_end.h"
 #include "swf/messages.h"
@@ -184,6 +185,33 @@ TEST(Inflate, ABombIsBoundedByWhatTheLimitAllows) {
   EXPECT_EQ(r.status, InflateResult::Status::OutputFull);
   EXPECT_EQ(out.size(), 1u << 20);
   EXPECT_LE(out.capacity(), 2u << 20);
+}
+
+// Buffers this large are put on huge pages before they are filled; the bytes
+// must come out the same, whole or cut short.
+TEST(LargeBuffers, ReadAndInflateGiveTheSameBytes) {
+  Bytes data(12u << 20);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>((i * 31 + i / 4096) % 251);
+  const Bytes z = test::ZlibCompress(data);
+
+  Bytes whole{1, 2};
+  const InflateResult r = InflateAppend(z, data.size(), whole);
+  EXPECT_EQ(r.status, InflateResult::Status::StreamEnd);
+  ASSERT_EQ(whole.size(), 2 + data.size());
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), whole.begin() + 2));
+
+  Bytes cut;
+  const InflateResult t = InflateAppend(std::span<const std::uint8_t>(z).first(z.size() / 2), data.size(), cut);
+  EXPECT_EQ(t.status, InflateResult::Status::Truncated);
+  EXPECT_GT(cut.size(), 0u);
+  EXPECT_LT(cut.size(), data.size());
+  EXPECT_TRUE(std::equal(cut.begin(), cut.end(), data.begin()));
+
+  const auto path = std::filesystem::temp_directory_path() / "quarrimo-large-read-test.bin";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                              static_cast<std::streamsize>(data.size()));
+  EXPECT_EQ(ReadWholeFile(path), data);
+  std::filesystem::remove(path);
 }
 
 }  // namespace
