@@ -60,7 +60,8 @@ if [[ $DO_BUILD == 1 ]]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIMO_BENCH=ON >/dev/null
   fi
   targets="quarrimo-extract quarrimo_bench quarrimo-genmovie quarrimo-floor quarrimo-timeit"
-  if ninja -C "$BUILD" -t targets all 2>/dev/null | grep -q '^quarrimo:'; then targets="$targets quarrimo"; fi
+  # grep -q would stop reading early and, under pipefail, fail the pipeline.
+  if ninja -C "$BUILD" -t targets all 2>/dev/null | grep '^quarrimo:' >/dev/null; then targets="$targets quarrimo"; fi
   log "building $targets"
   ninja -C "$BUILD" -j2 $targets >/dev/null
 fi
