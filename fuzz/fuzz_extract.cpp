@@ -3,6 +3,7 @@
 // promises the window relies on (lines match entries, every listed item has
 // its object, a BMP item is a complete BMP file image, the bar stays in range).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +12,10 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "extract/catalogue.h"
+#include "platform/inflate.h"
 #include "platform/jpeg_image.h"
 #include "swf/front_end.h"
 #include "swf/swf_file.h"
@@ -84,7 +87,24 @@ void CheckItem(const Catalogue& catalogue, const ResourceItem& item) {
 
 }  // namespace
 
+// The fast whole-buffer inflater must give exactly what zlib gives, whatever
+// the stream; a compressed movie's body is the stream at hand.
+void CheckInflaters(std::span<const std::uint8_t> input) {
+  if (input.size() < 8 || input[0] != 'C' || input[1] != 'W' || input[2] != 'S') return;
+  const std::size_t room = std::min<std::size_t>(Le32(input, 4) >= 8 ? Le32(input, 4) - 8 : 0, 1 << 20);
+  std::vector<std::uint8_t> fast(room);
+  std::vector<std::uint8_t> reference(room);
+  const auto body = input.subspan(8);
+  const quarrimo::InflateResult f = quarrimo::InflateInto(body, fast);
+  const quarrimo::InflateResult z = quarrimo::ZlibInflateInto(body, reference);
+  Check(f.status == z.status && f.produced == z.produced && f.message == z.message,
+        "the fast inflater and zlib disagree on a stream");
+  Check(std::equal(fast.begin(), fast.begin() + static_cast<std::ptrdiff_t>(f.produced), reference.begin()),
+        "the fast inflater and zlib give different bytes");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CheckInflaters(std::span(data, size));
   NullFrontEnd ui;
   Catalogue catalogue;
   quarrimo::SwfExtractor extractor(catalogue, ui);

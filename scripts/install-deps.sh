@@ -5,7 +5,7 @@
 #   test  that, plus what the test suite, the sanitizer build and the fuzzer use
 set -euo pipefail
 
-want=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-turbo-dev
+want=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libjpeg62-turbo-dev
       libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
       qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wqy-microhei)
 if [[ "${1:-run}" == test ]]; then

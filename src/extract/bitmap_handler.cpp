@@ -97,22 +97,18 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
   if (!bitmap) return;
   RequireFitsBmp(bitmap->layout);  // before inflating anything for it
   RequireBackedByData(ctx.state, character_id, *bitmap, body.remaining());
-  ctx.state.Memory.Require(bitmap->layout.FileSize(),
-                           std::min<std::uint64_t>(bitmap->ExpectedSize(), MaxInflatedSize(body.remaining())),
-                           "位图 " + std::to_string(character_id));
+  ctx.state.Memory.Require(bitmap->layout.FileSize(), 0, "位图 " + std::to_string(character_id));
 
-  // Only what the data really yields is held; whatever a short stream leaves
-  // out is written as zeros by WriteBmp.
-  Bytes inflated;
-  const InflateResult result =
-      InflateAppend(body.rest(), static_cast<std::size_t>(bitmap->ExpectedSize()), inflated);
+  // The data is inflated straight into the BMP's own buffer; whatever a short
+  // stream leaves out reads as zeros.
+  InflateResult result;
+  Bytes bmp = BuildBmp(bitmap->layout, bitmap->colour_table_bytes, bitmap->order, [&](std::span<std::uint8_t> out) {
+    result = InflateInto(body.rest(), out);
+    return result.produced;
+  });
   if (result.status == InflateResult::Status::Corrupt)
     throw std::runtime_error("位图 " + std::to_string(character_id) + " 的压缩数据已损坏（" + result.message + "）");
-
-  const ByteView data(inflated);
-  const std::size_t table = std::min(data.size(), static_cast<std::size_t>(bitmap->colour_table_bytes));
-  auto stream = std::make_unique<MemoryStream>();
-  WriteBmp(*stream, bitmap->layout, data.first(table), data.subspan(table), bitmap->order);
+  auto stream = std::make_unique<MemoryStream>(std::move(bmp));
 
   Catalogue& catalogue = ctx.catalogue;
   catalogue.StoreBitmap(std::move(stream));

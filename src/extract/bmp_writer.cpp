@@ -37,23 +37,20 @@ std::array<std::uint8_t, kBmpHeadersSize> Headers(const BmpLayout& layout) {
   return h;
 }
 
-void WritePalette(MemoryStream& out, std::uint32_t entries, ByteView colour_table) {
-  // A colour table cut short reads as zeros from where it stops.
-  std::vector<std::uint8_t> rgb(std::size_t{3} * entries, 0);
-  const std::size_t have = std::min(rgb.size(), colour_table.size());
-  if (have > 0) std::memcpy(rgb.data(), colour_table.data(), have);
-  std::vector<std::uint8_t> palette(std::size_t{4} * entries, 0);
+// The colour table (red, green, blue per entry) becomes the BMP palette
+// (blue, green, red, 0). The table may lie inside the palette's own bytes, so
+// it is read out first; it is at most 768 bytes.
+void LayOutPalette(std::uint8_t* palette, std::uint32_t entries, const std::uint8_t* colour_table) {
+  const std::vector<std::uint8_t> rgb(colour_table, colour_table + std::size_t{3} * entries);
   for (std::size_t i = 0; i < entries; ++i) {
     palette[4 * i] = rgb[3 * i + 2];
     palette[4 * i + 1] = rgb[3 * i + 1];
     palette[4 * i + 2] = rgb[3 * i];
+    palette[4 * i + 3] = 0;
   }
-  out.Write(palette);
 }
 
-void ConvertRow(std::span<std::uint8_t> row, PixelOrder order) {
-  std::uint8_t* p = row.data();
-  const std::size_t n = row.size();
+void ConvertRow(std::uint8_t* p, std::size_t n, PixelOrder order) {
   switch (order) {
     case PixelOrder::AsIs:
       break;
@@ -72,29 +69,20 @@ void ConvertRow(std::span<std::uint8_t> row, PixelOrder order) {
   }
 }
 
-// Rows go out last row first, each straight from `pixels` when it needs no
-// change, otherwise through one reused row buffer; nothing image-sized is
-// ever copied besides the stream itself.
-void WriteRows(MemoryStream& out, const BmpLayout& layout, ByteView pixels, PixelOrder order) {
-  const auto row_length = static_cast<std::size_t>(layout.row_length);
-  std::vector<std::uint8_t> row(row_length);
-  const std::vector<std::uint8_t> zeros(row_length, 0);  // a missing row converts to zeros in every order
-  for (std::size_t r = layout.height; r-- > 0;) {
-    const std::size_t start = r * row_length;
-    const std::size_t available = start < pixels.size() ? std::min(row_length, pixels.size() - start) : 0;
-    if (available == row_length && order == PixelOrder::AsIs) {
-      out.Write(pixels.subspan(start, row_length));
-      continue;
-    }
-    if (available == 0) {
-      out.Write(zeros);
-      continue;
-    }
-    if (available > 0) std::memcpy(row.data(), pixels.data() + start, available);
-    std::fill(row.begin() + static_cast<std::ptrdiff_t>(available), row.end(), std::uint8_t{0});
-    ConvertRow(row, order);
-    out.Write(row);
+// Top row first becomes bottom row first: rows are swapped pairwise from the
+// ends inwards and each is converted while it is at hand.
+void FlipAndConvertRows(std::uint8_t* pixels, std::uint64_t height, std::size_t row_length, PixelOrder order) {
+  if (height == 0) return;
+  std::uint64_t top = 0;
+  std::uint64_t bottom = height - 1;
+  for (; top < bottom; ++top, --bottom) {
+    std::uint8_t* a = pixels + top * row_length;
+    std::uint8_t* b = pixels + bottom * row_length;
+    std::swap_ranges(a, a + row_length, b);
+    ConvertRow(a, row_length, order);
+    ConvertRow(b, row_length, order);
   }
+  if (top == bottom) ConvertRow(pixels + top * row_length, row_length, order);
 }
 
 }  // namespace
@@ -106,13 +94,25 @@ void RequireFitsBmp(const BmpLayout& layout) {
                              " 字节，超出 BMP 格式 4 GB 的上限");
 }
 
-void WriteBmp(MemoryStream& out, const BmpLayout& layout, ByteView colour_table, ByteView pixels,
-              PixelOrder order) {
+Bytes BuildBmp(const BmpLayout& layout, std::uint64_t colour_table_bytes, PixelOrder order,
+               const std::function<std::size_t(std::span<std::uint8_t>)>& fill) {
   RequireFitsBmp(layout);
-  out.Reserve(out.Size() + static_cast<std::size_t>(layout.FileSize()));
-  out.Write(Headers(layout));
-  WritePalette(out, layout.palette_entries, colour_table);
-  WriteRows(out, layout, pixels, order);
+  if (colour_table_bytes > layout.PaletteBytes() || colour_table_bytes < std::uint64_t{3} * layout.palette_entries)
+    throw std::logic_error("BuildBmp: the colour table does not match the palette");
+  // The movie's data is put where its rows land exactly on the BMP's pixel
+  // array; its colour table then sits inside the (larger) palette area.
+  Bytes bmp(static_cast<std::size_t>(layout.FileSize()));  // zeros: what the data leaves out reads as zeros
+  const auto data_offset = static_cast<std::size_t>(layout.PixelOffset() - colour_table_bytes);
+  const std::span<std::uint8_t> data = std::span(bmp).subspan(data_offset);
+  const std::size_t produced = std::min(fill(data), data.size());
+  std::fill(data.begin() + static_cast<std::ptrdiff_t>(produced), data.end(), std::uint8_t{0});
+
+  const auto headers = Headers(layout);
+  std::copy(headers.begin(), headers.end(), bmp.begin());
+  LayOutPalette(bmp.data() + kBmpHeadersSize, layout.palette_entries, bmp.data() + data_offset);
+  FlipAndConvertRows(bmp.data() + layout.PixelOffset(), layout.height, static_cast<std::size_t>(layout.row_length),
+                     order);
+  return bmp;
 }
 
 }  // namespace quarrimo

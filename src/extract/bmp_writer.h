@@ -1,8 +1,10 @@
 #pragma once
 // Complete Windows BMP file images (BITMAPFILEHEADER + BITMAPINFOHEADER,
-// uncompressed, rows bottom-up) written straight into an item's stream.
+// uncompressed, rows bottom-up), built in one buffer of their final size.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 
 #include "platform/memory_stream.h"
 #include "swf/byte_reader.h"
@@ -37,13 +39,15 @@ enum class PixelOrder {
 // Throws, saying why, when `layout` makes a file too big for the BMP format.
 void RequireFitsBmp(const BmpLayout& layout);
 
-// Appends the BMP file image of `layout` to `out`, which should be empty:
-// headers; the palette from `colour_table` (red, green, blue per entry); then
-// the rows of `pixels` (top row first, `row_length` bytes each) from the last
-// row to the first, converted by `order`. Bytes missing at the end of either
-// input are written as zeros, exactly as if the input had been padded with
-// zeros to its full size. Throws as RequireFitsBmp does.
-void WriteBmp(MemoryStream& out, const BmpLayout& layout, ByteView colour_table, ByteView pixels,
-              PixelOrder order);
+// The BMP file image of `layout`. `fill` writes the picture's data as the
+// movie holds it (a colour table of `colour_table_bytes` bytes, red, green,
+// blue per entry, then the rows top row first, `row_length` bytes each) into
+// the span it is given, and returns how many bytes it wrote; bytes it leaves
+// out read as zeros. The data is written straight into the file image's own
+// buffer, where the palette is then laid out and the rows are put bottom row
+// first and converted by `order`: nothing picture-sized is allocated or copied
+// besides the file image itself. Throws as RequireFitsBmp does.
+Bytes BuildBmp(const BmpLayout& layout, std::uint64_t colour_table_bytes, PixelOrder order,
+               const std::function<std::size_t(std::span<std::uint8_t>)>& fill);
 
 }  // namespace quarrimo

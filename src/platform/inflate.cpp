@@ -1,5 +1,6 @@
 #include "platform/inflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -32,6 +33,43 @@ void AdviseHugePages(std::uint8_t* data, std::size_t size) {
 #endif
 }
 
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 30;  // zlib counts in 32-bit units
+
+// One pass of libdeflate over a whole stream. True only when the stream is
+// complete, its checksum right and its output fits `out`; then it has given
+// exactly the bytes zlib gives.
+bool FastInflate(std::span<const std::uint8_t> input, std::span<std::uint8_t> out, std::size_t& produced) {
+  if (out.empty() || input.size() < 2) return false;
+  // A stream that wants a preset dictionary is zlib's to refuse, in its words.
+  constexpr std::uint8_t kPresetDictionary = 0x20;
+  if ((input[1] & kPresetDictionary) != 0) return false;
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  if (d == nullptr) return false;
+  std::size_t got = 0;
+  const libdeflate_result r =
+      libdeflate_zlib_decompress(d, input.data(), input.size(), out.data(), out.size(), &got);
+  libdeflate_free_decompressor(d);
+  if (r != LIBDEFLATE_SUCCESS) return false;
+  produced = got;
+  return true;
+}
+
+// Above this the whole-buffer pass is not tried by InflateAppend: its output
+// buffer is filled up front, and a claimed size far beyond what such data
+// usually yields is likelier a lie than a picture of one flat colour. zlib
+// then grows the buffer with what the data really yields.
+std::size_t PlausibleInflatedSize(std::size_t compressed) {
+  constexpr std::size_t kRatio = 16;
+  constexpr std::size_t kSlack = std::size_t{1} << 20;
+  return compressed > (std::numeric_limits<std::size_t>::max() - kSlack) / kRatio
+             ? std::numeric_limits<std::size_t>::max()
+             : compressed * kRatio + kSlack;
+}
+
+}  // namespace
+
 std::size_t MaxInflatedSize(std::size_t compressed) {
   constexpr std::size_t kRatio = 1032;
   constexpr std::size_t kSlack = 1024;
@@ -43,11 +81,31 @@ std::size_t MaxInflatedSize(std::size_t compressed) {
 InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output,
                             std::vector<std::uint8_t>& out) {
   InflateResult result;
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
-
   const std::size_t start = out.size();
   const std::size_t limit = std::min(max_output, MaxInflatedSize(input.size()));
+  if (limit > 0 && limit <= PlausibleInflatedSize(input.size())) {
+    bool reserved = true;
+    try {
+      out.reserve(start + limit);
+    } catch (const std::bad_alloc&) {
+      reserved = false;
+    }
+    if (reserved) {
+      AdviseHugePages(out.data() + start, out.capacity() - start);
+      out.resize(start + limit);
+      std::size_t produced = 0;
+      if (FastInflate(input, std::span(out).subspan(start), produced)) {
+        out.resize(start + produced);
+        out.shrink_to_fit();
+        result.produced = produced;
+        return result;
+      }
+      out.resize(start);
+    }
+  }
+
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
   // One allocation when the claimed size is honest; the claim is bounded by
   // what the input can produce, so a lie costs at most address space.
   try {
@@ -57,7 +115,6 @@ InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max
   }
   AdviseHugePages(out.data() + start, out.capacity() - start);
 
-  constexpr std::size_t kChunk = std::size_t{1} << 30;  // zlib counts in 32-bit units
   std::size_t in_pos = 0;
   int rc = Z_OK;
   while (true) {
@@ -103,6 +160,59 @@ InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max
   inflateEnd(&zs);
   result.produced = out.size() - start;
   out.shrink_to_fit();
+  return result;
+}
+
+}  // namespace quarrimo
+
+namespace quarrimo {
+
+InflateResult InflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out) {
+  InflateResult result;
+  if (FastInflate(input, out, result.produced)) return result;
+  return ZlibInflateInto(input, out);
+}
+
+InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out) {
+  InflateResult result;
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
+  std::size_t in_pos = 0;
+  std::size_t out_pos = 0;
+  while (true) {
+    if (out_pos >= out.size()) {
+      result.status = InflateResult::Status::OutputFull;
+      break;
+    }
+    const std::size_t want = std::min(out.size() - out_pos, kChunk);
+    const std::size_t in_avail = std::min(input.size() - in_pos, kChunk);
+    zs.next_in = const_cast<Bytef*>(input.data() + in_pos);
+    zs.avail_in = static_cast<uInt>(in_avail);
+    zs.next_out = out.data() + out_pos;
+    zs.avail_out = static_cast<uInt>(want);
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    in_pos += in_avail - zs.avail_in;
+    out_pos += want - zs.avail_out;
+    if (rc == Z_STREAM_END) {
+      result.status = InflateResult::Status::StreamEnd;
+      break;
+    }
+    if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_out != 0 && in_pos >= input.size())) {
+      if (in_pos >= input.size()) {
+        result.status = InflateResult::Status::Truncated;
+        result.message = "unexpected end of compressed data";
+        break;
+      }
+      continue;
+    }
+    if (rc != Z_OK) {
+      result.status = InflateResult::Status::Corrupt;
+      result.message = zs.msg ? zs.msg : (rc == Z_MEM_ERROR ? "out of memory" : "error");
+      break;
+    }
+  }
+  inflateEnd(&zs);
+  result.produced = out_pos;
   return result;
 }
 

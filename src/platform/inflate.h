@@ -1,8 +1,15 @@
 #pragma once
-// zlib inflation (RFC 1950) into a growing buffer. The output grows with what
-// the data actually yields, never on the strength of a length that a file
-// merely claims: deflate expands at most about 1032:1, so the buffer is never
-// reserved beyond that bound.
+// zlib inflation (RFC 1950). The output grows with what the data actually
+// yields, never on the strength of a length that a file merely claims:
+// deflate expands at most about 1032:1, so a buffer is never reserved beyond
+// that bound.
+//
+// A complete, sound stream is decoded in one pass by libdeflate, which is
+// markedly faster than zlib. Anything else (a stream cut short, damaged,
+// longer than the room given, or wanting a preset dictionary) is decoded by
+// zlib from the start, because only zlib's incremental decoder says how far
+// good data went and yields those bytes; the results are the same bytes and
+// the same status either way.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,5 +47,13 @@ std::size_t MaxInflatedSize(std::size_t compressed);
 // `out`. Bytes produced before an error stay in `out`.
 InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output,
                             std::vector<std::uint8_t>& out);
+
+// Inflates the zlib stream `input` into `out`, at most out.size() bytes
+// (OutputFull when the stream holds more). What `out` holds beyond the
+// `produced` bytes afterwards is unspecified.
+InflateResult InflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out);
+
+// The same with zlib alone: the reference that the fast path must match.
+InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out);
 
 }  // namespace quarrimo

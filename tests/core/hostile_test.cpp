@@ -306,12 +306,12 @@ std::vector<Row> MemoryBudgetRows() {
   constexpr std::uint32_t next = kFirstTag + kSoundTag;
   std::vector<Row> rows;
   // A compressed movie of a few hundred bytes whose bitmap data (128 KB)
-  // really inflates to 128 MiB of pixels: over 256 MiB with its scratch buffer.
+  // really inflates to 128 MiB of pixels, inflated straight into its BMP.
   const Bytes bitmap = Lossless(7, 5, 8192, 4096, ZlibZeros(8192u * 4096u * 4u));
   const Bytes bomb = AfterAnItem(Concat({TagHeader(20, bitmap.size(), true), bitmap})).Tag(14, Sound(2)).End().Cws();
   EXPECT_LT(bomb.size(), 2048u) << "the nested bomb should be tiny";
   rows.push_back({"nested zlib bomb: a bitmap its data really fills", bomb, true,
-                  {Skipped(20, next, "位图 7 需要 257 MiB 内存，只剩 64 MiB 可用")}, {"1.MP3", "2.MP3"}, 64 * kMiB});
+                  {Skipped(20, next, "位图 7 需要 129 MiB 内存，只剩 64 MiB 可用")}, {"1.MP3", "2.MP3"}, 64 * kMiB});
 
   // Every DefineBits takes its own copy of the tables: 3 MiB of comments.
   Bytes tables{0xFF, 0xD8};

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <zlib.h>
+
 #include "extract/catalogue.h"
 #include "platform/file_io.h"
 #include "platform/inflate.h"
@@ -185,6 +187,68 @@ TEST(Inflate, ABombIsBoundedByWhatTheLimitAllows) {
   EXPECT_EQ(r.status, InflateResult::Status::OutputFull);
   EXPECT_EQ(out.size(), 1u << 20);
   EXPECT_LE(out.capacity(), 2u << 20);
+}
+
+// The whole-buffer fast path may only ever answer when zlib would give the
+// very same bytes: streams whole, cut short, damaged at random places, with a
+// wrong checksum, wanting a dictionary, followed by junk, or longer than the
+// room given all come out as zlib alone makes them.
+TEST(Inflate, FastPathAlwaysAgreesWithZlib) {
+  Bytes data(40000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>((i % 97 < 60) ? i / 300 : i * 7);
+  std::vector<Bytes> streams;
+  for (const int level : {0, 1, 9}) streams.push_back(test::ZlibCompress(data, level));
+  {  // a stream that wants a preset dictionary
+    z_stream zs{};
+    ASSERT_EQ(deflateInit(&zs, 6), Z_OK);
+    const Bytes dictionary = Text("dictionary words");
+    deflateSetDictionary(&zs, dictionary.data(), static_cast<uInt>(dictionary.size()));
+    Bytes out(deflateBound(&zs, static_cast<uLong>(data.size())));
+    zs.next_in = data.data();
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    streams.push_back(out);
+  }
+  std::vector<Bytes> inputs;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (const Bytes& z : streams) {
+    inputs.push_back(z);
+    inputs.push_back(Concat({z, Bytes(50, 0xEE)}));
+    for (const std::size_t cut : {std::size_t{1}, std::size_t{2}, z.size() / 3, z.size() - 4, z.size() - 1})
+      inputs.emplace_back(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(cut));
+    Bytes wrong_sum = z;
+    wrong_sum.back() ^= 1;
+    inputs.push_back(wrong_sum);
+    for (int i = 0; i < 150; ++i) {
+      Bytes flipped = z;
+      flipped[next() % flipped.size()] ^= static_cast<std::uint8_t>(1u << (next() % 8));
+      inputs.push_back(flipped);
+    }
+  }
+  inputs.push_back({});
+  for (std::size_t n = 0; n < inputs.size(); ++n) {
+    for (const std::size_t room : {data.size(), data.size() - 1, data.size() + 10, std::size_t{100}}) {
+      SCOPED_TRACE("input " + std::to_string(n) + ", room " + std::to_string(room));
+      Bytes fast(room, 0);
+      Bytes reference(room, 0);
+      const InflateResult f = InflateInto(inputs[n], fast);
+      const InflateResult z = ZlibInflateInto(inputs[n], reference);
+      ASSERT_EQ(f.status, z.status);
+      ASSERT_EQ(f.produced, z.produced);
+      ASSERT_EQ(f.message, z.message);
+      ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + static_cast<std::ptrdiff_t>(f.produced), reference.begin()));
+      Bytes appended{7};
+      const InflateResult a = InflateAppend(inputs[n], room, appended);
+      ASSERT_EQ(a.status, z.status);
+      ASSERT_EQ(a.produced, z.produced);
+      ASSERT_TRUE(std::equal(appended.begin() + 1, appended.end(), reference.begin()));
+    }
+  }
 }
 
 // Buffers this large are put on huge pages before they are filled; the bytes
