@@ -1,7 +1,7 @@
 // quarrimo_bench: ExtractSwf list-only (the core with a front end that does
 // nothing) on large movies, side by side with the floor of the same work:
-// reading the file and inflating its body with zlib. Prints the ratios of the
-// medians at the end of the run.
+// reading the file and inflating its body (with libdeflate, as Quarrimo does
+// for a complete stream). Prints the ratios of the medians at the end of the run.
 //
 //   quarrimo_bench [--movies=DIR] [--movie_mb=N] [--seed=N] [Google Benchmark flags]
 //
@@ -178,7 +178,7 @@ fs::path GenerateTemporaryMovies(const Flags& f) {
 }
 
 void PrintSummary(const std::vector<fs::path>& movies, const RatioReporter& reporter) {
-  std::printf("\n## ExtractSwf list-only against its floor (read + zlib inflate), medians\n\n");
+  std::printf("\n## ExtractSwf list-only against its floor (read + inflate), medians\n\n");
   std::printf("| movie | MB on disk | floor ms | ExtractSwf ms | ratio (wall) | ratio (CPU) | target | items listed |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
   const auto& results = reporter.results();

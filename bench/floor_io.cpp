@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -62,19 +62,15 @@ RawBuffer LoadMovieFloor(const std::filesystem::path& path) {
   movie.data.reset(new std::uint8_t[file_length]);
   std::memcpy(movie.data.get(), file.data.get(), kHeader);
 
-  if (file.size - kHeader > UINT32_MAX) throw std::runtime_error(path.string() + ": compressed body above 4 GB");
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw std::runtime_error("inflateInit failed");
-  zs.next_in = file.data.get() + kHeader;
-  zs.avail_in = static_cast<uInt>(file.size - kHeader);
-  zs.next_out = movie.data.get() + kHeader;
-  zs.avail_out = file_length - static_cast<uInt>(kHeader);
-  const int rc = inflate(&zs, Z_FINISH);
-  movie.size = kHeader + (file_length - kHeader - zs.avail_out);
-  const std::string message = zs.msg ? zs.msg : "error";
-  inflateEnd(&zs);
-  if (rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR)
-    throw std::runtime_error(path.string() + ": zlib: " + message);
+  // One pass of the same whole-buffer inflater Quarrimo uses for a complete stream.
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  if (d == nullptr) throw std::runtime_error("libdeflate_alloc_decompressor failed");
+  std::size_t got = 0;
+  const libdeflate_result r = libdeflate_zlib_decompress(d, file.data.get() + kHeader, file.size - kHeader,
+                                                         movie.data.get() + kHeader, file_length - kHeader, &got);
+  libdeflate_free_decompressor(d);
+  if (r != LIBDEFLATE_SUCCESS) throw std::runtime_error(path.string() + ": the body is not a complete zlib stream");
+  movie.size = kHeader + got;
   return movie;
 }
 

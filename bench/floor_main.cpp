@@ -7,7 +7,8 @@
 //
 // --hold builds each item once, in memory of its own, and keeps them all to
 // the end, as a catalogue that owns its items must: copied from the movie,
-// and for lossless bitmaps inflated with zlib (a BMP cannot be made without
+// and for lossless bitmaps inflated with libdeflate, the inflater Quarrimo
+// uses for complete streams (a BMP cannot be made without
 // inflating it). This is the floor of listing when items are held.
 // --out writes as many files, of the same sizes, as a correct extraction
 // writes, from the same bytes; files are created fresh (O_EXCL) and not
@@ -16,7 +17,7 @@
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -59,10 +60,10 @@ void WriteAll(const fs::path& path, std::vector<iovec> parts) {
 
 class ItemWriter {
  public:
-  explicit ItemWriter(const RawBuffer& movie) : movie_(movie) {
-    if (inflateInit(&zs_) != Z_OK) throw std::runtime_error("inflateInit failed");
+  explicit ItemWriter(const RawBuffer& movie) : movie_(movie), inflater_(libdeflate_alloc_decompressor()) {
+    if (inflater_ == nullptr) throw std::runtime_error("libdeflate_alloc_decompressor failed");
   }
-  ~ItemWriter() { inflateEnd(&zs_); }
+  ~ItemWriter() { libdeflate_free_decompressor(inflater_); }
   ItemWriter(const ItemWriter&) = delete;
   ItemWriter& operator=(const ItemWriter&) = delete;
 
@@ -102,18 +103,15 @@ class ItemWriter {
   // Inflates the item's zlib data into `out` (inflated_size bytes).
   std::size_t Inflate(const ExpectedItem& item, std::uint8_t* out) {
     if (item.zlib_offset + item.zlib_length > movie_.size) throw std::runtime_error(item.name + ": outside the movie");
-    inflateReset(&zs_);
-    zs_.next_in = movie_.data.get() + item.zlib_offset;
-    zs_.avail_in = static_cast<uInt>(item.zlib_length);
-    zs_.next_out = out;
-    zs_.avail_out = static_cast<uInt>(item.inflated_size);
-    const int rc = inflate(&zs_, Z_FINISH);
-    if (rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error(item.name + ": zlib error");
-    return item.inflated_size - zs_.avail_out;
+    std::size_t got = 0;
+    const libdeflate_result r = libdeflate_zlib_decompress(inflater_, movie_.data.get() + item.zlib_offset,
+                                                           item.zlib_length, out, item.inflated_size, &got);
+    if (r != LIBDEFLATE_SUCCESS) throw std::runtime_error(item.name + ": not a complete zlib stream");
+    return got;
   }
 
   const RawBuffer& movie_;
-  z_stream zs_{};
+  libdeflate_decompressor* inflater_;
   std::unique_ptr<std::uint8_t[]> scratch_;
   std::size_t scratch_size_ = 0;
   std::vector<std::uint8_t> zeros_;

@@ -59,6 +59,35 @@ const MemoryStream* Catalogue::SoundAt(const ResourceItem& item) const {
   return SlotAt(SoundSlots, item.SlotNumber, SoundCounter);
 }
 
+std::optional<std::span<const ByteSpan>> Catalogue::SavedPieces(const ResourceItem& item) const {
+  if (IsImageKind(item.Kind)) {
+    if (const JpegImage* image = JpegAt(item)) return image->HeldPieces();
+  } else if (item.Kind == "bmp") {
+    if (const MemoryStream* stream = BitmapAt(item)) return stream->Pieces();
+  } else if (item.Kind == "MP3" || item.Kind == "WAV") {
+    if (const MemoryStream* stream = SoundAt(item)) return stream->Pieces();
+  }
+  return std::nullopt;
+}
+
+void Catalogue::KeepSourceOnlyIfWorthIt(std::size_t source_size) {
+  std::vector<ItemBytes*> borrowed;
+  std::uint64_t shared = 0;
+  auto note = [&](ItemBytes& bytes) {
+    if (!bytes.Borrowed()) return;
+    borrowed.push_back(&bytes);
+    shared += bytes.Size();
+  };
+  for (auto& image : JpegSlots)
+    if (image) note(image->Held());
+  for (auto& stream : BitmapSlots)
+    if (stream) note(stream->Data());
+  for (auto& stream : SoundSlots)
+    if (stream) note(stream->Data());
+  if (shared * 2 >= source_size) return;
+  for (ItemBytes* bytes : borrowed) bytes->Detach();
+}
+
 std::optional<std::span<const std::uint8_t>> Catalogue::SavedBytes(const ResourceItem& item) const {
   if (IsImageKind(item.Kind)) {
     if (const JpegImage* image = JpegAt(item)) return image->HeldBytes();

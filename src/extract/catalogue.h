@@ -52,8 +52,16 @@ class Catalogue {
   const MemoryStream* SoundAt(const ResourceItem& item) const;
 
   // The bytes that saving this item writes, or nothing for a kind that is
-  // never saved (an empty kind).
+  // never saved (an empty kind). SavedPieces gives them as they lie (often
+  // pieces of the movie); SavedBytes in one span, joining pieces if need be.
+  std::optional<std::span<const ByteSpan>> SavedPieces(const ResourceItem& item) const;
   std::optional<std::span<const std::uint8_t>> SavedBytes(const ResourceItem& item) const;
+
+  // Items point into the movie they came from, which they keep in memory.
+  // When they take less than half of it, each takes a copy of its own instead
+  // and the movie's buffer can go: a huge movie with a few small pictures is
+  // not kept whole for their sake.
+  void KeepSourceOnlyIfWorthIt(std::size_t source_size);
 
   std::vector<ResourceItem> ResourceItems;
   std::vector<std::unique_ptr<JpegImage>> JpegSlots;

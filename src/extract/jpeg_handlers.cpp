@@ -94,22 +94,15 @@ const char* LineSuffix(ImageFormat format) {
 
 void MakeJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t code, std::uint16_t character_id,
                   ImageFormat format) {
-  // The pieces go once, at their final size, into the buffer the image then
-  // owns: no second copy of every picture while a movie is listed.
-  std::size_t total = 0;
-  for (const ByteView piece : pieces) total += piece.size();
-  // The image object keeps its own copy of the assembled bytes.
-  ctx.state.Memory.Require(total, total, "图像 " + std::to_string(character_id));
-  Bytes bytes;
-  bytes.reserve(total);
-  for (const ByteView piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
-
+  // The image is its pieces where they lie in the movie: nothing is copied,
+  // however often a movie's tables are spliced in.
+  ItemBytes bytes(ctx.movie_owner, std::vector<ByteSpan>(pieces.begin(), pieces.end()));
   Catalogue& catalogue = ctx.catalogue;
   auto image = std::make_unique<JpegImage>();
   JpegImage& held = *image;
   catalogue.StoreJpeg(std::move(image));
   if (format == ImageFormat::Jpeg) {
-    held.LoadFromBytes(std::move(bytes));
+    held.LoadFromPieces(std::move(bytes));
   } else {
     held.HoldEncoded(std::move(bytes), format);
   }
@@ -131,10 +124,10 @@ void JpegTablesHandler(TagContext& ctx, const Tag& tag) {
   // The tables without the SOI in front and the EOI behind. Flash writes an
   // empty JPEGTables (length 0) when every image carries its own tables.
   const ByteView body = tag.body;
-  state.JpegTablesData = body.size() >= 4 ? Bytes(body.begin() + 2, body.end() - 2) : Bytes{};
+  state.JpegTablesData = body.size() >= 4 ? body.subspan(2, body.size() - 4) : ByteView{};
   state.JpegTablesSeen = true;
   if (state.PendingJpegData.empty()) return;
-  const Bytes pending = std::exchange(state.PendingJpegData, Bytes{});
+  const ByteView pending = std::exchange(state.PendingJpegData, ByteView{});
   MakeJpegItem(ctx, SpliceJpegTables(pending, state.JpegTablesData), tag.code, state.ImageCharacterId);
 }
 
@@ -152,7 +145,7 @@ void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
   }
   // This image waits for its tables. One that was already waiting gets none,
   // so rather than be lost it becomes an item as it stands, under its own id.
-  const Bytes earlier = std::exchange(state.PendingJpegData, Bytes(image.begin(), image.end()));
+  const ByteView earlier = std::exchange(state.PendingJpegData, image);
   const std::uint16_t earlier_id = std::exchange(state.PendingJpegId, id);
   if (!earlier.empty()) MakeJpegItem(ctx, {earlier}, tag.code, earlier_id);
 }
@@ -177,7 +170,7 @@ void FlushPendingJpeg(TagContext& ctx) {
   // tables of its own) rather than lost.
   WalkState& state = ctx.state;
   if (state.PendingJpegData.empty()) return;
-  const Bytes pending = std::exchange(state.PendingJpegData, Bytes{});
+  const ByteView pending = std::exchange(state.PendingJpegData, ByteView{});
   MakeJpegItem(ctx, {pending}, kDefineBits, state.PendingJpegId);
 }
 

@@ -51,14 +51,6 @@ void AddSoundItem(TagContext& ctx, const std::string& line, const std::string& e
   catalogue.StoreSound(std::move(stream));
 }
 
-// Appends with capacity doubling, so a stream of many small blocks costs a
-// logarithmic number of reallocations however long the movie runs.
-void AppendAmortised(Bytes& buffer, ByteView bytes) {
-  const std::size_t needed = buffer.size() + bytes.size();
-  if (needed > buffer.capacity()) buffer.reserve(std::max(needed, buffer.capacity() * 2));
-  buffer.insert(buffer.end(), bytes.begin(), bytes.end());
-}
-
 }  // namespace
 
 void DefineSoundHandler(TagContext& ctx, const Tag& tag) {
@@ -72,7 +64,7 @@ void DefineSoundHandler(TagContext& ctx, const Tag& tag) {
 
   const std::string& extension = ctx.state.SoundExt;
   AddSoundItem(ctx, std::to_string(id) + extension, extension,
-               std::make_unique<MemoryStream>(Bytes(kept.begin(), kept.end())));
+               std::make_unique<MemoryStream>(ItemBytes(ctx.movie_owner, {kept})));
   ctx.catalogue.AdvanceSound();
 }
 
@@ -89,17 +81,19 @@ void SoundStreamHeadHandler(TagContext& ctx, const Tag& tag) {
 
 void SoundStreamBlockHandler(TagContext& ctx, const Tag& tag) {
   if (tag.body.size() <= kBlockSkippedBytes) return;  // no payload
-  AppendAmortised(ctx.state.StreamBytes, tag.body.subspan(kBlockSkippedBytes));
+  // The block stays where it is in the movie; the stream's item is its blocks in order.
+  ctx.state.StreamBytes.push_back(tag.body.subspan(kBlockSkippedBytes));
 }
 
 void FlushSoundStream(TagContext& ctx, bool at_head) {
   WalkState& state = ctx.state;
   if (state.StreamBytes.empty()) return;
 
-  // A long movie's stream can run to hundreds of megabytes: the buffer itself
-  // becomes the item instead of being copied. It is left empty, as the head
+  // A long movie's stream can run to hundreds of megabytes: the item is the
+  // blocks where they lie, not a copy. The list is left empty, as the head
   // that called us or the walk's end would leave it anyway.
-  auto stream = std::make_unique<MemoryStream>(std::exchange(state.StreamBytes, Bytes()));
+  auto stream =
+      std::make_unique<MemoryStream>(ItemBytes(ctx.movie_owner, std::exchange(state.StreamBytes, {})));
   AddSoundItem(ctx, std::to_string(state.StreamNumber) + state.StreamExt, state.StreamExt, std::move(stream));
   if (at_head) ++state.StreamNumber;
   ctx.catalogue.AdvanceSound();

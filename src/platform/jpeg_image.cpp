@@ -43,6 +43,64 @@ void Prepare(Decompressor& d) {
   d.cinfo.client_data = &d;  // jpeg_create_decompress keeps err and client_data
 }
 
+// A libjpeg data source over the held pieces, read where they lie. At the end
+// of the data it inserts an EOI and warns, as libjpeg's own memory source
+// does, so pieces decode exactly as the same bytes joined would.
+struct PieceSource {
+  jpeg_source_mgr manager;
+  const ByteSpan* pieces;
+  std::size_t count;
+  std::size_t next;
+};
+
+void NoOp(j_decompress_ptr) {}
+
+boolean NextPiece(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<PieceSource*>(cinfo->src);
+  while (src->next < src->count && src->pieces[src->next].empty()) ++src->next;
+  if (src->next < src->count) {
+    const ByteSpan piece = src->pieces[src->next++];
+    src->manager.next_input_byte = piece.data();
+    src->manager.bytes_in_buffer = piece.size();
+    return TRUE;
+  }
+  static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+  WARNMS(cinfo, JWRN_JPEG_EOF);
+  src->manager.next_input_byte = kEndOfImage;
+  src->manager.bytes_in_buffer = 2;
+  return TRUE;
+}
+
+void SkipBytes(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* m = cinfo->src;
+  if (count <= 0) return;
+  auto left = static_cast<std::size_t>(count);
+  while (left > m->bytes_in_buffer) {
+    left -= m->bytes_in_buffer;
+    NextPiece(cinfo);
+  }
+  m->next_input_byte += left;
+  m->bytes_in_buffer -= left;
+}
+
+// `src` must outlive the decompressor's use of it; it is a plain C object,
+// safe across the error jump.
+void UsePieces(Decompressor& d, PieceSource& src, std::span<const ByteSpan> pieces) {
+  src = PieceSource{};
+  src.manager.init_source = NoOp;
+  src.manager.fill_input_buffer = NextPiece;
+  src.manager.skip_input_data = SkipBytes;
+  src.manager.resync_to_restart = jpeg_resync_to_restart;
+  src.manager.term_source = NoOp;
+  src.pieces = pieces.data();
+  src.count = pieces.size();
+  d.cinfo.src = &src.manager;
+  // As libjpeg's memory source does: no data at all is its own error.
+  std::size_t total = 0;
+  for (const ByteSpan piece : pieces) total += piece.size();
+  if (total == 0) ERREXIT(&d.cinfo, JERR_INPUT_EMPTY);
+}
+
 struct HeaderFacts {
   JDIMENSION width;
   JDIMENSION height;
@@ -51,14 +109,15 @@ struct HeaderFacts {
 };
 
 // False when libjpeg gave up; its message number is then in d.errors.msg_code.
-bool ReadHeader(Decompressor& d, const std::uint8_t* data, std::size_t size, HeaderFacts& facts) {
+bool ReadHeader(Decompressor& d, std::span<const ByteSpan> pieces, HeaderFacts& facts) {
+  PieceSource src;
   Prepare(d);
   if (setjmp(d.jump) != 0) {
     jpeg_destroy_decompress(&d.cinfo);
     return false;
   }
   jpeg_create_decompress(&d.cinfo);
-  jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+  UsePieces(d, src, pieces);
   jpeg_read_header(&d.cinfo, TRUE);
   facts = {d.cinfo.image_width, d.cinfo.image_height, d.cinfo.jpeg_color_space, d.cinfo.saw_Adobe_marker != 0};
   jpeg_destroy_decompress(&d.cinfo);
@@ -76,14 +135,15 @@ struct DecodeTarget {
 
 // Decodes every scanline into target.pixels. False when libjpeg gave up, as
 // for ReadHeader.
-bool DecodeInto(Decompressor& d, const std::uint8_t* data, std::size_t size, const DecodeTarget& target) {
+bool DecodeInto(Decompressor& d, std::span<const ByteSpan> pieces, const DecodeTarget& target) {
+  PieceSource src;
   Prepare(d);
   if (setjmp(d.jump) != 0) {
     jpeg_destroy_decompress(&d.cinfo);
     return false;
   }
   jpeg_create_decompress(&d.cinfo);
-  jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+  UsePieces(d, src, pieces);
   jpeg_read_header(&d.cinfo, TRUE);
   d.cinfo.out_color_space = target.out_color_space;
   jpeg_start_decompress(&d.cinfo);
@@ -126,13 +186,15 @@ void JpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes) {
   LoadFromBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
-void JpegImage::LoadFromBytes(std::vector<std::uint8_t>&& bytes) {
+void JpegImage::LoadFromBytes(std::vector<std::uint8_t>&& bytes) { LoadFromPieces(ItemBytes(std::move(bytes))); }
+
+void JpegImage::LoadFromPieces(ItemBytes bytes) {
   bytes_ = std::move(bytes);
   format_ = ImageFormat::Jpeg;
   width_ = height_ = 0;
   Decompressor d{};
   HeaderFacts facts{};
-  if (!ReadHeader(d, bytes_.data(), bytes_.size(), facts)) throw JpegError(d.errors.msg_code);
+  if (!ReadHeader(d, bytes_.Pieces(), facts)) throw JpegError(d.errors.msg_code);
   width_ = ToInt(facts.width);
   height_ = ToInt(facts.height);
 }
@@ -141,11 +203,21 @@ void JpegImage::HoldEncoded(std::span<const std::uint8_t> bytes, ImageFormat for
   HoldEncoded(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), format);
 }
 
-void JpegImage::HoldEncoded(std::vector<std::uint8_t>&& bytes_in, ImageFormat format) {
-  bytes_ = std::move(bytes_in);
+void JpegImage::HoldEncoded(std::vector<std::uint8_t>&& bytes, ImageFormat format) {
+  HoldEncoded(ItemBytes(std::move(bytes)), format);
+}
+
+void JpegImage::HoldEncoded(ItemBytes held, ImageFormat format) {
+  bytes_ = std::move(held);
   format_ = format;
   width_ = height_ = 0;
-  const std::vector<std::uint8_t>& bytes = bytes_;
+  // The size fields lie in the first 24 bytes, whichever pieces hold them.
+  std::vector<std::uint8_t> bytes;
+  for (const ByteSpan piece : bytes_.Pieces()) {
+    bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                                  piece.size(), 24 - bytes.size())));
+    if (bytes.size() == 24) break;
+  }
   const auto at = [&](std::size_t i) { return std::uint32_t{bytes[i]}; };
   if (format == ImageFormat::Png && bytes.size() >= 24) {  // IHDR comes first, big-endian
     width_ = ToInt(at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19));
@@ -160,7 +232,7 @@ DecodedPixels JpegImage::Decode() const {
   if (format_ != ImageFormat::Jpeg) throw std::logic_error("a PNG or GIF image is read by an image reader, not here");
   Decompressor d{};
   HeaderFacts facts{};
-  if (!ReadHeader(d, bytes_.data(), bytes_.size(), facts)) throw JpegError(d.errors.msg_code);
+  if (!ReadHeader(d, bytes_.Pieces(), facts)) throw JpegError(d.errors.msg_code);
   if (std::uint64_t{facts.width} * facts.height > kMaxDecodedPixels) throw JpegError(JERR_IMAGE_TOO_BIG);
 
   const bool cmyk = facts.color_space == JCS_CMYK || facts.color_space == JCS_YCCK;
@@ -173,7 +245,7 @@ DecodedPixels JpegImage::Decode() const {
   const DecodeTarget target{cmyk ? JCS_CMYK : JCS_RGB, components, facts.width, facts.height, out.rgb.data(),
                             &warnings};
   Decompressor decoder{};
-  if (!DecodeInto(decoder, bytes_.data(), bytes_.size(), target)) throw JpegError(decoder.errors.msg_code);
+  if (!DecodeInto(decoder, bytes_.Pieces(), target)) throw JpegError(decoder.errors.msg_code);
   if (cmyk) CmykToRgbInPlace(out.rgb, facts.adobe);
   out.warnings = static_cast<int>(std::min<long>(warnings, std::numeric_limits<int>::max()));
   return out;

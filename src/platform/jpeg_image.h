@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/item_bytes.h"
+
 namespace quarrimo {
 
 // A decoder error, with the decoder's message number: "JPEG error #%d".
@@ -48,23 +50,30 @@ class JpegImage {
   void LoadFromBytes(std::span<const std::uint8_t> bytes);
   // The same, taking over an assembled buffer instead of copying it.
   void LoadFromBytes(std::vector<std::uint8_t>&& bytes);
+  // The same for bytes in pieces (of the movie, say), read where they lie.
+  void LoadFromPieces(ItemBytes bytes);
 
   // Copies an already-encoded PNG or GIF file in, as it stands. Width() and
   // Height() come from its signature block when it has one, else stay 0.
   void HoldEncoded(std::span<const std::uint8_t> bytes, ImageFormat format);
   void HoldEncoded(std::vector<std::uint8_t>&& bytes, ImageFormat format);
+  void HoldEncoded(ItemBytes bytes, ImageFormat format);
 
   // Decodes the whole picture to RGB (greyscale and CMYK pictures converted);
   // throws JpegError on damaged data and std::logic_error for a PNG or GIF.
   DecodedPixels Decode() const;
 
-  std::span<const std::uint8_t> HeldBytes() const { return bytes_; }
+  // The held bytes in one span (pieces are joined once, on first asking).
+  std::span<const std::uint8_t> HeldBytes() const { return bytes_.Contiguous(); }
+  // The held bytes as pieces, in order: what saving writes.
+  std::span<const ByteSpan> HeldPieces() const { return bytes_.Pieces(); }
+  ItemBytes& Held() { return bytes_; }
   ImageFormat Format() const { return format_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  ItemBytes bytes_;
   ImageFormat format_ = ImageFormat::Jpeg;
   int width_ = 0;
   int height_ = 0;

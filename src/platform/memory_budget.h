@@ -2,8 +2,7 @@
 // The memory that one walk may spend on items that grow beyond the movie's
 // own bytes. A bitmap's zlib data inflates up to 1032:1, and inside a
 // compressed movie that data is itself inflated 1032:1, so a 2 KB file can
-// really yield a gigabyte of pixels; every DefineBits also takes its own copy
-// of the shared JPEG tables. Such items are drawn from a budget: an item that
+// really yield a gigabyte of pixels. Such items are drawn from a budget: an item that
 // would overdraw it is refused with a clear message, rather than letting the
 // system run out of memory and kill the program with every item already found.
 

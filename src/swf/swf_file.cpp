@@ -54,12 +54,11 @@ bool SwfExtractor::ExtractSwfFromBytes(Bytes file) {
 }
 
 bool SwfExtractor::AcceptMovie(Bytes file) {
-  FSwfData = std::move(file);
-  FSwfSize = static_cast<std::uint32_t>(std::min<std::size_t>(FSwfData.size(), UINT32_MAX));
+  FSwfData.reset();
+  FSwfSize = static_cast<std::uint32_t>(std::min<std::size_t>(file.size(), UINT32_MAX));
   inflate_damage_.clear();
 
   auto reject = [this](bool version) {
-    Bytes().swap(FSwfData);
     if (version)
       ui_.ShowMessage(VersionMessage());
     else
@@ -69,30 +68,32 @@ bool SwfExtractor::AcceptMovie(Bytes file) {
 
   // The version is checked before the signature, so any file whose fourth
   // byte is below 5 gets the version message, SWF or not.
-  if (FSwfData.size() >= 4 && FSwfData[3] < 5) return reject(true);
-  if (FSwfData.size() < kHeaderSize) return reject(false);
-  const std::uint32_t file_length = LoadU32(FSwfData, 4);
+  if (file.size() >= 4 && file[3] < 5) return reject(true);
+  if (file.size() < kHeaderSize) return reject(false);
+  const std::uint32_t file_length = LoadU32(file, 4);
   FSwfSize = file_length;
 
-  const bool plain = std::memcmp(FSwfData.data(), "FWS", 3) == 0;
-  const bool compressed = std::memcmp(FSwfData.data(), "CWS", 3) == 0;
+  const bool plain = std::memcmp(file.data(), "FWS", 3) == 0;
+  const bool compressed = std::memcmp(file.data(), "CWS", 3) == 0;
   if (!plain && !compressed) return reject(false);
 
   if (compressed) {
     if (file_length < kHeaderSize) return reject(false);
     // The compressed stream must live apart from the buffer it inflates into.
     Bytes movie;
-    const ByteView body = ByteView(FSwfData).subspan(kHeaderSize);
+    const ByteView body = ByteView(file).subspan(kHeaderSize);
     movie.reserve(kHeaderSize);
-    movie.assign(FSwfData.begin(), FSwfData.begin() + kHeaderSize);
+    movie.assign(file.begin(), file.begin() + kHeaderSize);
     const InflateResult r = InflateAppend(body, file_length - kHeaderSize, movie);
     if (r.damaged()) inflate_damage_ = "zlib: " + r.message;
-    FSwfData = std::move(movie);
+    file = std::move(movie);
   }
 
-  if (FSwfData.size() <= kHeaderSize) return reject(false);
-  const std::uint32_t first = FirstTagOffset(FSwfData[kHeaderSize]);
-  if (FSwfData.size() < first) return reject(false);
+  if (file.size() <= kHeaderSize) return reject(false);
+  const std::uint32_t first = FirstTagOffset(file[kHeaderSize]);
+  if (file.size() < first) return reject(false);
+  // Shared: the items point into the movie rather than copy their bytes.
+  FSwfData = std::make_shared<Bytes>(std::move(file));
   return WalkTags(first);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,7 +44,7 @@ class SwfExtractor {
 
   Catalogue& catalogue_;
   FrontEnd& ui_;
-  Bytes FSwfData;
+  std::shared_ptr<Bytes> FSwfData;  // the movie, uncompressed; items share it
   std::uint32_t FSwfSize = 0;
   std::string inflate_damage_;  // set when the compressed body broke off or was corrupt
   std::optional<std::uint64_t> memory_limit_;

@@ -76,8 +76,8 @@ void EndOfMovie(TagContext& ctx) {
 bool SwfExtractor::WalkTags(std::uint32_t first) {
   WalkState state;
   state.Memory = MemoryBudget(memory_limit_);
-  const ByteView movie(FSwfData);
-  TagContext ctx{movie, state, catalogue_, ui_};
+  const ByteView movie(*FSwfData);
+  TagContext ctx{movie, FSwfData, state, catalogue_, ui_};
 
   std::size_t skipped = 0;
   std::string first_error;
@@ -126,7 +126,10 @@ bool SwfExtractor::WalkTags(std::uint32_t first) {
   // nothing found so far is lost.
   if (!reached_end) guarded(0, pos, [&] { EndOfMovie(ctx); });
 
-  Bytes().swap(FSwfData);
+  // The items keep what they point into; the movie goes now unless they
+  // take enough of it to be worth keeping.
+  catalogue_.KeepSourceOnlyIfWorthIt(movie.size());
+  FSwfData.reset();
   ui_.SetProgress(0);
   if (!damage.empty()) ui_.ShowMessage(DamagedMovieMessage(damage));
   if (skipped > 0) ui_.ShowMessage(SkippedTagsMessage(skipped, first_error));

@@ -3,7 +3,9 @@
 // to one walk: born empty when the walk starts, gone when it ends.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/memory_budget.h"
 #include "swf/byte_reader.h"
@@ -15,8 +17,8 @@ class FrontEnd;
 
 struct WalkState {
   // JPEG images
-  Bytes JpegTablesData;        // tables of the latest JPEGTables tag
-  Bytes PendingJpegData;       // DefineBits data that waits for its tables
+  ByteView JpegTablesData;     // tables of the latest JPEGTables tag (in the movie)
+  ByteView PendingJpegData;    // DefineBits data that waits for its tables (in the movie)
   std::uint16_t ImageCharacterId = 0;  // character id of the latest image tag
   bool JpegTablesSeen = false;         // a JPEGTables tag came, even an empty one
   std::uint16_t PendingJpegId = 0;     // character id of the DefineBits in PendingJpegData
@@ -27,10 +29,10 @@ struct WalkState {
   // Sounds
   std::string SoundExt;   // extension of the latest recognised DefineSound
   std::string StreamExt;  // extension of the latest recognised stream head
-  Bytes StreamBytes;      // payload of the current sound stream
+  std::vector<ByteView> StreamBytes;  // payload of the current sound stream: its blocks, in the movie
   std::uint16_t StreamNumber = 0;  // streams closed at a head so far
 
-  // What the items that outgrow their tags (bitmaps, spliced JPEG tables) may take.
+  // What the items that outgrow their tags (bitmaps) may take.
   MemoryBudget Memory;
 };
 
@@ -46,6 +48,7 @@ struct Tag {
 // What a handler works with.
 struct TagContext {
   ByteView movie;  // FSwfData
+  std::shared_ptr<const Bytes> movie_owner;  // what items keep alive when they point into the movie
   WalkState& state;
   Catalogue& catalogue;
   FrontEnd& ui;

@@ -266,7 +266,7 @@ TEST(LosslessBitmap, ItemsTakeTheirSlotsInOrderAndSetTheImageCharacterId) {
   Catalogue catalogue;
   RecordingFrontEnd ui;
   WalkState state;
-  TagContext ctx{{}, state, catalogue, ui};
+  TagContext ctx{{}, {}, state, catalogue, ui};
   const Bytes bodies[] = {Lossless(7, 5, 1, 1, std::nullopt, test::ZlibCompress({0, 1, 2, 3})),
                           Lossless(12, 6, 1, 1, std::nullopt, {}),  // no item, but the id is taken
                           Lossless(65535, 3, 1, 1, 0, test::ZlibCompress({1, 2, 3, 4}))};

@@ -313,7 +313,8 @@ std::vector<Row> MemoryBudgetRows() {
   rows.push_back({"nested zlib bomb: a bitmap its data really fills", bomb, true,
                   {Skipped(20, next, "位图 7 需要 129 MiB 内存，只剩 64 MiB 可用")}, {"1.MP3", "2.MP3"}, 64 * kMiB});
 
-  // Every DefineBits takes its own copy of the tables: 3 MiB of comments.
+  // 3 MiB of tables spliced into every DefineBits: the pictures point into the
+  // movie rather than copy the tables, so all of them fit a small budget.
   Bytes tables{0xFF, 0xD8};
   for (int i = 0; i < 48; ++i) tables = Concat({tables, Bytes{0xFF, 0xFE, 0xFF, 0xFF}, Repeat('c', 65533)});
   tables = Concat({tables, Bytes{0xFF, 0xD9}});
@@ -321,10 +322,8 @@ std::vector<Row> MemoryBudgetRows() {
   Bytes movie = Concat({TagHeader(8, tables.size(), true), tables});
   for (const std::uint16_t id : {std::uint16_t{3}, std::uint16_t{4}, std::uint16_t{5}})
     movie = Concat({movie, TagHeader(6, jpeg.size() + 2, true), U16(id), jpeg});
-  const std::uint64_t second = next + 6 + tables.size() + 6 + 2 + jpeg.size();
-  rows.push_back({"JPEG tables copied into every DefineBits", AfterAnItem(movie).Tag(14, Sound(2)).End().Cws(), true,
-                  {SkippedTagsMessage(2, Skipped(6, second, "图像 4 需要 "))}, {"1.MP3", "3a6.JPG", "2.MP3"},
-                  8 * kMiB});
+  rows.push_back({"JPEG tables spliced into every DefineBits", AfterAnItem(movie).Tag(14, Sound(2)).End().Cws(), true,
+                  {}, {"1.MP3", "3a6.JPG", "4a6.JPG", "5a6.JPG", "2.MP3"}, 8 * kMiB});
   return rows;
 }
 
