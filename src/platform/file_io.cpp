@@ -53,11 +53,15 @@ fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.p
 // retried by the caller with the next one.
 fs::path TemporaryName(const fs::path& path, const std::string& process_tag) {
   static std::atomic<std::uint64_t> counter{0};
-  // Long names are cut so that the temporary stays within the usual 255-byte
-  // limit of a name wherever the final name does.
-  constexpr std::size_t kKeptNameBytes = 200;
-  const std::string name = path.filename().string().substr(0, kKeptNameBytes);
-  return FolderOf(path) / ("." + name + "." + process_tag + "-" + std::to_string(++counter) + ".part");
+  // Long names are cut so that the temporary stays within the usual limit of
+  // 255 bytes (or characters) for a name wherever the final name does.
+  constexpr std::size_t kKeptNameLength = 200;
+  fs::path::string_type name = path.filename().native();
+  if (name.size() > kKeptNameLength) name.resize(kKeptNameLength);
+  fs::path tmp(".");
+  tmp += name;
+  tmp += "." + process_tag + "-" + std::to_string(++counter) + ".part";
+  return FolderOf(path) / tmp;
 }
 
 // Enough tries to get past leftovers of earlier runs, few enough to give up
@@ -228,7 +232,8 @@ bool SaveAsUnnamedFile(const fs::path& path, BytePieces pieces) {
   Descriptor file(::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
   if (file.get() < 0) {
     // Kernels older than the flag say EISDIR; filesystems without it say
-    // EOPNOTSUPP (or EINVAL).
+    // EOPNOTSUPP (some EINVAL or ENOENT). A folder that is really missing
+    // is then reported by the named temporary.
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) return false;
     ThrowCannotCreate(path, errno);
   }

@@ -196,6 +196,21 @@ TEST_F(SaveTest, NewFileWriteErrorLeavesNoFile) {
   }
 }
 
+// A name near the 255-byte limit must not fail because the temporary beside
+// it would have a longer one.
+TEST_F(SaveTest, NameNearTheLengthLimitIsSaved) {
+  const std::string name = std::string(251, 'n') + ".BMP";
+  SaveFileAtomically(dir_ / name, kPicture);
+  SaveFileAtomically(dir_ / name, kPicture);
+  EXPECT_EQ(Entries(), std::vector<std::string>{name});
+  fs::remove(dir_ / name);
+  for (const auto& [method_name, method] : kNewFileMethods) {
+    SaveNew(dir_ / name, kPicture, method);
+    EXPECT_EQ(Entries(), std::vector<std::string>{name}) << method_name;
+    fs::remove(dir_ / name);
+  }
+}
+
 // More pieces than one writev takes, empty ones among them (first and last
 // too), each byte telling where it came from.
 TEST_F(SaveTest, PiecesAreWrittenInOrder) {
