@@ -61,18 +61,17 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
       note = "not saved: unknown format";
     } else if (dir && report.saved_all) {
       const fs::path target = *dir / UniqueName(used, lines[i]);
-      std::error_code ec;
-      if (!options.force && fs::exists(target, ec)) {
-        ui.ShowError("\"" + target.string() + "\" exists; use --force to overwrite it");
-        report.saved_all = false;
-      } else {
-        try {
+      try {
+        // Without --force the name is claimed as the file is created, so a
+        // file that appears meanwhile is refused too (FileExistsError).
+        if (options.force)
           SaveFileAtomically(target, *bytes);
-          written = target;
-        } catch (const std::exception& e) {
-          ui.ShowError(e.what());
-          report.saved_all = false;
-        }
+        else
+          SaveNewFileAtomically(target, *bytes);
+        written = target;
+      } catch (const std::exception& e) {
+        ui.ShowError(e.what());
+        report.saved_all = false;
       }
     }
     if (options.json) {

@@ -16,13 +16,44 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The name a new file should get is already taken (by a file, a folder or a
+// link). Its text is the one the command line shows the user.
+class FileExistsError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// Bytes to be written one after the other, so that an item made of several
+// parts of a larger buffer can be saved without first joining them.
+using BytePieces = std::span<const std::span<const std::uint8_t>>;
+
 // Opens the file read-only, asks its size and reads it in one block.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
 
 // Writes the bytes to a temporary file beside `path` and renames it into
 // place, so a failed save never leaves a half-written file under the final
-// name and never spoils a file that was there before. Throws FileError with
-// "Cannot create file %s" or "Stream write error".
+// name and never spoils a file that was there before. A replaced regular file
+// passes its permission bits on to the new one. Throws FileError with
+// "Cannot create file \"<path>\": ..." or "Stream write error: ...".
 void SaveFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void SaveFileAtomically(const std::filesystem::path& path, BytePieces pieces);
+
+// Creates `path` with the bytes only if nothing has that name yet, and only
+// once every byte is written: the name never shows a partial file, and a file
+// that appears meanwhile is never overwritten. Throws FileExistsError
+// ("\"<path>\" exists; use --force to overwrite it") when the name is taken,
+// FileError as SaveFileAtomically does otherwise.
+void SaveNewFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void SaveNewFileAtomically(const std::filesystem::path& path, BytePieces pieces);
+
+// How SaveNewFileAtomically creates the file, best first; each falls back to
+// the next where the system or the filesystem cannot do it:
+// - an unnamed file in the folder, linked under its name once written (Linux);
+// - a named temporary, hard-linked under the name and then removed;
+// - the file itself, created exclusively and written in place (a partial file
+//   is visible while it is written; it is removed if writing fails).
+// Tests start further down to run the fallbacks where the first one works.
+enum class NewFileMethod { kUnnamedFile, kLinkedTemporary, kExclusiveCreate };
+void SaveNewFileAtomically(const std::filesystem::path& path, BytePieces pieces, NewFileMethod first);
 
 }  // namespace quarrimo

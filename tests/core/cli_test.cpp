@@ -128,22 +128,30 @@ TEST(Batch, SeveralMoviesGoToOneFolderEachAndFailuresSetTheStatus) {
   EXPECT_NE(os.str().find("wrong\n"), std::string::npos);
 }
 
+// The first existing file stops the saving of that movie's items.
 TEST(Batch, ExistingFilesAreKeptUnlessForced) {
   TempDir dir;
   const fs::path movie = dir.path() / "tune.swf";
   WriteFile(movie, SoundMovie());
   const fs::path out = dir.path() / "out";
   fs::create_directories(out);
-  WriteFile(out / "4.WAV", Bytes{1, 2, 3});
+  WriteFile(out / "3.MP3", Bytes{1, 2, 3});
 
   std::ostringstream os;
   BatchOptions options;
   options.output_dir = out;
+  options.json = true;
   EXPECT_EQ(RunBatch({movie}, options, os), 1);
-  EXPECT_EQ(ReadFile(out / "4.WAV"), (Bytes{1, 2, 3}));
+  EXPECT_EQ(ReadFile(out / "3.MP3"), (Bytes{1, 2, 3}));
+  EXPECT_FALSE(fs::exists(out / "3-2.MP3"));
+  EXPECT_FALSE(fs::exists(out / "4.WAV"));
+  const auto j = nlohmann::json::parse(os.str());
+  EXPECT_EQ(j["messages"], nlohmann::json::array({"\"" + (out / "3.MP3").string() + "\" exists; use --force to overwrite it"}));
+  EXPECT_FALSE(j["items"][1].contains("file"));
 
   options.force = true;
   EXPECT_EQ(RunBatch({movie}, options, os), 0);
+  EXPECT_EQ(ReadFile(out / "3.MP3").size(), 15u);
   EXPECT_EQ(ReadFile(out / "4.WAV").size(), 35u);
 }
 

@@ -5,7 +5,9 @@
 // a full disk, the same limit's signal for a process killed while writing.
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,122 @@ TEST_F(SaveTest, TargetThatCannotBeCreatedLeavesNoFile) {
   }
   EXPECT_EQ(ReadText(dir_ / "plain-file"), "not a folder");
   EXPECT_TRUE(fs::is_directory(dir_ / "3.WAV" / "inside"));
+}
+
+const std::pair<const char*, NewFileMethod> kNewFileMethods[] = {
+    {"unnamed file", NewFileMethod::kUnnamedFile},
+    {"linked temporary", NewFileMethod::kLinkedTemporary},
+    {"exclusive create", NewFileMethod::kExclusiveCreate},
+};
+
+void SaveNew(const fs::path& path, std::span<const std::uint8_t> bytes, NewFileMethod method) {
+  const std::span<const std::uint8_t> pieces[] = {bytes};
+  SaveNewFileAtomically(path, pieces, method);
+}
+
+TEST_F(SaveTest, NewFileIsCreatedWholeAndAlone) {
+  for (const auto& [method_name, method] : kNewFileMethods) {
+    const fs::path target = dir_ / (std::string(method_name) + ".JPG");
+    SaveNew(target, kPicture, method);
+    EXPECT_EQ(ReadText(target), std::string(kPicture.begin(), kPicture.end())) << method_name;
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"exclusive create.JPG", "linked temporary.JPG", "unnamed file.JPG"}));
+}
+
+TEST_F(SaveTest, NewFileRefusesATakenNameAndLeavesWhatHasIt) {
+  WriteText(dir_ / "file.JPG", "old picture");
+  fs::create_directory(dir_ / "folder.JPG");
+  fs::create_symlink(dir_ / "nowhere.JPG", dir_ / "dangling.JPG");  // never followed to create its target
+  const auto before = Entries();
+  for (const auto& [method_name, method] : kNewFileMethods) {
+    for (const char* name : {"file.JPG", "folder.JPG", "dangling.JPG"}) {
+      const fs::path target = dir_ / name;
+      try {
+        SaveNew(target, kPicture, method);
+        ADD_FAILURE() << method_name << ", " << name << ": no error";
+      } catch (const FileExistsError& e) {
+        EXPECT_EQ(std::string(e.what()), "\"" + target.string() + "\" exists; use --force to overwrite it");
+      }
+      EXPECT_EQ(Entries(), before) << method_name << ", " << name;
+    }
+  }
+  EXPECT_EQ(ReadText(dir_ / "file.JPG"), "old picture");
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder.JPG"));
+}
+
+TEST_F(SaveTest, NewFileWriteErrorLeavesNoFile) {
+  for (const auto& [method_name, method] : kNewFileMethods) {
+    EXPECT_EXIT(
+        {
+          std::signal(SIGXFSZ, SIG_IGN);
+          LimitFileSize(64 * 1024);
+          try {
+            SaveNew(dir_ / "7.BMP", kPicture, method);
+          } catch (const FileExistsError&) {
+            _exit(3);
+          } catch (const FileError& e) {
+            _exit(std::string(e.what()).starts_with("Stream write error") ? 0 : 2);
+          }
+          _exit(1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << method_name;
+    EXPECT_EQ(Entries(), std::vector<std::string>{}) << method_name;
+  }
+}
+
+// A name near the 255-byte limit must not fail because the temporary beside
+// it would have a longer one.
+TEST_F(SaveTest, NameNearTheLengthLimitIsSaved) {
+  const std::string name = std::string(251, 'n') + ".BMP";
+  SaveFileAtomically(dir_ / name, kPicture);
+  SaveFileAtomically(dir_ / name, kPicture);
+  EXPECT_EQ(Entries(), std::vector<std::string>{name});
+  fs::remove(dir_ / name);
+  for (const auto& [method_name, method] : kNewFileMethods) {
+    SaveNew(dir_ / name, kPicture, method);
+    EXPECT_EQ(Entries(), std::vector<std::string>{name}) << method_name;
+    fs::remove(dir_ / name);
+  }
+}
+
+// More pieces than one writev takes, empty ones among them (first and last
+// too), each byte telling where it came from.
+TEST_F(SaveTest, PiecesAreWrittenInOrder) {
+  std::vector<std::vector<std::uint8_t>> storage;
+  std::vector<std::uint8_t> joined;
+  for (int i = 0; i < 2 * IOV_MAX + 7; ++i) {
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(i % 5 == 0 ? 0 : i % 7 + 1), static_cast<std::uint8_t>(i));
+    joined.insert(joined.end(), piece.begin(), piece.end());
+    storage.push_back(std::move(piece));
+  }
+  storage.emplace_back();
+  const std::vector<std::span<const std::uint8_t>> pieces(storage.begin(), storage.end());
+  const std::string expected(joined.begin(), joined.end());
+
+  SaveFileAtomically(dir_ / "replaced", pieces);
+  EXPECT_EQ(ReadText(dir_ / "replaced"), expected);
+  for (const auto& [method_name, method] : kNewFileMethods) {
+    SaveNewFileAtomically(dir_ / method_name, pieces, method);
+    EXPECT_EQ(ReadText(dir_ / method_name), expected) << method_name;
+  }
+  SaveNewFileAtomically(dir_ / "no pieces", BytePieces{});
+  EXPECT_EQ(fs::file_size(dir_ / "no pieces"), 0u);
+}
+
+// Today's umask would give 0644 (or so); a replaced file keeps its own bits,
+// also those the umask takes away and a read-only one.
+TEST_F(SaveTest, ReplacedFileKeepsItsPermissionBits) {
+  for (const mode_t mode : {0600, 0666, 0444, 0750}) {
+    const fs::path target = dir_ / ("mode-" + std::to_string(mode));
+    WriteText(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    SaveFileAtomically(target, kPicture);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(static_cast<std::size_t>(st.st_size), kPicture.size());
+  }
 }
 
 }  // namespace
