@@ -53,8 +53,11 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
   const auto& lines = ui.lines();
   for (std::size_t i = 0; i < catalogue.ItemCount() && i < lines.size(); ++i) {
     const ResourceItem* item = catalogue.Entry(i);
-    const auto bytes = catalogue.SavedBytes(*item);
-    const std::size_t size = bytes ? bytes->size() : 0;
+    // As pieces: an item that lies in several places of the movie is never joined here.
+    const auto bytes = catalogue.SavedPieces(*item);
+    std::size_t size = 0;
+    if (bytes)
+      for (const ByteSpan piece : *bytes) size += piece.size();
     std::optional<fs::path> written;
     std::string note;
     if (!bytes) {

@@ -443,7 +443,7 @@ void Tform1::Saveas1Click() {
   SaveDialog1->selectFile(chosen);  // offered again by the next save
   // The kind is always appended, whatever the chosen name ends with.
   const QString name = chosen + u'.' + kind;
-  if (const auto bytes = catalogue_.SavedBytes(*item)) SaveFileAtomically(ToPath(name), *bytes);
+  if (const auto pieces = catalogue_.SavedPieces(*item)) SaveFileAtomically(ToPath(name), *pieces);
 }
 
 // ---------------------------------------------------------------- browser cache
