@@ -102,8 +102,8 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
   // The data is inflated straight into the BMP's own buffer; whatever a short
   // stream leaves out reads as zeros.
   InflateResult result;
-  Bytes bmp = BuildBmp(bitmap->layout, bitmap->colour_table_bytes, bitmap->order, [&](std::span<std::uint8_t> out) {
-    result = InflateInto(body.rest(), out);
+  ItemBytes bmp = BuildBmp(bitmap->layout, bitmap->colour_table_bytes, bitmap->order, [&](std::span<std::uint8_t> out) {
+    result = ctx.state.BitmapInflater.Into(body.rest(), out);
     return result.produced;
   });
   if (result.status == InflateResult::Status::Corrupt)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -94,16 +95,20 @@ void RequireFitsBmp(const BmpLayout& layout) {
                              " 字节，超出 BMP 格式 4 GB 的上限");
 }
 
-Bytes BuildBmp(const BmpLayout& layout, std::uint64_t colour_table_bytes, PixelOrder order,
-               const std::function<std::size_t(std::span<std::uint8_t>)>& fill) {
+ItemBytes BuildBmp(const BmpLayout& layout, std::uint64_t colour_table_bytes, PixelOrder order,
+                   const std::function<std::size_t(std::span<std::uint8_t>)>& fill) {
   RequireFitsBmp(layout);
   if (colour_table_bytes > layout.PaletteBytes() || colour_table_bytes < std::uint64_t{3} * layout.palette_entries)
     throw std::logic_error("BuildBmp: the colour table does not match the palette");
   // The movie's data is put where its rows land exactly on the BMP's pixel
   // array; its colour table then sits inside the (larger) palette area.
-  Bytes bmp(static_cast<std::size_t>(layout.FileSize()));  // zeros: what the data leaves out reads as zeros
+  // Left uninitialised: every byte is written below exactly once (headers,
+  // palette, the data, zeros for what the data leaves out).
+  const auto size = static_cast<std::size_t>(layout.FileSize());
+  const std::shared_ptr<std::uint8_t[]> buffer(new std::uint8_t[size]);
+  const std::span<std::uint8_t> bmp(buffer.get(), size);
   const auto data_offset = static_cast<std::size_t>(layout.PixelOffset() - colour_table_bytes);
-  const std::span<std::uint8_t> data = std::span(bmp).subspan(data_offset);
+  const std::span<std::uint8_t> data = bmp.subspan(data_offset);
   const std::size_t produced = std::min(fill(data), data.size());
   std::fill(data.begin() + static_cast<std::ptrdiff_t>(produced), data.end(), std::uint8_t{0});
 
@@ -112,7 +117,7 @@ Bytes BuildBmp(const BmpLayout& layout, std::uint64_t colour_table_bytes, PixelO
   LayOutPalette(bmp.data() + kBmpHeadersSize, layout.palette_entries, bmp.data() + data_offset);
   FlipAndConvertRows(bmp.data() + layout.PixelOffset(), layout.height, static_cast<std::size_t>(layout.row_length),
                      order);
-  return bmp;
+  return ItemBytes::Owning(buffer, bmp);
 }
 
 }  // namespace quarrimo

@@ -6,7 +6,7 @@
 #include <functional>
 #include <span>
 
-#include "platform/memory_stream.h"
+#include "platform/item_bytes.h"
 #include "swf/byte_reader.h"
 
 namespace quarrimo {
@@ -46,8 +46,9 @@ void RequireFitsBmp(const BmpLayout& layout);
 // out read as zeros. The data is written straight into the file image's own
 // buffer, where the palette is then laid out and the rows are put bottom row
 // first and converted by `order`: nothing picture-sized is allocated or copied
-// besides the file image itself. Throws as RequireFitsBmp does.
-Bytes BuildBmp(const BmpLayout& layout, std::uint64_t colour_table_bytes, PixelOrder order,
+// besides the file image itself, and no byte of it is written twice. Throws as
+// RequireFitsBmp does.
+ItemBytes BuildBmp(const BmpLayout& layout, std::uint64_t colour_table_bytes, PixelOrder order,
                const std::function<std::size_t(std::span<std::uint8_t>)>& fill);
 
 }  // namespace quarrimo

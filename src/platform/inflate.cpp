@@ -40,17 +40,15 @@ constexpr std::size_t kChunk = std::size_t{1} << 30;  // zlib counts in 32-bit u
 // One pass of libdeflate over a whole stream. True only when the stream is
 // complete, its checksum right and its output fits `out`; then it has given
 // exactly the bytes zlib gives.
-bool FastInflate(std::span<const std::uint8_t> input, std::span<std::uint8_t> out, std::size_t& produced) {
-  if (out.empty() || input.size() < 2) return false;
+bool FastInflate(libdeflate_decompressor* d, std::span<const std::uint8_t> input, std::span<std::uint8_t> out,
+                 std::size_t& produced) {
+  if (d == nullptr || out.empty() || input.size() < 2) return false;
   // A stream that wants a preset dictionary is zlib's to refuse, in its words.
   constexpr std::uint8_t kPresetDictionary = 0x20;
   if ((input[1] & kPresetDictionary) != 0) return false;
-  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  if (d == nullptr) return false;
   std::size_t got = 0;
   const libdeflate_result r =
       libdeflate_zlib_decompress(d, input.data(), input.size(), out.data(), out.size(), &got);
-  libdeflate_free_decompressor(d);
   if (r != LIBDEFLATE_SUCCESS) return false;
   produced = got;
   return true;
@@ -94,7 +92,10 @@ InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max
       AdviseHugePages(out.data() + start, out.capacity() - start);
       out.resize(start + limit);
       std::size_t produced = 0;
-      if (FastInflate(input, std::span(out).subspan(start), produced)) {
+      libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+      const bool whole = FastInflate(d, input, std::span(out).subspan(start), produced);
+      if (d != nullptr) libdeflate_free_decompressor(d);
+      if (whole) {
         out.resize(start + produced);
         out.shrink_to_fit();
         result.produced = produced;
@@ -168,8 +169,18 @@ InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max
 namespace quarrimo {
 
 InflateResult InflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out) {
+  Inflater inflater;
+  return inflater.Into(input, out);
+}
+
+Inflater::Inflater() : fast_(libdeflate_alloc_decompressor()) {}
+Inflater::~Inflater() {
+  if (fast_ != nullptr) libdeflate_free_decompressor(fast_);
+}
+
+InflateResult Inflater::Into(std::span<const std::uint8_t> input, std::span<std::uint8_t> out) {
   InflateResult result;
-  if (FastInflate(input, out, result.produced)) return result;
+  if (FastInflate(fast_, input, out, result.produced)) return result;
   return ZlibInflateInto(input, out);
 }
 

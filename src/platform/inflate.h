@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+struct libdeflate_decompressor;
+
 namespace quarrimo {
 
 struct InflateResult {
@@ -52,6 +54,21 @@ InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max
 // (OutputFull when the stream holds more). What `out` holds beyond the
 // `produced` bytes afterwards is unspecified.
 InflateResult InflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out);
+
+// InflateInto for many streams: keeps the fast decoder's state between them,
+// which costs more to set up than a small bitmap takes to inflate.
+class Inflater {
+ public:
+  Inflater();
+  ~Inflater();
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  InflateResult Into(std::span<const std::uint8_t> input, std::span<std::uint8_t> out);
+
+ private:
+  struct libdeflate_decompressor* fast_;  // null when it could not be made: zlib does it all
+};
 
 // The same with zlib alone: the reference that the fast path must match.
 InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out);

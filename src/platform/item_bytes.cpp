@@ -8,11 +8,20 @@ namespace quarrimo {
 
 ItemBytes::ItemBytes(std::vector<std::uint8_t> owned) : size_(owned.size()) { Own(std::move(owned)); }
 
+ItemBytes ItemBytes::Owning(std::shared_ptr<const void> keep, ByteSpan bytes) {
+  ItemBytes item;
+  item.source_ = std::move(keep);
+  if (!bytes.empty()) item.pieces_.push_back(bytes);
+  item.size_ = bytes.size();
+  return item;
+}
+
 ItemBytes::ItemBytes(std::shared_ptr<const std::vector<std::uint8_t>> source, std::vector<ByteSpan> pieces)
-    : source_(std::move(source)), borrowed_(true) {
-  if (!source_) throw std::logic_error("ItemBytes: pieces without their buffer");
-  const std::uint8_t* begin = source_->data();
-  const std::uint8_t* end = begin + source_->size();
+    : borrowed_(true) {
+  if (!source) throw std::logic_error("ItemBytes: pieces without their buffer");
+  const std::uint8_t* begin = source->data();
+  const std::uint8_t* end = begin + source->size();
+  source_ = std::move(source);
   const std::less_equal<const std::uint8_t*> at_or_before;
   for (const ByteSpan piece : pieces) {
     if (piece.empty()) continue;

@@ -27,6 +27,8 @@ class ItemBytes {
   // Pieces of `source`, in order; each must lie inside it (std::logic_error
   // otherwise). The item keeps `source` alive.
   ItemBytes(std::shared_ptr<const std::vector<std::uint8_t>> source, std::vector<ByteSpan> pieces);
+  // Bytes in a buffer of the item's own, which `keep` holds.
+  static ItemBytes Owning(std::shared_ptr<const void> keep, ByteSpan bytes);
 
   std::size_t Size() const { return size_; }
   std::span<const ByteSpan> Pieces() const { return pieces_; }
@@ -44,7 +46,7 @@ class ItemBytes {
   void Own(std::vector<std::uint8_t> bytes) const;
 
   // mutable: joining the pieces on demand changes where they live, not what they are.
-  mutable std::shared_ptr<const std::vector<std::uint8_t>> source_;
+  mutable std::shared_ptr<const void> source_;
   mutable std::vector<ByteSpan> pieces_;
   mutable bool borrowed_ = false;
   std::size_t size_ = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/inflate.h"
 #include "platform/memory_budget.h"
 #include "swf/byte_reader.h"
 
@@ -25,6 +26,7 @@ struct WalkState {
 
   // Lossless bitmaps
   std::uint64_t UnbackedBitmapBytes = 0;  // zero padding that the bitmaps' data could not fill
+  Inflater BitmapInflater;                // one decoder for all of the walk's bitmaps
 
   // Sounds
   std::string SoundExt;   // extension of the latest recognised DefineSound
