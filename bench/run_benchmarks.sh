@@ -127,6 +127,7 @@ fi
 
 # ---------------------------------------------------- whole process
 declare -A R  # key "size.container.measure" -> "wall cpu peak_kb status"
+declare -A OPEN_WALL OPEN_CPU  # key "size.container" -> seconds the window's open itself took
 timeit() {  # timeit KEY [--prepare CMD] -- COMMAND...
   local key=$1; shift
   local wall wmin wmax cpu peak runs status
@@ -155,6 +156,15 @@ for s in $SIZES; do
     rm -rf "$OUT"
     if window_supported; then
       QT_QPA_PLATFORM=offscreen timeit "$k.window" -- "$GUI_BIN" --benchmark-open "$movie"
+      # The open alone, from the double-click to the filled list, as the
+      # window reports it (no process start-up, no Qt start-up): medians.
+      opens=""
+      for ((i = 0; i < RUNS; i++)); do
+        opens+=$(QT_QPA_PLATFORM=offscreen "$GUI_BIN" --benchmark-open "$movie" 2>&1 >/dev/null |
+                 sed -n 's/^open: wall \([0-9.]*\) s, cpu \([0-9.]*\) s$/\1 \2/p')$'\n'
+      done
+      OPEN_WALL[$k]=$(printf '%s' "$opens" | awk 'NF == 2 { print $1 }' | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }')
+      OPEN_CPU[$k]=$(printf '%s' "$opens" | awk 'NF == 2 { print $2 }' | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }')
     fi
   done
 done
@@ -210,11 +220,14 @@ flag_status() { local st; st=$(field "$1" 4); [[ -z $st || $st == 0 ]] || printf
   echo "### Window: open offscreen against the CLI list-only (target <= 1.3)"
   echo
   if window_supported; then
-    echo "| movie | CLI wall s | window wall s | ratio wall | ratio CPU |"
-    echo "|---|---:|---:|---:|---:|"
+    echo "The whole window process (start-up of Qt and the window included), and the open alone as the"
+    echo "window reports it, from the double-click to the filled list (both against the whole CLI process)."
+    echo
+    echo "| movie | CLI wall s | window wall s | ratio wall | ratio CPU | open alone wall s | open alone / CLI (wall) | open alone / CLI (CPU) |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|"
     for s in $SIZES; do for c in fws cws; do
       k=$s.$c
-      echo "| m$s.$c | $(sec "$(field $k.cli_list 1)") | $(sec "$(field $k.window 1)")$(flag_status $k.window) | $(ratio "$(field $k.window 1)" "$(field $k.cli_list 1)") | $(ratio "$(field $k.window 2)" "$(field $k.cli_list 2)") |"
+      echo "| m$s.$c | $(sec "$(field $k.cli_list 1)") | $(sec "$(field $k.window 1)")$(flag_status $k.window) | $(ratio "$(field $k.window 1)" "$(field $k.cli_list 1)") | $(ratio "$(field $k.window 2)" "$(field $k.cli_list 2)") | $(sec "${OPEN_WALL[$k]:-}") | $(ratio "${OPEN_WALL[$k]:-}" "$(field $k.cli_list 1)") | $(ratio "${OPEN_CPU[$k]:-}" "$(field $k.cli_list 2)") |"
     done; done
   else
     echo "$WINDOW_NOTE."

@@ -92,7 +92,6 @@ Tform1::Tform1(Presenter& presenter, StartupInfo startup)
   BuildMenus();
   BuildToolbar();
   BuildPanes();
-  BuildDialogs();
   Wire();
 
   // The window cannot be resized: it keeps the size of its menu bar and client area.
@@ -227,6 +226,19 @@ void Tform1::BuildPanes() {
   ProgressBar1->raise();
 }
 
+// The dialogs are made when first asked for: building one loads a set of
+// icons and costs a fifth of the window's start-up, for a dialog most runs
+// never show. Once made, each keeps its state (the last name chosen) as usual.
+QFileDialog& Tform1::OpenDialog() {
+  if (OpenDialog1 == nullptr) BuildDialogs();
+  return *OpenDialog1;
+}
+
+QFileDialog& Tform1::SaveDialog() {
+  if (SaveDialog1 == nullptr) BuildDialogs();
+  return *SaveDialog1;
+}
+
 void Tform1::BuildDialogs() {
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -316,7 +328,7 @@ void Tform1::FileListBox1Click() {
 }
 
 void Tform1::SpeedButton1Click() {
-  const QString chosen = presenter_.RunFileDialog(*OpenDialog1);
+  const QString chosen = presenter_.RunFileDialog(OpenDialog());
   if (!chosen.isEmpty()) BrowseToFile(chosen);
 }
 
@@ -437,10 +449,10 @@ void Tform1::Saveas1Click() {
   const ResourceItem* item = line >= 0 ? catalogue_.Entry(static_cast<std::size_t>(line)) : nullptr;
   if (!item) return;
   const QString kind = FromUtf8(item->Kind);
-  SaveDialog1->setNameFilter(QStringLiteral("*.") + kind);
-  const QString chosen = presenter_.RunFileDialog(*SaveDialog1);
+  SaveDialog().setNameFilter(QStringLiteral("*.") + kind);
+  const QString chosen = presenter_.RunFileDialog(SaveDialog());
   if (chosen.isEmpty()) return;
-  SaveDialog1->selectFile(chosen);  // offered again by the next save
+  SaveDialog().selectFile(chosen);  // offered again by the next save
   // The kind is always appended, whatever the chosen name ends with.
   const QString name = chosen + u'.' + kind;
   if (const auto pieces = catalogue_.SavedPieces(*item)) SaveFileAtomically(ToPath(name), *pieces);

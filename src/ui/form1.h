@@ -142,8 +142,10 @@ class Tform1 : public QMainWindow, public FrontEnd {
   QAction* About1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* Saveas1 = nullptr;
-  QFileDialog* OpenDialog1 = nullptr;
-  QFileDialog* SaveDialog1 = nullptr;
+  QFileDialog* OpenDialog1 = nullptr;  // made on first use: OpenDialog()
+  QFileDialog* SaveDialog1 = nullptr;  // made on first use: SaveDialog()
+  QFileDialog& OpenDialog();
+  QFileDialog& SaveDialog();
   BrowserCache IECache1;
   TForm5* Form5 = nullptr;
 

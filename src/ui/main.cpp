@@ -3,10 +3,15 @@
 //
 // `--benchmark-open FILE` is for timing: it opens FILE as a double-click on
 // it in the file pane does, and quits as soon as the list is filled, without
-// entering the event loop. Run it with QT_QPA_PLATFORM=offscreen.
+// entering the event loop. Messages go to stderr instead of boxes, so nothing
+// waits for a click, and the time the open itself took (from the double-click
+// to the filled list, without the program's start-up) is printed there too.
+// Run it with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "ui/controls.h"
 #include "ui/form1.h"
@@ -24,6 +29,23 @@ constexpr char kUsage[] =
     "  --benchmark-open FILE    open FILE as a double-click in the file pane does,\n"
     "                           then exit (status 0 once the list is filled)\n"
     "  -h, --help               this text\n";
+
+// Shows messages on stderr: a benchmark run must never wait for a click.
+class BenchmarkPresenter : public quarrimo::QtPresenter {
+ public:
+  void ShowMessage(const QString& text) override { Print(text); }
+  void ShowMessageBox(const QString& text, const QString&) override { Print(text); }
+  void ShowError(const QString& text) override { Print(text); }
+
+ private:
+  static void Print(const QString& text) { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
+};
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 }  // namespace
 
@@ -48,7 +70,9 @@ int main(int argc, char** argv) {
     arguments.removeFirst();  // the file is then shown in the file pane, as at a normal start
   }
 
-  quarrimo::QtPresenter presenter;
+  quarrimo::QtPresenter interactive;
+  BenchmarkPresenter unattended;
+  quarrimo::Presenter& presenter = benchmark ? static_cast<quarrimo::Presenter&>(unattended) : interactive;
   quarrimo::StartupInfo startup{std::filesystem::path(QApplication::applicationFilePath().toStdString()),
                                 arguments};
   quarrimo::Tform1 form1(presenter, std::move(startup));
@@ -56,7 +80,11 @@ int main(int argc, char** argv) {
   form1.SetHelpWindow(Form5);
   form1.show();
   if (benchmark) {
+    const auto wall_start = std::chrono::steady_clock::now();
+    const double cpu_start = ProcessCpuSeconds();
     form1.Run(&quarrimo::Tform1::FileListBox1DblClick);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    std::fprintf(stderr, "open: wall %.4f s, cpu %.4f s\n", wall, ProcessCpuSeconds() - cpu_start);
     const bool filled = form1.ListBox1->Count() > 0;
     form1.close();
     return filled ? 0 : 1;

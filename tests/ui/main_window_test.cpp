@@ -58,7 +58,7 @@ TEST_F(MainWindowTest, ComponentsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(form->ListBox1->ItemHeight(), 12);
   EXPECT_EQ(form->ProgressBar1->minimum(), 0);
   EXPECT_EQ(form->ProgressBar1->maximum(), 100);
-  EXPECT_EQ(form->OpenDialog1->nameFilters(), QStringList{"*.swf (*.swf)"});
+  EXPECT_EQ(form->OpenDialog().nameFilters(), QStringList{"*.swf (*.swf)"});
 }
 
 TEST_F(MainWindowTest, MenuTreeHasItsCaptionsStatesAndShortcut) {
