@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NullFrontEnd ui;
   Catalogue catalogue;
   quarrimo::SwfExtractor extractor(catalogue, ui);
-  const bool walked = extractor.ExtractSwfFromBytes(quarrimo::Bytes(data, data + size));
+  const bool walked = extractor.ExtractSwfFromBytes(std::span(data, size));
 
   const std::size_t items = catalogue.ItemCount();
   Check(ui.lines == items, "list lines and catalogue entries differ");

@@ -96,7 +96,7 @@ void MakeJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t code,
                   ImageFormat format) {
   // The image is its pieces where they lie in the movie: nothing is copied,
   // however often a movie's tables are spliced in.
-  ItemBytes bytes(ctx.movie_owner, std::vector<ByteSpan>(pieces.begin(), pieces.end()));
+  ItemBytes bytes(ctx.movie_owner, ctx.movie, std::vector<ByteSpan>(pieces.begin(), pieces.end()));
   Catalogue& catalogue = ctx.catalogue;
   auto image = std::make_unique<JpegImage>();
   JpegImage& held = *image;

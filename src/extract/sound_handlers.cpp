@@ -64,7 +64,7 @@ void DefineSoundHandler(TagContext& ctx, const Tag& tag) {
 
   const std::string& extension = ctx.state.SoundExt;
   AddSoundItem(ctx, std::to_string(id) + extension, extension,
-               std::make_unique<MemoryStream>(ItemBytes(ctx.movie_owner, {kept})));
+               std::make_unique<MemoryStream>(ItemBytes(ctx.movie_owner, ctx.movie, {kept})));
   ctx.catalogue.AdvanceSound();
 }
 
@@ -93,7 +93,7 @@ void FlushSoundStream(TagContext& ctx, bool at_head) {
   // blocks where they lie, not a copy. The list is left empty, as the head
   // that called us or the walk's end would leave it anyway.
   auto stream =
-      std::make_unique<MemoryStream>(ItemBytes(ctx.movie_owner, std::exchange(state.StreamBytes, {})));
+      std::make_unique<MemoryStream>(ItemBytes(ctx.movie_owner, ctx.movie, std::exchange(state.StreamBytes, {})));
   AddSoundItem(ctx, std::to_string(state.StreamNumber) + state.StreamExt, state.StreamExt, std::move(stream));
   if (at_head) ++state.StreamNumber;
   ctx.catalogue.AdvanceSound();

@@ -70,7 +70,10 @@ constexpr int kTemporaryNameTries = 100;
 
 }  // namespace
 
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+namespace {
+
+template <class Buffer>
+Buffer ReadInto(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec))
     throw FileError("Cannot open file \"" + path.string() + "\": " + (ec ? ec.message() : "not a regular file"));
@@ -78,9 +81,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   if (!f) throw FileError("Cannot open file \"" + path.string() + "\": " + ErrnoText());
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) throw FileError("Cannot open file \"" + path.string() + "\": " + ec.message());
-  // Reserved first so that a large buffer can be put on huge pages before the
-  // zero-fill of resize() touches (and faults in) every page of it.
-  std::vector<std::uint8_t> data;
+  // Reserved first so that a large buffer can be put on huge pages before
+  // anything touches (and faults in) its pages.
+  Buffer data;
   data.reserve(static_cast<std::size_t>(size));
   AdviseHugePages(data.data(), data.capacity());
   data.resize(static_cast<std::size_t>(size));
@@ -90,6 +93,14 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   data.resize(got);  // the file may have shrunk while we read it
   return data;
 }
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+  return ReadInto<std::vector<std::uint8_t>>(path);
+}
+
+MovieBytes ReadWholeMovie(const std::filesystem::path& path) { return ReadInto<MovieBytes>(path); }
 
 void SaveFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
   const std::span<const std::uint8_t> pieces[] = {bytes};

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/movie_bytes.h"
+
 namespace quarrimo {
 
 class FileError : public std::runtime_error {
@@ -29,6 +31,8 @@ using BytePieces = std::span<const std::span<const std::uint8_t>>;
 
 // Opens the file read-only, asks its size and reads it in one block.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
+// The same into a buffer that is not zero-filled before the read.
+MovieBytes ReadWholeMovie(const std::filesystem::path& path);
 
 // Writes the bytes to a temporary file beside `path` and renames it into
 // place, so a failed save never leaves a half-written file under the final

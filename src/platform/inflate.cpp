@@ -76,8 +76,10 @@ std::size_t MaxInflatedSize(std::size_t compressed) {
   return compressed * kRatio + kSlack;
 }
 
-InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output,
-                            std::vector<std::uint8_t>& out) {
+namespace {
+
+template <class Buffer>
+InflateResult AppendInflated(std::span<const std::uint8_t> input, std::size_t max_output, Buffer& out) {
   InflateResult result;
   const std::size_t start = out.size();
   const std::size_t limit = std::min(max_output, MaxInflatedSize(input.size()));
@@ -162,6 +164,17 @@ InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max
   result.produced = out.size() - start;
   out.shrink_to_fit();
   return result;
+}
+
+}  // namespace
+
+InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output,
+                            std::vector<std::uint8_t>& out) {
+  return AppendInflated(input, max_output, out);
+}
+
+InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out) {
+  return AppendInflated(input, max_output, out);
 }
 
 }  // namespace quarrimo

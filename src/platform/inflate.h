@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/movie_bytes.h"
+
 struct libdeflate_decompressor;
 
 namespace quarrimo {
@@ -49,6 +51,8 @@ std::size_t MaxInflatedSize(std::size_t compressed);
 // `out`. Bytes produced before an error stay in `out`.
 InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output,
                             std::vector<std::uint8_t>& out);
+// The same into a buffer that is not zero-filled as it grows.
+InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out);
 
 // Inflates the zlib stream `input` into `out`, at most out.size() bytes
 // (OutputFull when the stream holds more). What `out` holds beyond the

@@ -16,12 +16,11 @@ ItemBytes ItemBytes::Owning(std::shared_ptr<const void> keep, ByteSpan bytes) {
   return item;
 }
 
-ItemBytes::ItemBytes(std::shared_ptr<const std::vector<std::uint8_t>> source, std::vector<ByteSpan> pieces)
-    : borrowed_(true) {
-  if (!source) throw std::logic_error("ItemBytes: pieces without their buffer");
-  const std::uint8_t* begin = source->data();
-  const std::uint8_t* end = begin + source->size();
-  source_ = std::move(source);
+ItemBytes::ItemBytes(std::shared_ptr<const void> keep, ByteSpan buffer, std::vector<ByteSpan> pieces)
+    : source_(std::move(keep)), borrowed_(true) {
+  if (!source_) throw std::logic_error("ItemBytes: pieces without their buffer");
+  const std::uint8_t* begin = buffer.data();
+  const std::uint8_t* end = begin + buffer.size();
   const std::less_equal<const std::uint8_t*> at_or_before;
   for (const ByteSpan piece : pieces) {
     if (piece.empty()) continue;

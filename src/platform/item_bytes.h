@@ -24,9 +24,11 @@ class ItemBytes {
   ItemBytes() = default;
   // Bytes of its own.
   explicit ItemBytes(std::vector<std::uint8_t> owned);
-  // Pieces of `source`, in order; each must lie inside it (std::logic_error
-  // otherwise). The item keeps `source` alive.
-  ItemBytes(std::shared_ptr<const std::vector<std::uint8_t>> source, std::vector<ByteSpan> pieces);
+  // Pieces of `buffer`, in order; each must lie inside it (std::logic_error
+  // otherwise). The item keeps `keep`, which owns the buffer, alive.
+  ItemBytes(std::shared_ptr<const void> keep, ByteSpan buffer, std::vector<ByteSpan> pieces);
+  ItemBytes(const std::shared_ptr<const std::vector<std::uint8_t>>& source, std::vector<ByteSpan> pieces)
+      : ItemBytes(source, source ? ByteSpan(*source) : ByteSpan(), std::move(pieces)) {}
   // Bytes in a buffer of the item's own, which `keep` holds.
   static ItemBytes Owning(std::shared_ptr<const void> keep, ByteSpan bytes);
 

@@ -14,10 +14,10 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 8;  // signature, version, FileLength
 
-bool ReadMovieFile(const std::filesystem::path& path, Bytes& out) {
+bool ReadMovieFile(const std::filesystem::path& path, MovieBytes& out) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
-      out = ReadWholeFile(path);
+      out = ReadWholeMovie(path);
       return true;
     } catch (const FileError&) {
       // tried once more, then reported as a file-access error
@@ -39,7 +39,7 @@ std::uint32_t FirstTagOffset(std::uint8_t rect_first_byte) { return 12 + RectByt
 bool SwfExtractor::ExtractSwf(const std::filesystem::path& path) {
   catalogue_.Reset();
   ui_.ClearList();
-  Bytes file;
+  MovieBytes file;
   if (!ReadMovieFile(path, file)) {
     ui_.ShowMessage(kFileAccessError);
     return false;
@@ -47,13 +47,13 @@ bool SwfExtractor::ExtractSwf(const std::filesystem::path& path) {
   return AcceptMovie(std::move(file));
 }
 
-bool SwfExtractor::ExtractSwfFromBytes(Bytes file) {
+bool SwfExtractor::ExtractSwfFromBytes(ByteView file) {
   catalogue_.Reset();
   ui_.ClearList();
-  return AcceptMovie(std::move(file));
+  return AcceptMovie(MovieBytes(file.begin(), file.end()));
 }
 
-bool SwfExtractor::AcceptMovie(Bytes file) {
+bool SwfExtractor::AcceptMovie(MovieBytes file) {
   FSwfData.reset();
   FSwfSize = static_cast<std::uint32_t>(std::min<std::size_t>(file.size(), UINT32_MAX));
   inflate_damage_.clear();
@@ -80,7 +80,7 @@ bool SwfExtractor::AcceptMovie(Bytes file) {
   if (compressed) {
     if (file_length < kHeaderSize) return reject(false);
     // The compressed stream must live apart from the buffer it inflates into.
-    Bytes movie;
+    MovieBytes movie;
     const ByteView body = ByteView(file).subspan(kHeaderSize);
     movie.reserve(kHeaderSize);
     movie.assign(file.begin(), file.begin() + kHeaderSize);
@@ -93,7 +93,7 @@ bool SwfExtractor::AcceptMovie(Bytes file) {
   const std::uint32_t first = FirstTagOffset(file[kHeaderSize]);
   if (file.size() < first) return reject(false);
   // Shared: the items point into the movie rather than copy their bytes.
-  FSwfData = std::make_shared<Bytes>(std::move(file));
+  FSwfData = std::make_shared<MovieBytes>(std::move(file));
   return WalkTags(first);
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/movie_bytes.h"
 #include "swf/byte_reader.h"
 
 namespace quarrimo {
@@ -30,7 +31,7 @@ class SwfExtractor {
   bool ExtractSwf(const std::filesystem::path& path);
 
   // The same, for a file already in memory (everything after the read).
-  bool ExtractSwfFromBytes(Bytes file);
+  bool ExtractSwfFromBytes(ByteView file);
 
   std::uint32_t SwfSize() const { return FSwfSize; }
 
@@ -39,12 +40,12 @@ class SwfExtractor {
   void SetMemoryLimit(std::optional<std::uint64_t> bytes) { memory_limit_ = bytes; }
 
  private:
-  bool AcceptMovie(Bytes file);
+  bool AcceptMovie(MovieBytes file);
   bool WalkTags(std::uint32_t first);
 
   Catalogue& catalogue_;
   FrontEnd& ui_;
-  std::shared_ptr<Bytes> FSwfData;  // the movie, uncompressed; items share it
+  std::shared_ptr<MovieBytes> FSwfData;  // the movie, uncompressed; items share it
   std::uint32_t FSwfSize = 0;
   std::string inflate_damage_;  // set when the compressed body broke off or was corrupt
   std::optional<std::uint64_t> memory_limit_;

@@ -50,7 +50,7 @@ struct Tag {
 // What a handler works with.
 struct TagContext {
   ByteView movie;  // FSwfData
-  std::shared_ptr<const Bytes> movie_owner;  // what items keep alive when they point into the movie
+  std::shared_ptr<const void> movie_owner;  // what items keep alive when they point into the movie
   WalkState& state;
   Catalogue& catalogue;
   FrontEnd& ui;
