@@ -1,5 +1,7 @@
 #include "extract/jpeg_segments.h"
 
+#include <cstring>
+
 namespace quarrimo {
 namespace {
 
@@ -12,10 +14,11 @@ bool IsRestart(std::uint8_t code) { return code >= 0xD0 && code <= 0xD7; }
 // next marker that is not a stuffed zero, a restart or a fill byte.
 std::size_t EndOfScan(ByteView data, std::size_t pos) {
   while (pos + 1 < data.size()) {
-    if (data[pos] != 0xFF) {
-      ++pos;
-      continue;
-    }
+    // Coded data holds a 0xFF only where a marker or a stuffed zero is, so
+    // the search jumps from one 0xFF to the next (a byte with a code after it).
+    const void* ff = std::memchr(data.data() + pos, 0xFF, data.size() - 1 - pos);
+    if (ff == nullptr) return data.size();
+    pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - data.data());
     const std::uint8_t next = data[pos + 1];
     if (next == 0xFF) {
       ++pos;
