@@ -59,14 +59,24 @@ const MemoryStream* Catalogue::SoundAt(const ResourceItem& item) const {
   return SlotAt(SoundSlots, item.SlotNumber, SoundCounter);
 }
 
-std::optional<std::span<const ByteSpan>> Catalogue::SavedPieces(const ResourceItem& item) const {
+const ItemBytes* Catalogue::SavedItemBytes(const ResourceItem& item) const {
   if (IsImageKind(item.Kind)) {
-    if (const JpegImage* image = JpegAt(item)) return image->HeldPieces();
+    if (const JpegImage* image = JpegAt(item)) return &image->Held();
   } else if (item.Kind == "bmp") {
-    if (const MemoryStream* stream = BitmapAt(item)) return stream->Pieces();
+    if (const MemoryStream* stream = BitmapAt(item)) return &stream->Data();
   } else if (item.Kind == "MP3" || item.Kind == "WAV") {
-    if (const MemoryStream* stream = SoundAt(item)) return stream->Pieces();
+    if (const MemoryStream* stream = SoundAt(item)) return &stream->Data();
   }
+  return nullptr;
+}
+
+std::optional<std::span<const ByteSpan>> Catalogue::SavedPieces(const ResourceItem& item) const {
+  if (const ItemBytes* bytes = SavedItemBytes(item)) return bytes->Pieces();
+  return std::nullopt;
+}
+
+std::optional<std::span<const std::uint8_t>> Catalogue::SavedBytes(const ResourceItem& item) const {
+  if (const ItemBytes* bytes = SavedItemBytes(item)) return bytes->Contiguous();
   return std::nullopt;
 }
 
@@ -86,17 +96,6 @@ void Catalogue::KeepSourceOnlyIfWorthIt(std::size_t source_size) {
     if (stream) note(stream->Data());
   if (shared * 2 >= source_size) return;
   for (ItemBytes* bytes : borrowed) bytes->Detach();
-}
-
-std::optional<std::span<const std::uint8_t>> Catalogue::SavedBytes(const ResourceItem& item) const {
-  if (IsImageKind(item.Kind)) {
-    if (const JpegImage* image = JpegAt(item)) return image->HeldBytes();
-  } else if (item.Kind == "bmp") {
-    if (const MemoryStream* stream = BitmapAt(item)) return stream->Bytes();
-  } else if (item.Kind == "MP3" || item.Kind == "WAV") {
-    if (const MemoryStream* stream = SoundAt(item)) return stream->Bytes();
-  }
-  return std::nullopt;
 }
 
 }  // namespace quarrimo

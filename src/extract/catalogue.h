@@ -71,6 +71,9 @@ class Catalogue {
   std::int32_t JpegCounter = 1;
   std::int32_t BitmapCounter = 1;
   std::int32_t SoundCounter = 1;
+
+ private:
+  const ItemBytes* SavedItemBytes(const ResourceItem& item) const;
 };
 
 }  // namespace quarrimo

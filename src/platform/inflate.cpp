@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <optional>
+#include <string>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -66,6 +68,35 @@ std::size_t PlausibleInflatedSize(std::size_t compressed) {
              : compressed * kRatio + kSlack;
 }
 
+// One call of zlib's inflate: up to kChunk more input, up to `room` bytes of
+// output at `out`. Adds what it wrote to `written`. Returns how the stream
+// finished once it has ended or cannot go on, nothing while it can.
+std::optional<InflateResult::Status> ZlibStep(z_stream& zs, std::span<const std::uint8_t> input,
+                                              std::size_t& in_pos, std::uint8_t* out, std::size_t room,
+                                              std::size_t& written, std::string& message) {
+  const std::size_t in_avail = std::min(input.size() - in_pos, kChunk);
+  const auto offered = static_cast<uInt>(std::min(room, kChunk));
+  zs.next_in = const_cast<Bytef*>(input.data() + in_pos);
+  zs.avail_in = static_cast<uInt>(in_avail);
+  zs.next_out = out;
+  zs.avail_out = offered;
+  const int rc = inflate(&zs, Z_NO_FLUSH);
+  in_pos += in_avail - zs.avail_in;
+  written += offered - zs.avail_out;
+  if (rc == Z_STREAM_END) return InflateResult::Status::StreamEnd;
+  if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_out != 0 && in_pos >= input.size())) {
+    // No progress possible: the input is used up in the middle of the stream.
+    if (in_pos < input.size()) return std::nullopt;
+    message = "unexpected end of compressed data";
+    return InflateResult::Status::Truncated;
+  }
+  if (rc != Z_OK) {
+    message = zs.msg ? zs.msg : (rc == Z_MEM_ERROR ? "out of memory" : "error");
+    return InflateResult::Status::Corrupt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::size_t MaxInflatedSize(std::size_t compressed) {
@@ -107,8 +138,6 @@ InflateResult AppendInflated(std::span<const std::uint8_t> input, std::size_t ma
     }
   }
 
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
   // One allocation when the claimed size is honest; the claim is bounded by
   // what the input can produce, so a lie costs at most address space.
   try {
@@ -118,8 +147,10 @@ InflateResult AppendInflated(std::span<const std::uint8_t> input, std::size_t ma
   }
   AdviseHugePages(out.data() + start, out.capacity() - start);
 
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
+
   std::size_t in_pos = 0;
-  int rc = Z_OK;
   while (true) {
     const std::size_t produced = out.size() - start;
     if (produced >= limit) {
@@ -128,35 +159,16 @@ InflateResult AppendInflated(std::span<const std::uint8_t> input, std::size_t ma
       if (result.status == InflateResult::Status::Corrupt) result.message = "output exceeds the deflate bound";
       break;
     }
-    // Grow geometrically within the bound; zero-filling only what we are about to overwrite.
+    // Grow geometrically within the bound.
     std::size_t want = std::min(limit - produced, std::max<std::size_t>(produced, std::size_t{1} << 16));
     want = std::min(want, kChunk);
     const std::size_t old_size = out.size();
     out.resize(old_size + want);
-    const std::size_t in_avail = std::min(input.size() - in_pos, kChunk);
-    zs.next_in = const_cast<Bytef*>(input.data() + in_pos);
-    zs.avail_in = static_cast<uInt>(in_avail);
-    zs.next_out = out.data() + old_size;
-    zs.avail_out = static_cast<uInt>(want);
-    rc = inflate(&zs, Z_NO_FLUSH);
-    in_pos += in_avail - zs.avail_in;
-    out.resize(old_size + (want - zs.avail_out));
-    if (rc == Z_STREAM_END) {
-      result.status = InflateResult::Status::StreamEnd;
-      break;
-    }
-    if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_out != 0 && in_pos >= input.size())) {
-      // No progress possible: the input is used up in the middle of the stream.
-      if (in_pos >= input.size()) {
-        result.status = InflateResult::Status::Truncated;
-        result.message = "unexpected end of compressed data";
-        break;
-      }
-      continue;
-    }
-    if (rc != Z_OK) {
-      result.status = InflateResult::Status::Corrupt;
-      result.message = zs.msg ? zs.msg : (rc == Z_MEM_ERROR ? "out of memory" : "error");
+    std::size_t written = 0;
+    const auto finished = ZlibStep(zs, input, in_pos, out.data() + old_size, want, written, result.message);
+    out.resize(old_size + written);
+    if (finished) {
+      result.status = *finished;
       break;
     }
   }
@@ -208,30 +220,10 @@ InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std
       result.status = InflateResult::Status::OutputFull;
       break;
     }
-    const std::size_t want = std::min(out.size() - out_pos, kChunk);
-    const std::size_t in_avail = std::min(input.size() - in_pos, kChunk);
-    zs.next_in = const_cast<Bytef*>(input.data() + in_pos);
-    zs.avail_in = static_cast<uInt>(in_avail);
-    zs.next_out = out.data() + out_pos;
-    zs.avail_out = static_cast<uInt>(want);
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    in_pos += in_avail - zs.avail_in;
-    out_pos += want - zs.avail_out;
-    if (rc == Z_STREAM_END) {
-      result.status = InflateResult::Status::StreamEnd;
-      break;
-    }
-    if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_out != 0 && in_pos >= input.size())) {
-      if (in_pos >= input.size()) {
-        result.status = InflateResult::Status::Truncated;
-        result.message = "unexpected end of compressed data";
-        break;
-      }
-      continue;
-    }
-    if (rc != Z_OK) {
-      result.status = InflateResult::Status::Corrupt;
-      result.message = zs.msg ? zs.msg : (rc == Z_MEM_ERROR ? "out of memory" : "error");
+    const auto finished =
+        ZlibStep(zs, input, in_pos, out.data() + out_pos, out.size() - out_pos, out_pos, result.message);
+    if (finished) {
+      result.status = *finished;
       break;
     }
   }

@@ -68,6 +68,7 @@ class JpegImage {
   // The held bytes as pieces, in order: what saving writes.
   std::span<const ByteSpan> HeldPieces() const { return bytes_.Pieces(); }
   ItemBytes& Held() { return bytes_; }
+  const ItemBytes& Held() const { return bytes_; }
   ImageFormat Format() const { return format_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
