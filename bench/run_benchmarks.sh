@@ -128,6 +128,9 @@ fi
 # ---------------------------------------------------- whole process
 declare -A R  # key "size.container.measure" -> "wall cpu peak_kb status"
 declare -A OPEN_WALL OPEN_CPU  # key "size.container" -> seconds the window's open itself took
+median_of_column() {  # median_of_column N LINES: the median of field N over lines with two fields
+  printf '%s' "$2" | awk -v n="$1" 'NF == 2 { print $n }' | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'
+}
 timeit() {  # timeit KEY [--prepare CMD] -- COMMAND...
   local key=$1; shift
   local wall wmin wmax cpu peak runs status
@@ -163,8 +166,8 @@ for s in $SIZES; do
         opens+=$(QT_QPA_PLATFORM=offscreen "$GUI_BIN" --benchmark-open "$movie" 2>&1 >/dev/null |
                  sed -n 's/^open: wall \([0-9.]*\) s, cpu \([0-9.]*\) s$/\1 \2/p')$'\n'
       done
-      OPEN_WALL[$k]=$(printf '%s' "$opens" | awk 'NF == 2 { print $1 }' | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }')
-      OPEN_CPU[$k]=$(printf '%s' "$opens" | awk 'NF == 2 { print $2 }' | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }')
+      OPEN_WALL[$k]=$(median_of_column 1 "$opens")
+      OPEN_CPU[$k]=$(median_of_column 2 "$opens")
     fi
   done
 done

@@ -27,8 +27,6 @@ class ItemBytes {
   // Pieces of `buffer`, in order; each must lie inside it (std::logic_error
   // otherwise). The item keeps `keep`, which owns the buffer, alive.
   ItemBytes(std::shared_ptr<const void> keep, ByteSpan buffer, std::vector<ByteSpan> pieces);
-  ItemBytes(const std::shared_ptr<const std::vector<std::uint8_t>>& source, std::vector<ByteSpan> pieces)
-      : ItemBytes(source, source ? ByteSpan(*source) : ByteSpan(), std::move(pieces)) {}
   // Bytes in a buffer of the item's own, which `keep` holds.
   static ItemBytes Owning(std::shared_ptr<const void> keep, ByteSpan bytes);
 

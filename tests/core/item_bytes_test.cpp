@@ -25,14 +25,14 @@ using test::Repeat;
 TEST(ItemBytes, PiecesJoinInOrderAndDetachKeepsThem) {
   auto source = std::make_shared<const Bytes>(Bytes{1, 2, 3, 4, 5, 6, 7, 8});
   const ByteSpan all(*source);
-  ItemBytes bytes(source, {all.subspan(5, 2), all.subspan(0, 0), all.subspan(1, 3), all.subspan(7, 1)});
+  ItemBytes bytes(source, all, {all.subspan(5, 2), all.subspan(0, 0), all.subspan(1, 3), all.subspan(7, 1)});
   EXPECT_TRUE(bytes.Borrowed());
   EXPECT_EQ(bytes.Size(), 6u);
   EXPECT_EQ(bytes.Pieces().size(), 3u) << "empty pieces are dropped";
   const ByteSpan joined = bytes.Contiguous();
   EXPECT_EQ(Bytes(joined.begin(), joined.end()), (Bytes{6, 7, 2, 3, 4, 8}));
 
-  ItemBytes single(source, {all.subspan(2, 3)});
+  ItemBytes single(source, all, {all.subspan(2, 3)});
   EXPECT_EQ(single.Contiguous().data(), source->data() + 2) << "one piece is read where it lies";
   single.Detach();
   source.reset();  // the item no longer needs the buffer
@@ -43,9 +43,9 @@ TEST(ItemBytes, PiecesJoinInOrderAndDetachKeepsThem) {
 TEST(ItemBytes, RefusesAPieceOutsideItsBuffer) {
   auto source = std::make_shared<const Bytes>(Bytes(16, 0));
   const Bytes elsewhere(4, 0);
-  EXPECT_THROW(ItemBytes(source, {ByteSpan(elsewhere)}), std::logic_error);
-  EXPECT_THROW(ItemBytes(source, {ByteSpan(source->data() + 12, 8)}), std::logic_error);
-  EXPECT_THROW(ItemBytes(nullptr, {}), std::logic_error);
+  EXPECT_THROW(ItemBytes(source, *source, {ByteSpan(elsewhere)}), std::logic_error);
+  EXPECT_THROW(ItemBytes(source, *source, {ByteSpan(source->data() + 12, 8)}), std::logic_error);
+  EXPECT_THROW(ItemBytes(nullptr, *source, {}), std::logic_error);
 }
 
 struct Walked {
