@@ -26,8 +26,8 @@
 #include "extract/catalogue.h"
 #include "floor_io.h"
 #include "movie_generator.h"
-#include "swf/front_end.h"
-#include "swf/swf_file.h"
+#include "extract/front_end.h"
+#include "extract/extractor.h"
 
 namespace {
 
@@ -37,18 +37,17 @@ namespace fs = std::filesystem;
 class NullFrontEnd : public quarrimo::FrontEnd {
  public:
   void ClearList() override { lines_ = 0; }
-  void AppendLine(const std::string&) override { ++lines_; }
+  void ItemAdded(const quarrimo::Item&) override { ++lines_; }
   int ProgressMax() override { return 100; }
   void SetProgress(int) override {}
-  void ShowMessage(const std::string& text) override { last_message_ = text; }
-  void ShowMessageBox(const std::string& text, const std::string&) override { last_message_ = text; }
+  void ReportProblems(std::span<const quarrimo::Problem> problems) override { problems_ += problems.size(); }
 
   std::size_t lines() const { return lines_; }
-  const std::string& last_message() const { return last_message_; }
+  std::size_t problems() const { return problems_; }
 
  private:
   std::size_t lines_ = 0;
-  std::string last_message_;
+  std::size_t problems_ = 0;
 };
 
 std::uint64_t UncompressedSize(const fs::path& movie) {
@@ -76,7 +75,7 @@ void BM_ExtractSwf(benchmark::State& state, const fs::path& movie, std::uint64_t
     benchmark::DoNotOptimize(ok);
     items = ui.lines();
     if (!ok) {
-      state.SkipWithError(("ExtractSwf failed: " + ui.last_message()).c_str());
+      state.SkipWithError("ExtractSwf refused the movie");
       break;
     }
   }

@@ -12,9 +12,10 @@
 
 #include "floor_io.h"
 #include "movie_generator.h"
-#include "platform/inflate.h"
-#include "swf/swf_file.h"
-#include "swf/tag_walker.h"
+#include "codec/inflate.h"
+#include "extract/extractor.h"
+#include "swf/movie.h"
+#include "swf/tag.h"
 
 namespace quarrimo::bench {
 namespace {
@@ -72,7 +73,7 @@ TEST_F(GeneratedMovie, IsWellFormedToItsLastByteAndHoldsEveryKind) {
   const auto& m = *movie_;
   ASSERT_EQ(m.size(), kSize);
   EXPECT_EQ(std::memcmp(m.data(), "FWS", 3), 0);
-  EXPECT_EQ(LoadU32(m, 4), kSize);
+  EXPECT_EQ(LoadLe32(m.data() + 4), kSize);
 
   std::uint64_t end_at = 0;
   const auto codes = WalkAll(m, FirstTagOffset(m[8]), end_at);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "media_pool.h"
+#include "swf_builder.h"
 #include "movie_sink.h"
 #include "random.h"
 
@@ -40,61 +41,17 @@ constexpr std::uint64_t kTail = 16 * 1024;
 constexpr std::uint32_t kMp3FrameBytes = 417;  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz
 constexpr std::uint32_t kMaxSoundFrames = 100;
 
-void PutU16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void PutU32(Bytes& b, std::uint64_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-Bytes U16(std::uint32_t v) {
-  Bytes b;
-  PutU16(b, v);
-  return b;
-}
-Bytes U32(std::uint64_t v) {
-  Bytes b;
-  PutU32(b, v);
-  return b;
-}
-
-Bytes TagHeaderBytes(std::uint16_t code, std::uint64_t length, bool long_form) {
-  Bytes h;
-  if (!long_form && length < 63) {
-    PutU16(h, static_cast<std::uint32_t>(code) << 6 | static_cast<std::uint32_t>(length));
-  } else {
-    PutU16(h, static_cast<std::uint32_t>(code) << 6 | 63u);
-    PutU32(h, length);
-  }
-  return h;
-}
+void PutU16(Bytes& b, std::uint32_t v) { test::Append(b, test::U16(static_cast<std::uint16_t>(v))); }
+using test::U16;
+using test::U32;
 
 // Appends a whole tag to `out` (for tags nested in a sprite).
 void AppendTag(Bytes& out, std::uint16_t code, View body) {
-  const Bytes h = TagHeaderBytes(code, body.size(), false);
-  out.insert(out.end(), h.begin(), h.end());
-  out.insert(out.end(), body.begin(), body.end());
+  test::Append(out, test::TagBytes(code, Bytes(body.begin(), body.end())));
 }
 
-// The frame-size RECT: Nbits 15 and a 550 x 400 stage in twips, packed
-// most significant bit first.
-Bytes FrameRect() {
-  const std::uint32_t nbits = 15;
-  const std::uint32_t values[] = {nbits, 0, 550 * 20, 0, 400 * 20};
-  Bytes rect;
-  int used = 8;  // bits used in the last byte
-  auto put_bit = [&](bool bit) {
-    if (used == 8) {
-      rect.push_back(0);
-      used = 0;
-    }
-    if (bit) rect.back() = static_cast<std::uint8_t>(rect.back() | (0x80 >> used));
-    ++used;
-  };
-  for (std::size_t i = 0; i < 5; ++i)
-    for (int b = static_cast<int>(i == 0 ? 5 : nbits) - 1; b >= 0; --b) put_bit((values[i] >> b) & 1u);
-  return rect;
-}
+// The frame-size RECT: Nbits 15 and a 550 x 400 stage in twips.
+Bytes FrameRect() { return test::Rect(15, 0, 550 * 20, 0, 400 * 20); }
 
 std::string WithSuffix(const std::string& name, int n) {
   const auto dot = name.rfind('.');
@@ -129,7 +86,7 @@ class TagOut {
   std::uint64_t Put(std::uint16_t code, std::initializer_list<View> parts, bool long_form = false) {
     std::uint64_t length = 0;
     for (View p : parts) length += p.size();
-    const Bytes h = TagHeaderBytes(code, length, long_form);
+    const Bytes h = test::TagHeader(code, length, long_form);
     sink_.Body(h);
     for (View p : parts) sink_.Body(p);
     const std::uint64_t body = offset_ + h.size();
@@ -218,12 +175,10 @@ class MovieBuilder {
 
  private:
   void WriteHeader() {
-    Bytes h = {'F', 'W', 'S', spec_.version};
-    PutU32(h, spec_.size);
-    sink_.Header(h);
-    Bytes rest = FrameRect();
-    PutU16(rest, 24 << 8);  // 24 frames per second, 8.8 fixed point
-    PutU16(rest, static_cast<std::uint32_t>(std::min<std::uint64_t>(65535, spec_.size / 4000)));
+    sink_.Header(test::MovieHeader("FWS", spec_.version, static_cast<std::uint32_t>(spec_.size)));
+    // 24 frames per second, 8.8 fixed point
+    const Bytes rest = test::FrameHeader(
+        FrameRect(), 24 << 8, static_cast<std::uint16_t>(std::min<std::uint64_t>(65535, spec_.size / 4000)));
     sink_.Body(rest);
     out_.Start(8 + rest.size());
   }
@@ -289,7 +244,7 @@ class MovieBuilder {
     const std::uint64_t jpeg_bytes = 4 + p.tables.size() + p.image.size();
     const std::uint64_t body = out_.Put(
         kDefineBitsJpeg3,
-        {U16(id), U32(jpeg_bytes), Bytes{0xFF, 0xD8}, p.tables, Bytes{0xFF, 0xD9}, p.image, p.alpha}, true);
+        {U16(id), U32(static_cast<std::uint32_t>(jpeg_bytes)), Bytes{0xFF, 0xD8}, p.tables, Bytes{0xFF, 0xD9}, p.image, p.alpha}, true);
     expected_.Add({std::to_string(id) + "a35.JPG", "jpg", p.image.size() + p.tables.size(), body + 6, 0, 0, 0});
     ++counts_.jpeg3;
   }

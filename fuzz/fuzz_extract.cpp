@@ -1,7 +1,7 @@
 // libFuzzer target: the whole core on one input. Opens the bytes as a movie,
 // builds every item's saved bytes and decodes every JPEG item, and checks the
-// promises the window relies on (lines match entries, every listed item has
-// its object, a BMP item is a complete BMP file image, the bar stays in range).
+// promises the window relies on (the front end heard every item, a BMP item is
+// a complete BMP file image, the bar stays in range, a refusal says why).
 
 #include <algorithm>
 #include <cstddef>
@@ -14,16 +14,20 @@
 #include <utility>
 #include <vector>
 
+#include "codec/inflate.h"
+#include "codec/jpeg_decoder.h"
 #include "extract/catalogue.h"
-#include "platform/inflate.h"
-#include "platform/jpeg_image.h"
-#include "swf/front_end.h"
-#include "swf/swf_file.h"
+#include "extract/extractor.h"
+#include "extract/front_end.h"
+#include "extract/messages.h"
+#include "platform/bytes.h"
+#include "platform/limits.h"
 
 namespace {
 
 using quarrimo::Catalogue;
-using quarrimo::ResourceItem;
+using quarrimo::Item;
+using quarrimo::ItemKind;
 
 void Check(bool ok, const char* what) {
   if (ok) return;
@@ -35,8 +39,8 @@ void Check(bool ok, const char* what) {
 class NullFrontEnd : public quarrimo::FrontEnd {
  public:
   void ClearList() override { lines = 0; }
-  void AppendLine(const std::string& text) override {
-    Check(!text.empty(), "a list line is empty");
+  void ItemAdded(const Item& item) override {
+    Check(!item.line.empty(), "a list line is empty");
     ++lines;
   }
   int ProgressMax() override { return 100; }
@@ -44,38 +48,36 @@ class NullFrontEnd : public quarrimo::FrontEnd {
     Check(position >= 0 && position <= 100, "progress outside 0..100");
     last_progress = position;
   }
-  void ShowMessage(const std::string& text) override { Check(!text.empty(), "an empty message"); }
-  void ShowMessageBox(const std::string& text, const std::string&) override {
-    Check(!text.empty(), "an empty message box");
+  void ReportProblems(std::span<const quarrimo::Problem> problems) override {
+    Check(!problems.empty(), "an empty report");
+    ++reports;
+    for (const quarrimo::UserMessage& m : quarrimo::MessagesFor(problems)) Check(!m.text.empty(), "an empty message");
   }
 
   std::size_t lines = 0;
+  std::size_t reports = 0;
   int last_progress = 0;
 };
-
-std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
 
 void CheckBmp(std::span<const std::uint8_t> bmp) {
   Check(bmp.size() >= 54, "a BMP item shorter than its headers");
   Check(bmp[0] == 'B' && bmp[1] == 'M', "a BMP item without BM");
-  Check(Le32(bmp, 2) == bmp.size(), "bfSize differs from the BMP item's size");
-  Check(Le32(bmp, 10) <= bmp.size(), "bfOffBits beyond the BMP item");
+  Check(quarrimo::LoadLe32(bmp.data() + 2) == bmp.size(), "bfSize differs from the BMP item's size");
+  Check(quarrimo::LoadLe32(bmp.data() + 10) <= bmp.size(), "bfOffBits beyond the BMP item");
 }
 
-void CheckItem(const Catalogue& catalogue, const ResourceItem& item) {
-  Check(item.Kind.size() <= 3, "a kind longer than 3 characters");
-  const auto saved = catalogue.SavedBytes(item);
-  if (item.Kind.empty()) return;  // listed, never saved
-  Check(saved.has_value(), "a listed item without its object");
-  if (item.Kind == "bmp") CheckBmp(*saved);
-  const quarrimo::JpegImage* image = catalogue.JpegAt(item);
+void CheckItem(const Item& item) {
+  Check(item.Kind().size() <= 3, "a kind longer than 3 characters");
+  if (!item.Saveable()) return;  // listed, never saved
+  std::size_t size = 0;
+  for (const quarrimo::ByteView piece : item.bytes.Pieces()) size += piece.size();
+  Check(size == item.bytes.Size(), "an item's pieces do not add up to its size");
+  if (item.kind == ItemKind::kBitmap) CheckBmp(item.bytes.Contiguous());
   // PNG and GIF pictures of DefineBitsJPEG2 are held as they are, for an image reader.
-  if (image != nullptr && image->Format() == quarrimo::ImageFormat::Jpeg) {
+  if (item.kind == ItemKind::kJpeg) {
     try {
-      const quarrimo::DecodedPixels pixels = image->Decode();
+      const quarrimo::DecodedPixels pixels =
+          quarrimo::DecodeJpeg(item.bytes.Pieces(), quarrimo::Limits{}.decoded_pixels);
       Check(pixels.rgb.size() ==
                 static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 3,
             "decoded pixels do not match the picture's size");
@@ -91,7 +93,8 @@ void CheckItem(const Catalogue& catalogue, const ResourceItem& item) {
 // the stream; a compressed movie's body is the stream at hand.
 void CheckInflaters(std::span<const std::uint8_t> input) {
   if (input.size() < 8 || input[0] != 'C' || input[1] != 'W' || input[2] != 'S') return;
-  const std::size_t room = std::min<std::size_t>(Le32(input, 4) >= 8 ? Le32(input, 4) - 8 : 0, 1 << 20);
+  const std::uint32_t file_length = quarrimo::LoadLe32(input.data() + 4);
+  const std::size_t room = std::min<std::size_t>(file_length >= 8 ? file_length - 8 : 0, 1 << 20);
   std::vector<std::uint8_t> fast(room);
   std::vector<std::uint8_t> reference(room);
   const auto body = input.subspan(8);
@@ -111,21 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool walked = extractor.ExtractSwfFromBytes(std::span(data, size));
 
   const std::size_t items = catalogue.ItemCount();
-  Check(ui.lines == items, "list lines and catalogue entries differ");
-  Check(items == static_cast<std::size_t>((catalogue.JpegCounter - 1) + (catalogue.BitmapCounter - 1) +
-                                          (catalogue.SoundCounter - 1)),
-        "ItemCounter differs from the sum of the kind counters");
+  Check(ui.lines == items, "list lines and catalogue items differ");
   Check(walked || items == 0, "a refused movie left items");
+  Check(walked || ui.reports == 1, "a refused movie without a problem reported");
   Check(ui.last_progress == 0, "the bar is not back at 0");
-  std::set<std::pair<const void*, std::int32_t>> slots_taken;
-  for (std::size_t line = 0; line < items; ++line) {
-    const ResourceItem* item = catalogue.Entry(line);
-    Check(item != nullptr, "a list line without its entry");
-    CheckItem(catalogue, *item);
-    const void* array = Catalogue::IsImageKind(item->Kind) ? static_cast<const void*>(&catalogue.JpegSlots)
-                        : item->Kind == "bmp"                 ? static_cast<const void*>(&catalogue.BitmapSlots)
-                                                              : static_cast<const void*>(&catalogue.SoundSlots);
-    Check(slots_taken.insert({array, item->SlotNumber}).second, "two entries share a slot");
-  }
+  for (const Item& item : catalogue.ResourceItems()) CheckItem(item);
   return 0;
 }

@@ -5,9 +5,9 @@
 
 #include "cli/cli_front_end.h"
 #include "extract/catalogue.h"
+#include "extract/extractor.h"
+#include "extract/messages.h"
 #include "platform/file_io.h"
-#include "swf/messages.h"
-#include "swf/swf_file.h"
 
 namespace quarrimo {
 namespace {
@@ -21,6 +21,19 @@ std::string WithSuffix(const std::string& name, int n) {
   return name.substr(0, dot) + suffix + name.substr(dot);
 }
 
+// Each problem with its code for scripts to test, where it happened (null
+// when it concerns the whole movie) and the text the user is shown.
+nlohmann::json ProblemsJson(const CliFrontEnd& ui) {
+  nlohmann::json problems = nlohmann::json::array();
+  for (const Problem& p : ui.problems()) {
+    nlohmann::json j = {{"code", ProblemCodeName(p.code)}, {"tag", nullptr}, {"offset", nullptr}, {"text", ProblemText(p)}};
+    if (p.tag) j["tag"] = *p.tag;
+    if (p.offset) j["offset"] = *p.offset;
+    problems.push_back(std::move(j));
+  }
+  return problems;
+}
+
 struct MovieReport {
   bool ok = false;
   bool saved_all = true;
@@ -30,7 +43,7 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
                          std::ostream& out) {
   Catalogue catalogue;
   CliFrontEnd ui(movie.string(), options.progress);
-  SwfExtractor extractor(catalogue, ui);
+  SwfExtractor extractor(catalogue, ui, options.limits);
   MovieReport report;
   try {
     report.ok = extractor.ExtractSwf(movie);
@@ -50,39 +63,38 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
 
   nlohmann::json items = nlohmann::json::array();
   std::set<std::string> used;
-  const auto& lines = ui.lines();
-  for (std::size_t i = 0; i < catalogue.ItemCount() && i < lines.size(); ++i) {
-    const ResourceItem* item = catalogue.Entry(i);
-    // As pieces: an item that lies in several places of the movie is never joined here.
-    const auto bytes = catalogue.SavedPieces(*item);
-    std::size_t size = 0;
-    if (bytes)
-      for (const ByteSpan piece : *bytes) size += piece.size();
+  std::size_t index = 0;
+  for (const Item& item : catalogue.ResourceItems()) {
+    ++index;
     std::optional<fs::path> written;
     std::string note;
-    if (!bytes) {
+    if (!item.Saveable()) {
       note = "not saved: unknown format";
     } else if (dir && report.saved_all) {
-      const fs::path target = *dir / UniqueName(used, lines[i]);
+      const fs::path target = *dir / UniqueName(used, item.line);
       try {
-        // Without --force the name is claimed as the file is created, so a
-        // file that appears meanwhile is refused too (FileExistsError).
+        // As pieces: an item that lies in several places of the movie is
+        // never joined here. Without --force the name is claimed as the file
+        // is created, so a file that appears meanwhile is refused too
+        // (FileExistsError).
         if (options.force)
-          SaveFileAtomically(target, *bytes);
+          SaveFileAtomically(target, item.bytes.Pieces());
         else
-          SaveNewFileAtomically(target, *bytes);
+          SaveNewFileAtomically(target, item.bytes.Pieces());
         written = target;
       } catch (const std::exception& e) {
         ui.ShowError(e.what());
         report.saved_all = false;
       }
     }
+    const std::size_t size = item.Saveable() ? item.bytes.Size() : 0;
+    const std::string kind(item.Kind());
     if (options.json) {
-      nlohmann::json j = {{"index", i + 1}, {"line", lines[i]}, {"kind", item->Kind}, {"size", size}};
+      nlohmann::json j = {{"index", index}, {"line", item.line}, {"kind", kind}, {"size", size}};
       if (written) j["file"] = written->string();
       items.push_back(std::move(j));
     } else {
-      out << lines[i] << '\t' << (item->Kind.empty() ? "-" : item->Kind) << '\t' << size;
+      out << item.line << '\t' << (kind.empty() ? "-" : kind) << '\t' << size;
       if (written) out << '\t' << written->string();
       if (!note.empty()) out << "\t(" << note << ')';
       out << '\n';
@@ -91,8 +103,8 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
 
   const char* status = report.ok ? kStatusComplete : kStatusWrong;
   if (options.json) {
-    nlohmann::json j = {{"path", movie.string()}, {"ok", report.ok},         {"status", status},
-                        {"items", std::move(items)}, {"messages", ui.messages()}};
+    nlohmann::json j = {{"path", movie.string()},     {"ok", report.ok},          {"status", status},
+                        {"items", std::move(items)}, {"messages", ui.messages()}, {"problems", ProblemsJson(ui)}};
     out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   } else {
     out << status << '\n';

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/limits.h"
+
 namespace quarrimo {
 
 struct BatchOptions {
@@ -15,6 +17,7 @@ struct BatchOptions {
   std::optional<std::filesystem::path> output_dir;
   bool force = false;
   bool progress = false;  // draw a progress bar on stderr
+  Limits limits;
 };
 
 // Returns `name` when it is not in `used`, else the name with "-2", "-3"...

@@ -1,5 +1,7 @@
 #include "cli/cli_front_end.h"
 
+#include "extract/messages.h"
+
 namespace quarrimo {
 
 void CliFrontEnd::SetProgress(int position) {
@@ -21,6 +23,11 @@ void CliFrontEnd::EndProgress() {
   std::fprintf(stderr, "\r%*s\r", 40, "");
   std::fflush(stderr);
   bar_drawn_ = false;
+}
+
+void CliFrontEnd::ReportProblems(std::span<const Problem> problems) {
+  problems_.insert(problems_.end(), problems.begin(), problems.end());
+  for (const UserMessage& m : MessagesFor(problems)) Report(m.text);
 }
 
 void CliFrontEnd::Report(const std::string& text) {

@@ -1,13 +1,13 @@
 #pragma once
 // The command line's side of the core's front-end interface: it keeps the
-// list lines and the messages of one open, and draws a progress bar on a
-// terminal.
+// problems and messages of one open, shows the messages on stderr and draws a
+// progress bar on a terminal.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "swf/front_end.h"
+#include "extract/front_end.h"
 
 namespace quarrimo {
 
@@ -18,18 +18,17 @@ class CliFrontEnd : public FrontEnd {
   CliFrontEnd(std::string label, bool progress) : label_(std::move(label)), progress_(progress) {}
   ~CliFrontEnd() override { EndProgress(); }
 
-  void ClearList() override { lines_.clear(); }
-  void AppendLine(const std::string& text) override { lines_.push_back(text); }
+  void ClearList() override {}
+  void ItemAdded(const Item&) override {}
   int ProgressMax() override { return 100; }
   void SetProgress(int position) override;
-  void ShowMessage(const std::string& text) override { Report(text); }
-  void ShowMessageBox(const std::string& text, const std::string&) override { Report(text); }
+  void ReportProblems(std::span<const Problem> problems) override;
 
-  // An error that escaped the core, shown as the window's error box would.
+  // An error that escaped the core, or a file that could not be saved.
   void ShowError(const std::string& text) { Report(text); }
   void EndProgress();
 
-  const std::vector<std::string>& lines() const { return lines_; }
+  const std::vector<Problem>& problems() const { return problems_; }
   const std::vector<std::string>& messages() const { return messages_; }
 
  private:
@@ -38,7 +37,7 @@ class CliFrontEnd : public FrontEnd {
   std::string label_;
   bool progress_;
   bool bar_drawn_ = false;
-  std::vector<std::string> lines_;
+  std::vector<Problem> problems_;
   std::vector<std::string> messages_;
 };
 

@@ -16,6 +16,12 @@ int main(int argc, char** argv) {
   app.add_option("-o,--output", output_dir, "Save every item into DIR (a subfolder per movie when several)")
       ->option_text("DIR");
   app.add_flag("--force", options.force, "Overwrite files that already exist in DIR");
+  std::uint64_t max_memory = 0;
+  app.add_option("--max-memory", max_memory,
+                 "The most that one movie's decoded items (bitmaps) may take, e.g. 512M "
+                 "(default: half of the memory available)")
+      ->transform(CLI::AsSizeValue(false))
+      ->option_text("SIZE");
   app.add_option("FILE", files, "SWF movies to open")->required();
   app.set_version_flag("--version", std::string("quarrimo-extract ") + QUARRIMO_VERSION);
 
@@ -30,6 +36,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!output_dir.empty()) options.output_dir = output_dir;
+  if (max_memory > 0) options.limits.memory = max_memory;
   options.progress = ::isatty(STDERR_FILENO) != 0;
 
   std::vector<std::filesystem::path> movies(files.begin(), files.end());

@@ -6,10 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "extract/bmp_writer.h"
-#include "extract/catalogue.h"
-#include "platform/inflate.h"
-#include "swf/front_end.h"
+#include "codec/bmp_writer.h"
+#include "codec/inflate.h"
+#include "swf/byte_reader.h"
 
 namespace quarrimo {
 namespace {
@@ -60,26 +59,17 @@ std::optional<LosslessBitmap> Describe(std::uint8_t format, std::uint16_t width,
   return b;
 }
 
-// Short data is no failure: what it leaves out reads as zeros. But a stream
-// of C bytes inflates to at most MaxInflatedSize(C), so whatever of a bitmap
-// lies beyond that is padding built on the strength of its claimed size
-// alone. A walk allows 64 MiB of such padding in all, room for any picture
-// whose data is genuinely cut short, so that neither one huge claim nor a
-// flood of small ones without data makes gigabytes of zeros.
-constexpr std::uint64_t kPaddingAllowance = std::uint64_t{64} << 20;
-
-void RequireBackedByData(WalkState& state, std::uint16_t character_id, const LosslessBitmap& bitmap,
-                         std::size_t compressed) {
+// The zero padding a bitmap needs beyond what its data can possibly yield
+// must fit the walk's allowance (Limits::bitmap_padding says why).
+void RequireBackedByData(TagContext& ctx, const LosslessBitmap& bitmap, std::size_t compressed) {
   const std::uint64_t most = MaxInflatedSize(compressed);
   const std::uint64_t padding = bitmap.ExpectedSize() > most ? bitmap.ExpectedSize() - most : 0;
   if (padding == 0) return;
-  if (state.UnbackedBitmapBytes + padding > kPaddingAllowance)
-    throw std::runtime_error("位图 " + std::to_string(character_id) + " 声称 " + std::to_string(bitmap.layout.width) +
-                             "×" + std::to_string(bitmap.layout.height) + "，需要 " +
-                             std::to_string(bitmap.ExpectedSize()) + " 字节，而它的 " + std::to_string(compressed) +
-                             " 字节压缩数据最多只能解压出 " + std::to_string(most) +
-                             " 字节；补零的部分超出了每部影片 64 MiB 的余量");
-  state.UnbackedBitmapBytes += padding;
+  const std::uint64_t allowance = ctx.limits.bitmap_padding;
+  if (ctx.state.UnbackedBitmapBytes + padding > allowance)
+    throw ProblemError(ProblemCode::kBitmapUnbacked, {bitmap.layout.width, bitmap.layout.height,
+                                                      bitmap.ExpectedSize(), compressed, most, allowance});
+  ctx.state.UnbackedBitmapBytes += padding;
 }
 
 }  // namespace
@@ -95,26 +85,30 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
 
   const std::optional<LosslessBitmap> bitmap = Describe(format, width, height, colour_table_size);
   if (!bitmap) return;
-  RequireFitsBmp(bitmap->layout);  // before inflating anything for it
-  RequireBackedByData(ctx.state, character_id, *bitmap, body.remaining());
-  ctx.state.Memory.Require(bitmap->layout.FileSize(), 0, "位图 " + std::to_string(character_id));
+  try {
+    if (!bitmap->layout.FitsBmp())  // before inflating anything for it
+      throw ProblemError(ProblemCode::kBitmapTooLarge, {width, height, bitmap->layout.FileSize()});
+    RequireBackedByData(ctx, *bitmap, body.remaining());
+    ctx.state.Memory.Require(bitmap->layout.FileSize(), 0, character_id);
+  } catch (ProblemError& e) {
+    e.problem().character = character_id;
+    throw;
+  }
 
   // The data is inflated straight into the BMP's own buffer; whatever a short
   // stream leaves out reads as zeros.
   InflateResult result;
-  ItemBytes bmp = BuildBmp(bitmap->layout, bitmap->colour_table_bytes, bitmap->order, [&](std::span<std::uint8_t> out) {
-    result = ctx.state.BitmapInflater.Into(body.rest(), out);
-    return result.produced;
-  });
+  const BmpFile bmp =
+      BuildBmp(bitmap->layout, bitmap->colour_table_bytes, bitmap->order, [&](std::span<std::uint8_t> out) {
+        result = ctx.state.BitmapInflater.Into(body.rest(), out);
+        return result.produced;
+      });
   if (result.status == InflateResult::Status::Corrupt)
-    throw std::runtime_error("位图 " + std::to_string(character_id) + " 的压缩数据已损坏（" + result.message + "）");
-  auto stream = std::make_unique<MemoryStream>(std::move(bmp));
+    throw ProblemError(Problem{ProblemCode::kBitmapDataCorrupt, std::nullopt, std::nullopt, character_id, {},
+                               result.message});
 
-  Catalogue& catalogue = ctx.catalogue;
-  catalogue.StoreBitmap(std::move(stream));
-  ctx.ui.AppendLine(std::to_string(character_id) + ".BMP");
-  catalogue.SetEntry(catalogue.BitmapCounter, "bmp");
-  catalogue.AdvanceBitmap();
+  ctx.Add(Item{std::to_string(character_id) + ".BMP", ItemKind::kBitmap, ItemBytes::Owning(bmp.buffer, bmp.bytes()),
+               {tag.code, character_id, tag.offset}});
 }
 
 }  // namespace quarrimo

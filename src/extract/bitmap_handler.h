@@ -1,7 +1,7 @@
 #pragma once
 // DefineBitsLossless (20): a lossless bitmap into a complete BMP file image.
 
-#include "swf/walk_state.h"
+#include "extract/walk_state.h"
 
 namespace quarrimo {
 

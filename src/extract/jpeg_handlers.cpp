@@ -1,34 +1,17 @@
 #include "extract/jpeg_handlers.h"
 
 #include <algorithm>
-#include <array>
-#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
-#include "extract/catalogue.h"
-#include "extract/jpeg_segments.h"
-#include "swf/front_end.h"
+#include "codec/jpeg_decoder.h"
+#include "codec/jpeg_segments.h"
+#include "codec/sniff.h"
+#include "swf/byte_reader.h"
 
 namespace quarrimo {
 namespace {
-
-constexpr std::uint16_t kDefineBits = 6;
-
-// Since SWF 8 the data of DefineBitsJPEG2/3 may be a whole PNG or GIF file.
-std::optional<ImageFormat> EncodedFormat(ByteView data) {
-  static constexpr std::array<std::uint8_t, 8> kPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  const auto starts_with = [&](std::span<const std::uint8_t> sig) {
-    return data.size() >= sig.size() && std::equal(sig.begin(), sig.end(), data.begin());
-  };
-  if (starts_with(kPng)) return ImageFormat::Png;
-  static constexpr std::array<std::uint8_t, 6> kGif89 = {'G', 'I', 'F', '8', '9', 'a'};
-  static constexpr std::array<std::uint8_t, 6> kGif87 = {'G', 'I', 'F', '8', '7', 'a'};
-  if (starts_with(kGif89) || starts_with(kGif87)) return ImageFormat::Gif;
-  return std::nullopt;
-}
 
 // The JPEG data of DefineBitsJPEG2/3. Flash writes a table block (SOI,
 // DQT/DHT, EOI) and then an image block (SOI, frame header, SOS, scan, EOI);
@@ -40,7 +23,7 @@ std::optional<ImageFormat> EncodedFormat(ByteView data) {
 JpegPieces AssembleImageBlocks(ByteView data) {
   const std::vector<JpegMarker> markers = JpegMarkers(data);
   const std::optional<std::size_t> scan = FindJpegMarker(markers, kJpegSos);
-  if (!scan) throw std::runtime_error("JPEG 数据中找不到 SOS 标记");
+  if (!scan) throw ProblemError(ProblemCode::kJpegNoScan, {});
   std::optional<std::size_t> first_soi, image_soi;
   for (const JpegMarker& m : markers) {
     if (m.offset >= *scan) break;
@@ -48,7 +31,7 @@ JpegPieces AssembleImageBlocks(ByteView data) {
     if (!first_soi) first_soi = m.offset;
     image_soi = m.offset;
   }
-  if (!image_soi) throw std::runtime_error("JPEG 数据中 SOS 标记之前没有 SOI 标记");
+  if (!image_soi) throw ProblemError(ProblemCode::kJpegNoImageStart, {});
   if (*image_soi == *first_soi) return {data};
 
   JpegPieces pieces{data.subspan(*image_soi, *scan - *image_soi)};
@@ -63,59 +46,46 @@ JpegPieces AssembleImageBlocks(ByteView data) {
   return pieces;
 }
 
-void MakeImageFromData(TagContext& ctx, ByteView data, std::uint16_t code) {
-  const std::uint16_t id = ctx.state.ImageCharacterId;
-  if (const std::optional<ImageFormat> format = EncodedFormat(data)) {
-    MakeJpegItem(ctx, {data}, code, id, *format);
-  } else {
-    MakeJpegItem(ctx, AssembleImageBlocks(data), code, id);
+// The one step in which every JPEG item is made: the decoder must accept the
+// header of the assembled bytes, else the tag yields no item. The line is
+// "<id>a<code>.JPG", with the code of the tag that completed the image and
+// the latest image tag's character id (that of the image itself but for a
+// DefineBits completed by a later JPEGTables).
+void AddJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t line_code, std::uint16_t line_id,
+                 ItemOrigin origin) {
+  // The image is its pieces where they lie in the movie: nothing is copied,
+  // however often a movie's tables are spliced in.
+  ItemBytes bytes = ctx.MoviePieces(pieces);
+  try {
+    ReadJpegHeader(bytes.Pieces());
+  } catch (const JpegError& e) {
+    throw ProblemError(ProblemCode::kJpegRejected, {static_cast<std::uint64_t>(e.code())});
   }
+  std::string line = std::to_string(line_id) + "a" + std::to_string(line_code) + ".JPG";
+  ctx.Add(Item{std::move(line), ItemKind::kJpeg, std::move(bytes), origin});
 }
 
-const char* KindOf(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::Png: return "png";
-    case ImageFormat::Gif: return "gif";
-    case ImageFormat::Jpeg: break;
+// Since SWF 8 the data of DefineBitsJPEG2/3 may be a whole PNG or GIF file,
+// held as it stands.
+void AddImageFromData(TagContext& ctx, ByteView data, const Tag& tag) {
+  const ItemOrigin origin{tag.code, ctx.state.ImageCharacterId, tag.offset};
+  const std::optional<FileFormat> format = SniffFormat(data);
+  if (format == FileFormat::kPng || format == FileFormat::kGif) {
+    const bool png = format == FileFormat::kPng;
+    std::string line = std::to_string(origin.character) + "a" + std::to_string(tag.code) + (png ? ".PNG" : ".GIF");
+    ctx.Add(Item{std::move(line), png ? ItemKind::kPng : ItemKind::kGif, ctx.MoviePieces({data}), origin});
+    return;
   }
-  return "jpg";
-}
-
-const char* LineSuffix(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::Png: return ".PNG";
-    case ImageFormat::Gif: return ".GIF";
-    case ImageFormat::Jpeg: break;
-  }
-  return ".JPG";
+  AddJpegItem(ctx, AssembleImageBlocks(data), tag.code, origin.character, origin);
 }
 
 }  // namespace
-
-void MakeJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t code, std::uint16_t character_id,
-                  ImageFormat format) {
-  // The image is its pieces where they lie in the movie: nothing is copied,
-  // however often a movie's tables are spliced in.
-  ItemBytes bytes(ctx.movie_owner, ctx.movie, std::vector<ByteSpan>(pieces.begin(), pieces.end()));
-  Catalogue& catalogue = ctx.catalogue;
-  auto image = std::make_unique<JpegImage>();
-  JpegImage& held = *image;
-  catalogue.StoreJpeg(std::move(image));
-  if (format == ImageFormat::Jpeg) {
-    held.LoadFromPieces(std::move(bytes));
-  } else {
-    held.HoldEncoded(std::move(bytes), format);
-  }
-  catalogue.SetEntry(catalogue.JpegCounter, KindOf(format));
-  ctx.ui.AppendLine(std::to_string(character_id) + "a" + std::to_string(code) + LineSuffix(format));
-  catalogue.AdvanceJpeg();
-}
 
 JpegPieces SpliceJpegTables(ByteView image, ByteView tables) {
   if (tables.empty()) return {image};
   // From offset 1: the image's own SOI stands at 0.
   const std::optional<std::size_t> scan = FindJpegMarker(JpegMarkers(image), kJpegSos, 1);
-  if (!scan) throw std::runtime_error("DefineBits 图像中找不到 SOS 标记，无法插入 JPEGTables 的表");
+  if (!scan) throw ProblemError(ProblemCode::kJpegNoScanForTables, {});
   return {image.first(*scan), tables, image.subspan(*scan)};
 }
 
@@ -128,7 +98,8 @@ void JpegTablesHandler(TagContext& ctx, const Tag& tag) {
   state.JpegTablesSeen = true;
   if (state.PendingJpegData.empty()) return;
   const ByteView pending = std::exchange(state.PendingJpegData, ByteView{});
-  MakeJpegItem(ctx, SpliceJpegTables(pending, state.JpegTablesData), tag.code, state.ImageCharacterId);
+  const ItemOrigin origin{Code(TagCode::kDefineBits), state.PendingJpegId, state.PendingJpegOffset};
+  AddJpegItem(ctx, SpliceJpegTables(pending, state.JpegTablesData), tag.code, state.ImageCharacterId, origin);
 }
 
 void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
@@ -140,20 +111,21 @@ void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
   // Once any JPEGTables has come, even an empty one, no later one is to be
   // expected: the image is made at once.
   if (state.JpegTablesSeen) {
-    MakeJpegItem(ctx, SpliceJpegTables(image, state.JpegTablesData), tag.code, id);
+    AddJpegItem(ctx, SpliceJpegTables(image, state.JpegTablesData), tag.code, id, {tag.code, id, tag.offset});
     return;
   }
   // This image waits for its tables. One that was already waiting gets none,
   // so rather than be lost it becomes an item as it stands, under its own id.
   const ByteView earlier = std::exchange(state.PendingJpegData, image);
   const std::uint16_t earlier_id = std::exchange(state.PendingJpegId, id);
-  if (!earlier.empty()) MakeJpegItem(ctx, {earlier}, tag.code, earlier_id);
+  const std::uint64_t earlier_offset = std::exchange(state.PendingJpegOffset, tag.offset);
+  if (!earlier.empty()) AddJpegItem(ctx, {earlier}, tag.code, earlier_id, {tag.code, earlier_id, earlier_offset});
 }
 
 void DefineBitsJpeg2Handler(TagContext& ctx, const Tag& tag) {
   ByteReader body(tag.body);
   ctx.state.ImageCharacterId = body.u16le();
-  MakeImageFromData(ctx, body.rest(), tag.code);
+  AddImageFromData(ctx, body.rest(), tag);
 }
 
 void DefineBitsJpeg3Handler(TagContext& ctx, const Tag& tag) {
@@ -162,7 +134,7 @@ void DefineBitsJpeg3Handler(TagContext& ctx, const Tag& tag) {
   const std::uint32_t alpha_offset = body.u32le();
   // An AlphaDataOffset past the end of the tag leaves the JPEG data running
   // to the end of the body; the alpha data after it is never read anyway.
-  MakeImageFromData(ctx, body.bytes(std::min<std::size_t>(alpha_offset, body.remaining())), tag.code);
+  AddImageFromData(ctx, body.bytes(std::min<std::size_t>(alpha_offset, body.remaining())), tag);
 }
 
 void FlushPendingJpeg(TagContext& ctx) {
@@ -171,7 +143,8 @@ void FlushPendingJpeg(TagContext& ctx) {
   WalkState& state = ctx.state;
   if (state.PendingJpegData.empty()) return;
   const ByteView pending = std::exchange(state.PendingJpegData, ByteView{});
-  MakeJpegItem(ctx, {pending}, kDefineBits, state.PendingJpegId);
+  const std::uint16_t code = Code(TagCode::kDefineBits);
+  AddJpegItem(ctx, {pending}, code, state.PendingJpegId, {code, state.PendingJpegId, state.PendingJpegOffset});
 }
 
 }  // namespace quarrimo

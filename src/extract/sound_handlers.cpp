@@ -1,14 +1,9 @@
 #include "extract/sound_handlers.h"
 
-#include <algorithm>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
-#include "extract/catalogue.h"
-#include "platform/memory_stream.h"
-#include "swf/front_end.h"
+#include "swf/byte_reader.h"
 
 namespace quarrimo {
 namespace {
@@ -36,41 +31,30 @@ void ChooseExtension(std::uint8_t format_byte, std::string& extension) {
   }
 }
 
-// The extension without its dot: "WAV", "MP3" or empty.
-std::string KindOf(const std::string& extension) {
-  return extension.empty() ? std::string() : extension.substr(1, 3);
-}
-
-// One sound item: the line first, then the entry, then the stream in its
-// slot. The caller advances the counters last.
-void AddSoundItem(TagContext& ctx, const std::string& line, const std::string& extension,
-                  std::unique_ptr<MemoryStream> stream) {
-  Catalogue& catalogue = ctx.catalogue;
-  ctx.ui.AppendLine(line);
-  catalogue.SetEntry(catalogue.SoundCounter, KindOf(extension));
-  catalogue.StoreSound(std::move(stream));
+ItemKind KindOf(const std::string& extension) {
+  if (extension == ".WAV") return ItemKind::kWav;
+  if (extension == ".MP3") return ItemKind::kMp3;
+  return ItemKind::kNone;
 }
 
 }  // namespace
 
 void DefineSoundHandler(TagContext& ctx, const Tag& tag) {
   if (tag.body.size() < kDefineSoundFixedBytes)
-    throw std::runtime_error("声音定义只有 " + std::to_string(tag.body.size()) + " 字节，至少需要 " +
-                             std::to_string(kDefineSoundFixedBytes) + " 字节");
+    throw ProblemError(ProblemCode::kSoundTooShort, {tag.body.size(), kDefineSoundFixedBytes});
   ByteReader body(tag.body);
   const std::uint16_t id = body.u16le();
   const ByteView kept = body.rest();  // format byte, sample count, data
   ChooseExtension(kept[0], ctx.state.SoundExt);
 
   const std::string& extension = ctx.state.SoundExt;
-  AddSoundItem(ctx, std::to_string(id) + extension, extension,
-               std::make_unique<MemoryStream>(ItemBytes(ctx.movie_owner, ctx.movie, {kept})));
-  ctx.catalogue.AdvanceSound();
+  ctx.Add(Item{std::to_string(id) + extension, KindOf(extension), ctx.MoviePieces({kept}), {tag.code, id, tag.offset}});
 }
 
 void SoundStreamHeadHandler(TagContext& ctx, const Tag& tag) {
   FlushSoundStream(ctx, /*at_head=*/true);
   ctx.state.StreamBytes.clear();
+  ctx.state.StreamOrigin = {tag.code, 0, tag.offset};
 
   // Whether the head carries the MP3 latency field (6 bytes) or not (4), the
   // walk goes on at the body's end; only the stream format byte matters here.
@@ -81,8 +65,10 @@ void SoundStreamHeadHandler(TagContext& ctx, const Tag& tag) {
 
 void SoundStreamBlockHandler(TagContext& ctx, const Tag& tag) {
   if (tag.body.size() <= kBlockSkippedBytes) return;  // no payload
+  WalkState& state = ctx.state;
+  if (state.StreamBytes.empty() && state.StreamOrigin.tag == 0) state.StreamOrigin = {tag.code, 0, tag.offset};
   // The block stays where it is in the movie; the stream's item is its blocks in order.
-  ctx.state.StreamBytes.push_back(tag.body.subspan(kBlockSkippedBytes));
+  state.StreamBytes.push_back(tag.body.subspan(kBlockSkippedBytes));
 }
 
 void FlushSoundStream(TagContext& ctx, bool at_head) {
@@ -92,11 +78,11 @@ void FlushSoundStream(TagContext& ctx, bool at_head) {
   // A long movie's stream can run to hundreds of megabytes: the item is the
   // blocks where they lie, not a copy. The list is left empty, as the head
   // that called us or the walk's end would leave it anyway.
-  auto stream =
-      std::make_unique<MemoryStream>(ItemBytes(ctx.movie_owner, ctx.movie, std::exchange(state.StreamBytes, {})));
-  AddSoundItem(ctx, std::to_string(state.StreamNumber) + state.StreamExt, state.StreamExt, std::move(stream));
+  ItemBytes bytes = ctx.MoviePieces(std::exchange(state.StreamBytes, {}));
+  const ItemOrigin origin = std::exchange(state.StreamOrigin, {});
+  ctx.Add(Item{std::to_string(state.StreamNumber) + state.StreamExt, KindOf(state.StreamExt), std::move(bytes),
+               origin});
   if (at_head) ++state.StreamNumber;
-  ctx.catalogue.AdvanceSound();
 }
 
 }  // namespace quarrimo

@@ -2,7 +2,7 @@
 // DefineSound (14), SoundStreamHead (18), SoundStreamHead2 (45),
 // SoundStreamBlock (19), and the close of the stream at the movie's end.
 
-#include "swf/walk_state.h"
+#include "extract/walk_state.h"
 
 namespace quarrimo {
 

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/inflate.h"  // AdviseHugePages
+#include "platform/memory.h"
 
 // POSIX systems save through plain file descriptors; elsewhere (and in a build
 // that asks for it, to check that path) standard C++ and stdio do the work.

@@ -16,7 +16,7 @@
 
 #include "platform/file_io.h"
 #include "shell/context_menu.h"
-#include "shell/user_dirs.h"
+#include "platform/user_dirs.h"
 
 namespace quarrimo {
 namespace fs = std::filesystem;

@@ -18,15 +18,13 @@
 #include "platform/file_io.h"
 #include "shell/context_menu.h"
 #include "shell/ini_text.h"
-#include "shell/user_dirs.h"
+#include "platform/user_dirs.h"
 
 namespace quarrimo {
 namespace fs = std::filesystem;
 namespace {
 
 constexpr char kMarkerName[] = "setting.ini";
-// The marker is a few bytes; a file far beyond that is not ours to rewrite.
-constexpr std::uintmax_t kMaxMarkerBytes = 1 << 20;
 
 // Asking the permission bits is not enough: they do not stop root, and they
 // do not show read-only mounts or pseudo file systems. Making a new entry
@@ -41,20 +39,20 @@ bool FolderTakesNewEntries(const fs::path& dir) {
   return true;
 }
 
-std::string ReadMarker(const fs::path& path) {
+std::string ReadMarker(const fs::path& path, const Limits& limits) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return {};
-  if (fs::file_size(path, ec) > kMaxMarkerBytes || ec) throw ShellError("marker too large or unreadable");
+  if (fs::file_size(path, ec) > limits.marker_bytes || ec) throw ShellError("marker too large or unreadable");
   const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
   return std::string(bytes.begin(), bytes.end());
 }
 
-void UpdateMarker(fs::path path) {
+void UpdateMarker(fs::path path, const Limits& limits) {
   std::error_code ec;
   if (fs::is_symlink(path, ec)) path = fs::canonical(path);  // keep the link, write its target
   if (!fs::is_directory(path.parent_path(), ec)) CreateUserFolder(path.parent_path());
 
-  const std::string old_text = ReadMarker(path);
+  const std::string old_text = ReadMarker(path, limits);
   const fs::perms old_perms = fs::status(path, ec).permissions();
   const bool existed = !ec && old_perms != fs::perms::unknown;
   const std::string text = SetIniValue(old_text, "setting", "ver", "1.0");
@@ -81,10 +79,10 @@ bool SettingsMarkerExists(const fs::path& exe_path) {
   return fs::exists(SettingsMarkerPath(exe_path), ec);
 }
 
-void WriteSettingsMarker(const fs::path& exe_path) {
+void WriteSettingsMarker(const fs::path& exe_path, const Limits& limits) {
   const fs::path path = SettingsMarkerPath(exe_path);
   try {
-    UpdateMarker(path);
+    UpdateMarker(path, limits);
   } catch (const std::exception&) {
     throw ShellError("Unable to write to " + path.string());
   }

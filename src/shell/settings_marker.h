@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "platform/limits.h"
+
 namespace quarrimo {
 
 // Where the marker is (or would be written) for the executable `exe_path`.
@@ -11,6 +13,6 @@ std::filesystem::path SettingsMarkerPath(const std::filesystem::path& exe_path);
 bool SettingsMarkerExists(const std::filesystem::path& exe_path);
 // Writes section "setting", key "ver", value "1.0"; other contents are kept.
 // Throws ShellError ("Unable to write to %s") on failure.
-void WriteSettingsMarker(const std::filesystem::path& exe_path);
+void WriteSettingsMarker(const std::filesystem::path& exe_path, const Limits& limits = Limits{});
 
 }  // namespace quarrimo

@@ -1,23 +1,15 @@
 #pragma once
-// A small bounded little-endian reader. Reading past the end throws
-// ReadError; nothing here ever touches memory outside the span it was given.
+// A small bounded little-endian reader over one span. Reading past the end
+// throws a ProblemError (kTagTruncated) saying where and how much was
+// missing; nothing here ever touches memory outside the span.
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <stdexcept>
-#include <string>
-#include <vector>
+
+#include "platform/bytes.h"
+#include "swf/problem.h"
 
 namespace quarrimo {
-
-using Bytes = std::vector<std::uint8_t>;
-using ByteView = std::span<const std::uint8_t>;
-
-class ReadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class ByteReader {
  public:
@@ -28,10 +20,6 @@ class ByteReader {
   std::size_t remaining() const { return data_.size() - pos_; }
   ByteView data() const { return data_; }
 
-  void seek(std::size_t pos) {
-    if (pos > data_.size()) throw ReadError(Describe(pos - pos_));
-    pos_ = pos;
-  }
   void skip(std::size_t n) { need(n); pos_ += n; }
 
   std::uint8_t u8() {
@@ -40,22 +28,19 @@ class ByteReader {
   }
   std::uint16_t u16le() {
     need(2);
-    auto v = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+    const std::uint16_t v = LoadLe16(data_.data() + pos_);
     pos_ += 2;
     return v;
   }
   std::uint32_t u32le() {
     need(4);
-    std::uint32_t v = static_cast<std::uint32_t>(data_[pos_]) |
-                      (static_cast<std::uint32_t>(data_[pos_ + 1]) << 8) |
-                      (static_cast<std::uint32_t>(data_[pos_ + 2]) << 16) |
-                      (static_cast<std::uint32_t>(data_[pos_ + 3]) << 24);
+    const std::uint32_t v = LoadLe32(data_.data() + pos_);
     pos_ += 4;
     return v;
   }
   ByteView bytes(std::size_t n) {
     need(n);
-    ByteView v = data_.subspan(pos_, n);
+    const ByteView v = data_.subspan(pos_, n);
     pos_ += n;
     return v;
   }
@@ -64,24 +49,11 @@ class ByteReader {
 
  private:
   void need(std::size_t n) const {
-    if (n > data_.size() - pos_) throw ReadError(Describe(n));
-  }
-  std::string Describe(std::size_t n) const {
-    return "数据不完整：在偏移 " + std::to_string(pos_) + " 处需要 " + std::to_string(n) +
-           " 字节，只剩 " + std::to_string(data_.size() - pos_) + " 字节";
+    if (n > data_.size() - pos_) throw ProblemError(ProblemCode::kTagTruncated, {pos_, n, data_.size() - pos_});
   }
 
   ByteView data_;
   std::size_t pos_ = 0;
 };
-
-// Little-endian reads at an offset the caller has already bounds-checked.
-inline std::uint16_t LoadU16(ByteView d, std::size_t at) {
-  return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
-}
-inline std::uint32_t LoadU32(ByteView d, std::size_t at) {
-  return static_cast<std::uint32_t>(d[at]) | (static_cast<std::uint32_t>(d[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(d[at + 2]) << 16) | (static_cast<std::uint32_t>(d[at + 3]) << 24);
-}
 
 }  // namespace quarrimo

@@ -15,11 +15,12 @@
 #include <span>
 #include <stdexcept>
 
+#include "codec/jpeg_decoder.h"
+#include "extract/messages.h"
 #include "platform/file_io.h"
-#include "platform/qt/browsing_panes.h"
 #include "shell/context_menu.h"
 #include "shell/settings_marker.h"
-#include "swf/messages.h"
+#include "ui/browsing_panes.h"
 #include "ui/controls.h"
 #include "ui/form5.h"
 #include "ui/glyphs.h"
@@ -46,7 +47,7 @@ QFrame* Separator(QWidget* parent, const char* name, int left) {
   return separator;
 }
 
-QAction* Item(QMenu* menu, const char* name, const QString& caption, bool enabled = true) {
+QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, bool enabled = true) {
   QAction* action = menu->addAction(caption);
   action->setObjectName(QString::fromLatin1(name));
   action->setEnabled(enabled);
@@ -61,8 +62,8 @@ QImage ImageFromData(std::span<const std::uint8_t> bytes, const char* format, co
   return image;
 }
 
-QImage ImageFromJpeg(const JpegImage& jpeg) {
-  const DecodedPixels pixels = jpeg.Decode();
+QImage ImageFromJpeg(const ItemBytes& jpeg, std::uint64_t max_pixels) {
+  const DecodedPixels pixels = DecodeJpeg(jpeg.Pieces(), max_pixels);
   const auto row = static_cast<std::size_t>(pixels.width) * 3;
   if (pixels.width <= 0 || pixels.height <= 0 || row > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
       pixels.rgb.size() / row < static_cast<std::size_t>(pixels.height))
@@ -80,7 +81,7 @@ Tform1::Tform1(Presenter& presenter, StartupInfo startup)
                                Qt::MSWindowsFixedSizeDialogHint),
       presenter_(presenter),
       startup_(std::move(startup)),
-      extractor_(catalogue_, *this) {
+      extractor_(catalogue_, *this, limits_) {
   setObjectName(QStringLiteral("form1"));
   setWindowTitle(QStringLiteral("Quarrimo助手"));
   setWindowIcon(WindowIcon());
@@ -116,29 +117,29 @@ void Tform1::BuildMenus() {
 
   File1 = MainMenu1->addMenu(QStringLiteral("文件"));
   File1->setObjectName(QStringLiteral("File1"));
-  Open1 = Item(File1, "Open1", QStringLiteral("打开.."));
-  Saveas2 = Item(File1, "Saveas2", QStringLiteral("另存为.."), false);
-  Exit1 = Item(File1, "Exit1", QStringLiteral("退出"));
+  Open1 = MenuItem(File1, "Open1", QStringLiteral("打开.."));
+  Saveas2 = MenuItem(File1, "Saveas2", QStringLiteral("另存为.."), false);
+  Exit1 = MenuItem(File1, "Exit1", QStringLiteral("退出"));
 
   tools1 = MainMenu1->addMenu(QStringLiteral("工具"));
   tools1->setObjectName(QStringLiteral("tools1"));
-  EXESWF1 = Item(tools1, "EXESWF1", QStringLiteral("EXE->SWF"), false);
-  SWFEXE1 = Item(tools1, "SWFEXE1", QStringLiteral("SWF->EXE"), false);
+  EXESWF1 = MenuItem(tools1, "EXESWF1", QStringLiteral("EXE->SWF"), false);
+  SWFEXE1 = MenuItem(tools1, "SWFEXE1", QStringLiteral("SWF->EXE"), false);
 
   Options1 = MainMenu1->addMenu(QStringLiteral("设置"));
   Options1->setObjectName(QStringLiteral("Options1"));
-  Addtorightmenu1 = Item(Options1, "Addtorightmenu1", QStringLiteral(" 集成到系统右键"));
-  Deletefromrightmenu1 = Item(Options1, "Deletefromrightmenu1", QStringLiteral("从系统右键删除"));
+  Addtorightmenu1 = MenuItem(Options1, "Addtorightmenu1", QStringLiteral(" 集成到系统右键"));
+  Deletefromrightmenu1 = MenuItem(Options1, "Deletefromrightmenu1", QStringLiteral("从系统右键删除"));
 
   Help1 = MainMenu1->addMenu(QStringLiteral("帮助"));
   Help1->setObjectName(QStringLiteral("Help1"));
-  Contents1 = Item(Help1, "Contents1", QStringLiteral("内容"));
+  Contents1 = MenuItem(Help1, "Contents1", QStringLiteral("内容"));
   Contents1->setShortcut(QKeySequence(Qt::Key_F1));
-  About1 = Item(Help1, "About1", QStringLiteral("关于..."));
+  About1 = MenuItem(Help1, "About1", QStringLiteral("关于..."));
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  Saveas1 = Item(PopupMenu1, "Saveas1", QStringLiteral("另存为..."));
+  Saveas1 = MenuItem(PopupMenu1, "Saveas1", QStringLiteral("另存为..."));
 }
 
 void Tform1::BuildToolbar() {
@@ -305,7 +306,7 @@ void Tform1::FormCreate() {
   if (!startup_.arguments.isEmpty()) BrowseToFile(startup_.arguments.front());
 }
 
-void Tform1::FormClose() { WriteSettingsMarker(startup_.exe_path); }
+void Tform1::FormClose() { WriteSettingsMarker(startup_.exe_path, limits_); }
 
 void Tform1::closeEvent(QCloseEvent* event) {
   Guarded([this] { FormClose(); });
@@ -364,7 +365,7 @@ void Tform1::SetSaveCommandsEnabled(bool enabled) {
 
 void Tform1::ClearList() { ListBox1->Clear(); }
 
-void Tform1::AppendLine(const std::string& text) { ListBox1->Add(FromUtf8(text)); }
+void Tform1::ItemAdded(const Item& item) { ListBox1->Add(FromUtf8(item.line)); }
 
 int Tform1::ProgressMax() { return ProgressBar1->maximum(); }
 
@@ -374,17 +375,20 @@ void Tform1::SetProgress(int position) {
   ProgressBar1->repaint();
 }
 
-void Tform1::ShowMessage(const std::string& text) { presenter_.ShowMessage(FromUtf8(text)); }
-
-void Tform1::ShowMessageBox(const std::string& text, const std::string& caption) {
-  presenter_.ShowMessageBox(FromUtf8(text), FromUtf8(caption));
+void Tform1::ReportProblems(std::span<const Problem> problems) {
+  for (const UserMessage& m : MessagesFor(problems)) {
+    if (m.caption.empty())
+      presenter_.ShowMessage(FromUtf8(m.text));
+    else
+      presenter_.ShowMessageBox(FromUtf8(m.text), FromUtf8(m.caption));
+  }
 }
 
 // ---------------------------------------------------------------- preview, drag and save
 
 void Tform1::ListBox1Click() {
   const int line = ListBox1->ItemIndex();
-  const ResourceItem* item = line >= 0 ? catalogue_.Entry(static_cast<std::size_t>(line)) : nullptr;
+  const Item* item = line >= 0 ? catalogue_.Entry(static_cast<std::size_t>(line)) : nullptr;
   if (!item) return;
   Image1->move(Image1->x(), 0);
   Image1->move(0, Image1->y());
@@ -392,23 +396,28 @@ void Tform1::ListBox1Click() {
   StatusBar1->SetPanelText(0, ListBox1->Line(line));
 }
 
-void Tform1::ShowPreview(const ResourceItem& item) {
-  if (item.Kind == "jpg") {
-    if (const JpegImage* jpeg = catalogue_.JpegAt(item)) Image1->SetPicture(ImageFromJpeg(*jpeg));
-  } else if (item.Kind == "png" || item.Kind == "gif") {
-    // Image tags may carry PNG or GIF data in place of JPEG; the catalogue
-    // keeps them with the JPEG images, bytes unchanged.
-    const bool png = item.Kind == "png";
-    if (const JpegImage* held = catalogue_.JpegAt(item))
-      Image1->SetPicture(ImageFromData(held->HeldBytes(), png ? "PNG" : "GIF",
-                                       png ? "PNG image is not valid" : "GIF image is not valid"));
-  } else if (item.Kind == "bmp") {
-    // The whole stream is the BMP file; it is read from its start without
-    // moving the stream's own position.
-    if (const MemoryStream* stream = catalogue_.BitmapAt(item))
-      Image1->SetPicture(ImageFromData(stream->Bytes(), "BMP", "Bitmap image is not valid"));
+// The picture decoder is chosen by the item's kind: JPEG through our own
+// decoder (it reads the pieces where they lie), the complete image files
+// through Qt's readers.
+void Tform1::ShowPreview(const Item& item) {
+  switch (item.kind) {
+    case ItemKind::kJpeg:
+      Image1->SetPicture(ImageFromJpeg(item.bytes, limits_.decoded_pixels));
+      break;
+    case ItemKind::kPng:
+      Image1->SetPicture(ImageFromData(item.bytes.Contiguous(), "PNG", "PNG image is not valid"));
+      break;
+    case ItemKind::kGif:
+      Image1->SetPicture(ImageFromData(item.bytes.Contiguous(), "GIF", "GIF image is not valid"));
+      break;
+    case ItemKind::kBitmap:
+      Image1->SetPicture(ImageFromData(item.bytes.Contiguous(), "BMP", "Bitmap image is not valid"));
+      break;
+    case ItemKind::kWav:
+    case ItemKind::kMp3:
+    case ItemKind::kNone:
+      break;  // sounds have no picture: the previous one stays on show
   }
-  // Sounds have no picture: the previous one stays on show.
 }
 
 void Tform1::ListBox1MouseDown(Qt::MouseButton button, QPoint point) {
@@ -446,16 +455,16 @@ void Tform1::Image1MouseUp(Qt::MouseButton, QPoint) { PanDragging = false; }
 
 void Tform1::Saveas1Click() {
   const int line = ListBox1->ItemIndex();
-  const ResourceItem* item = line >= 0 ? catalogue_.Entry(static_cast<std::size_t>(line)) : nullptr;
+  const Item* item = line >= 0 ? catalogue_.Entry(static_cast<std::size_t>(line)) : nullptr;
   if (!item) return;
-  const QString kind = FromUtf8(item->Kind);
+  const QString kind = FromUtf8(std::string(item->Kind()));
   SaveDialog().setNameFilter(QStringLiteral("*.") + kind);
   const QString chosen = presenter_.RunFileDialog(SaveDialog());
   if (chosen.isEmpty()) return;
   SaveDialog().selectFile(chosen);  // offered again by the next save
   // The kind is always appended, whatever the chosen name ends with.
   const QString name = chosen + u'.' + kind;
-  if (const auto pieces = catalogue_.SavedPieces(*item)) SaveFileAtomically(ToPath(name), *pieces);
+  if (item->Saveable()) SaveFileAtomically(ToPath(name), item->bytes.Pieces());
 }
 
 // ---------------------------------------------------------------- browser cache

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "cache/browser_cache.h"
 #include "extract/catalogue.h"
-#include "platform/browser_cache.h"
-#include "swf/front_end.h"
-#include "swf/swf_file.h"
+#include "extract/extractor.h"
+#include "extract/front_end.h"
+#include "platform/limits.h"
 
 class QAction;
 class QCheckBox;
@@ -93,11 +94,10 @@ class Tform1 : public QMainWindow, public FrontEnd {
 
   // ---- FrontEnd: what the core asks of the window while it opens a movie
   void ClearList() override;
-  void AppendLine(const std::string& text) override;
+  void ItemAdded(const Item& item) override;
   int ProgressMax() override;
   void SetProgress(int position) override;
-  void ShowMessage(const std::string& text) override;
-  void ShowMessageBox(const std::string& text, const std::string& caption) override;
+  void ReportProblems(std::span<const Problem> problems) override;
 
   // After ExtractSwf: the status text, the enabling of the list and the save
   // commands, and the preview of line 0. Shared by the file pane and the cache list.
@@ -168,11 +168,12 @@ class Tform1 : public QMainWindow, public FrontEnd {
   void Wire();
   void OpenMovie(const std::filesystem::path& path);
   void SetSaveCommandsEnabled(bool enabled);
-  void ShowPreview(const ResourceItem& item);
+  void ShowPreview(const Item& item);
   void BrowseToFile(const QString& path);
 
   Presenter& presenter_;
   StartupInfo startup_;
+  Limits limits_;
   Catalogue catalogue_;
   SwfExtractor extractor_;
   bool help_placed_ = false;

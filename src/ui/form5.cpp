@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
-#include "swf/messages.h"
+#include "extract/messages.h"
 
 namespace quarrimo {
 

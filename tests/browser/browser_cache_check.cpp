@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "extract/catalogue.h"
-#include "platform/browser_cache.h"
+#include "cache/browser_cache.h"
 #include "recording_front_end.h"
-#include "swf/swf_file.h"
+#include "extract/extractor.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "extract/bitmap_handler.h"
 #include "extract/catalogue.h"
 #include "recording_front_end.h"
-#include "swf/swf_file.h"
-#include "swf/walk_state.h"
+#include "extract/extractor.h"
+#include "extract/walk_state.h"
 #include "swf_builder.h"
 
 namespace quarrimo {
@@ -51,10 +51,10 @@ struct Extracted {
   Catalogue catalogue;
 
   Bytes Bmp(std::size_t line) const {
-    const ResourceItem* item = catalogue.Entry(line);
-    if (item == nullptr || item->Kind != "bmp") return {};
-    const MemoryStream* s = catalogue.BitmapAt(*item);
-    return s ? Bytes(s->Bytes().begin(), s->Bytes().end()) : Bytes{};
+    const Item* item = catalogue.Entry(line);
+    if (item == nullptr || item->kind != ItemKind::kBitmap) return {};
+    const ByteView bytes = item->bytes.Contiguous();
+    return Bytes(bytes.begin(), bytes.end());
   }
 };
 
@@ -67,8 +67,8 @@ std::unique_ptr<Extracted> Extract(const SwfBuilder& movie) {
 
 std::unique_ptr<Extracted> ExtractOne(const Bytes& body) { return Extract(SwfBuilder().Tag(20, body).End()); }
 
-std::uint32_t Field32(const Bytes& bmp, std::size_t at) { return LoadU32(bmp, at); }
-std::uint16_t Field16(const Bytes& bmp, std::size_t at) { return LoadU16(bmp, at); }
+std::uint32_t Field32(const Bytes& bmp, std::size_t at) { return LoadLe32(bmp.data() + at); }
+std::uint16_t Field16(const Bytes& bmp, std::size_t at) { return LoadLe16(bmp.data() + at); }
 
 TEST(LosslessBitmap, WorkedExampleFormat3Width3Height2) {
   // Colour table of 2 entries, then two rows of 3 indices padded to 4 bytes.
@@ -86,9 +86,6 @@ TEST(LosslessBitmap, WorkedExampleFormat3Width3Height2) {
   EXPECT_EQ(e->Bmp(0), expected);
   EXPECT_EQ(e->ui.lines, std::vector<std::string>{"7.BMP"});
   EXPECT_TRUE(e->ui.messages.empty());
-  const MemoryStream* stream = e->catalogue.BitmapAt(*e->catalogue.Entry(0));
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(stream->Position(), 70u);  // the stream is left at its end
 }
 
 TEST(LosslessBitmap, HeadersAndSizesPerFormat) {
@@ -218,32 +215,32 @@ TEST(LosslessBitmap, TagsThatMakeNoItem) {
   struct Case {
     const char* name;
     Bytes body;
-    const char* message;  // part of the skip report, or nullptr for a silent skip
+    std::optional<ProblemCode> problem;  // nothing for a silent skip
   };
   const Case cases[] = {
-      {"format 6", Lossless(5, 6, 2, 2, std::nullopt, test::ZlibCompress(Bytes(16, 1))), nullptr},
-      {"format 0", Lossless(5, 0, 2, 2, std::nullopt, test::ZlibCompress(Bytes(16, 1))), nullptr},
-      {"height 0", Lossless(5, 5, 2, 0, std::nullopt, test::ZlibCompress(Bytes(16, 1))), nullptr},
-      {"width 0", Lossless(5, 3, 0, 2, 0, test::ZlibCompress(Bytes(16, 1))), nullptr},
-      {"data zlib rejects", Lossless(5, 5, 2, 2, std::nullopt, test::Text("this is no zlib stream")), "位图 5"},
-      {"body too short for its header", Concat({U16(5), U8(3), U16(1)}), "标签 20"},
-      {"format 3 without its colour table size", Concat({U16(5), U8(3), U16(1), U16(1)}), "标签 20"},
+      {"format 6", Lossless(5, 6, 2, 2, std::nullopt, test::ZlibCompress(Bytes(16, 1))), std::nullopt},
+      {"format 0", Lossless(5, 0, 2, 2, std::nullopt, test::ZlibCompress(Bytes(16, 1))), std::nullopt},
+      {"height 0", Lossless(5, 5, 2, 0, std::nullopt, test::ZlibCompress(Bytes(16, 1))), std::nullopt},
+      {"width 0", Lossless(5, 3, 0, 2, 0, test::ZlibCompress(Bytes(16, 1))), std::nullopt},
+      {"data zlib rejects", Lossless(5, 5, 2, 2, std::nullopt, test::Text("this is no zlib stream")),
+       ProblemCode::kBitmapDataCorrupt},
+      {"body too short for its header", Concat({U16(5), U8(3), U16(1)}), ProblemCode::kTagTruncated},
+      {"format 3 without its colour table size", Concat({U16(5), U8(3), U16(1), U16(1)}), ProblemCode::kTagTruncated},
       // 4 × 65535 × 65535 bytes: more than a BMP's 32-bit size can say.
-      {"too big for a BMP", Lossless(5, 5, 65535, 65535, std::nullopt, test::ZlibCompress(Bytes(64, 0))), "太大"},
+      {"too big for a BMP", Lossless(5, 5, 65535, 65535, std::nullopt, test::ZlibCompress(Bytes(64, 0))),
+       ProblemCode::kBitmapTooLarge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto e = Extract(SwfBuilder().Tag(20, good).LongTag(20, c.body).Tag(20, last).End());
     EXPECT_TRUE(e->ok);
     EXPECT_EQ(e->ui.lines, (std::vector<std::string>{"1.BMP", "9.BMP"}));
-    EXPECT_EQ(e->catalogue.ItemCounter, 3);
-    EXPECT_EQ(e->catalogue.BitmapCounter, 3);
-    EXPECT_EQ(e->catalogue.Entry(1)->SlotNumber, 2);
-    if (c.message == nullptr) {
-      EXPECT_TRUE(e->ui.messages.empty());
+    if (!c.problem) {
+      EXPECT_TRUE(e->ui.problems.empty());
     } else {
-      ASSERT_EQ(e->ui.messages.size(), 1u);
-      EXPECT_NE(e->ui.messages[0].text.find(c.message), std::string::npos) << e->ui.messages[0].text;
+      ASSERT_EQ(e->ui.problems.size(), 1u);
+      EXPECT_EQ(e->ui.problems[0].code, *c.problem);
+      EXPECT_EQ(e->ui.problems[0].tag, 20);
     }
   }
 }
@@ -258,34 +255,32 @@ TEST(LosslessBitmap, CorruptDataPartWayMakesNoItem) {
                        .LongTag(20, Lossless(2, 5, 64, 64, std::nullopt, corrupt))
                        .End());
   EXPECT_EQ(e->ui.lines, std::vector<std::string>{"1.BMP"});
-  EXPECT_EQ(e->catalogue.BitmapCounter, 2);
-  EXPECT_EQ(e->ui.messages.size(), 1u);
+  EXPECT_EQ(e->ui.codes(), std::vector<ProblemCode>{ProblemCode::kBitmapDataCorrupt});
 }
 
-TEST(LosslessBitmap, ItemsTakeTheirSlotsInOrderAndSetTheImageCharacterId) {
+TEST(LosslessBitmap, ItemsInOrderWithTheirOriginAndTheImageCharacterId) {
   Catalogue catalogue;
   RecordingFrontEnd ui;
   WalkState state;
-  TagContext ctx{{}, {}, state, catalogue, ui};
+  const Limits limits;
+  TagContext ctx({}, {}, state, limits, catalogue, ui);
   const Bytes bodies[] = {Lossless(7, 5, 1, 1, std::nullopt, test::ZlibCompress({0, 1, 2, 3})),
                           Lossless(12, 6, 1, 1, std::nullopt, {}),  // no item, but the id is taken
                           Lossless(65535, 3, 1, 1, 0, test::ZlibCompress({1, 2, 3, 4}))};
   const std::uint16_t ids[] = {7, 12, 65535};
   for (std::size_t i = 0; i < std::size(bodies); ++i) {
-    DefineBitsLosslessHandler(ctx, Tag{20, 0, bodies[i]});
+    DefineBitsLosslessHandler(ctx, Tag{20, 100 * i, bodies[i]});
     EXPECT_EQ(state.ImageCharacterId, ids[i]);
   }
   EXPECT_EQ(ui.lines, (std::vector<std::string>{"7.BMP", "65535.BMP"}));
-  EXPECT_EQ(catalogue.ItemCounter, 3);
-  EXPECT_EQ(catalogue.BitmapCounter, 3);
   for (std::size_t line = 0; line < 2; ++line) {
-    const ResourceItem* item = catalogue.Entry(line);
+    const Item* item = catalogue.Entry(line);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->Kind, "bmp");
-    EXPECT_EQ(item->SlotNumber, static_cast<std::int32_t>(line + 1));
-    const auto saved = catalogue.SavedBytes(*item);
-    ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(saved->size(), line == 0 ? 58u : 62u);
+    EXPECT_EQ(item->kind, ItemKind::kBitmap);
+    EXPECT_EQ(item->bytes.Size(), line == 0 ? 58u : 62u);
+    EXPECT_EQ(item->origin.tag, 20);
+    EXPECT_EQ(item->origin.character, ids[2 * line]);
+    EXPECT_EQ(item->origin.offset, 200u * line);
   }
 }
 

@@ -16,11 +16,11 @@
 #include <set>
 
 #include "browser_cache_entries.h"
-#include "platform/browser_cache.h"
-#include "platform/browser_cache_http.h"
-#include "platform/browser_cache_store.h"
-#include "platform/chromium_cache.h"
-#include "platform/firefox_cache.h"
+#include "cache/browser_cache.h"
+#include "cache/browser_cache_http.h"
+#include "cache/browser_cache_store.h"
+#include "cache/chromium_cache.h"
+#include "cache/firefox_cache.h"
 
 namespace quarrimo {
 namespace {

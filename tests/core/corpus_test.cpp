@@ -7,8 +7,8 @@
 #include "corpus.h"
 #include "extract/catalogue.h"
 #include "recording_front_end.h"
-#include "swf/messages.h"
-#include "swf/swf_file.h"
+#include "extract/messages.h"
+#include "extract/extractor.h"
 
 namespace quarrimo {
 namespace {
@@ -44,10 +44,11 @@ TEST(Corpus, EveryMovieOpensWithTheExpectedOutcome) {
     EXPECT_EQ(ui.lines.size(), catalogue.ItemCount()) << name;
 
     bool damaged = false, too_old = false, not_swf = false;
-    for (const auto& m : ui.messages) {
-      damaged |= m.text.find("已损坏") != std::string::npos;
-      too_old |= m.text == VersionMessage();
-      not_swf |= m.text == kNotSwfFile && m.caption == kMessageCaption;
+    for (const ProblemCode code : ui.codes()) {
+      damaged |= code == ProblemCode::kMovieBrokenOff || code == ProblemCode::kTagPastEnd ||
+                 code == ProblemCode::kCompressedBodyDamaged;
+      too_old |= code == ProblemCode::kVersionUnsupported;
+      not_swf |= code == ProblemCode::kNotSwf;
     }
     EXPECT_EQ(damaged, expected == Outcome::Damaged) << name;
     EXPECT_EQ(too_old, expected == Outcome::TooOld) << name;

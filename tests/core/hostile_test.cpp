@@ -1,7 +1,7 @@
 // Hostile movies: truncated, lying, wrapping, bombing and deeply nested
-// files. Each row gives what opening it must end in: the result, the messages
-// shown (each expected text must appear in the message at its place), and
-// the list lines that stay. Items made before the damage must stay.
+// files. Each row gives what opening it must end in: the result, the problems
+// reported (their codes, and where they happened when the row says), and the
+// list lines that stay. Items made before the damage must stay.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "extract/catalogue.h"
 #include "hostile_support.h"
 #include "recording_front_end.h"
-#include "swf/messages.h"
-#include "swf/swf_file.h"
+#include "extract/messages.h"
+#include "extract/extractor.h"
 #include "swf_builder.h"
 
 namespace quarrimo {
@@ -43,12 +43,22 @@ constexpr std::uint32_t kSoundTag = 2 + 11;  // header and body of Sound()
 // A movie that makes the item "1.MP3" and then goes on with `rest`.
 SwfBuilder AfterAnItem(const Bytes& rest) { return SwfBuilder().Tag(14, Sound(1)).Raw(rest); }
 
-std::string Damaged(const std::string& why) { return DamagedMovieMessage(why); }
-std::string CutOffAt(std::uint64_t pos) { return Damaged("在偏移 " + std::to_string(pos) + " 处中断，没有结束标签"); }
-std::string TooLong(std::uint16_t code, std::uint64_t pos, std::uint64_t length) {
-  return Damaged("标签 " + std::to_string(code) + "，偏移 " + std::to_string(pos) + "：长度 " +
-                 std::to_string(length) + " 超出文件末尾");
+// A problem as a row expects it: the code always; the tag, offset,
+// character and figures only where the row gives them.
+struct Expected {
+  ProblemCode code;
+  std::optional<std::uint16_t> tag = std::nullopt;
+  std::optional<std::uint64_t> offset = std::nullopt;
+  std::optional<std::uint16_t> character = std::nullopt;
+  std::vector<std::uint64_t> figures = {};
+};
+
+Expected CutOffAt(std::uint64_t pos) { return {ProblemCode::kMovieBrokenOff, std::nullopt, pos}; }
+Expected TooLong(std::uint16_t code, std::uint64_t pos, std::uint64_t length) {
+  return {ProblemCode::kTagPastEnd, code, pos, std::nullopt, {length}};
 }
+Expected Skipped(ProblemCode why, std::uint16_t code, std::uint64_t pos) { return {why, code, pos}; }
+const Expected kNotSwf{ProblemCode::kNotSwf};
 
 // A long-form tag header whose length makes B + L wrap past 2^32 to `wrap_to`.
 Bytes WrappingTag(std::uint16_t code, std::uint32_t pos, std::uint32_t wrap_to) {
@@ -78,28 +88,27 @@ struct Row {
   std::string name;
   Bytes file;
   bool ok;
-  std::vector<std::string> messages;  // each must appear in the message shown at its place
+  std::vector<Expected> problems;
   std::vector<std::string> lines;     // the items that stay, in order
   std::optional<std::uint64_t> memory_limit = std::nullopt;  // for the items of the walk
 };
 
 std::vector<Row> LoaderRows() {
-  const std::string not_swf = kNotSwfFile;
   std::vector<Row> rows;
-  rows.push_back({"empty file", {}, false, {not_swf}, {}});
+  rows.push_back({"empty file", {}, false, {kNotSwf}, {}});
   // Every cut of a movie's first 11 bytes is shorter than its header and RECT.
   const Bytes fws = SwfBuilder().End().Fws(), cws = SwfBuilder().End().Cws();
   for (std::size_t n = 1; n <= 11; ++n) {
     rows.push_back({"plain movie cut to " + std::to_string(n) + " bytes", Bytes(fws.begin(), fws.begin() + n), false,
-                    {not_swf}, {}});
+                    {kNotSwf}, {}});
     rows.push_back({"compressed movie cut to " + std::to_string(n) + " bytes", Bytes(cws.begin(), cws.begin() + n),
-                    false, {not_swf}, {}});
+                    false, {kNotSwf}, {}});
   }
   rows.push_back({"RECT of Nbits 31 in a 20-byte file", Concat({Text("FWS"), U8(6), U32(20), U8(0xF8), Bytes(11, 0)}),
-                  false, {not_swf}, {}});
+                  false, {kNotSwf}, {}});
   rows.push_back({"RECT of Nbits 31 inflating to 12 bytes",
                   Concat({Text("CWS"), U8(6), U32(300), ZlibCompress(Concat({U8(0xF8), Bytes(11, 0)}))}), false,
-                  {not_swf}, {}});
+                  {kNotSwf}, {}});
 
   const SwfBuilder movie = AfterAnItem(U16(0));
   for (const std::uint32_t length : {0u, 7u, 0xFFFFFFFFu}) {
@@ -108,7 +117,7 @@ std::vector<Row> LoaderRows() {
     // A compressed movie below 8 has no room for its own header; one that
     // claims 4 GB inflates only as far as its stream goes.
     if (length < 8)
-      rows.push_back({claim + ", compressed", SwfBuilder(movie).FileLength(length).Cws(), false, {not_swf}, {}});
+      rows.push_back({claim + ", compressed", SwfBuilder(movie).FileLength(length).Cws(), false, {kNotSwf}, {}});
     else
       rows.push_back({claim + ", compressed", SwfBuilder(movie).FileLength(length).Cws(), true, {}, {"1.MP3"}});
   }
@@ -161,7 +170,7 @@ std::vector<Row> ZlibRows() {
   for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
   Bytes cut = SwfBuilder().Tag(14, Sound(1)).LongTag(2, noise).Tag(14, Sound(2)).End().Cws();
   cut.resize(cut.size() - 40);
-  rows.push_back({"compressed stream cut short", cut, true, {"zlib: "}, {"1.MP3"}});
+  rows.push_back({"compressed stream cut short", cut, true, {{ProblemCode::kCompressedBodyDamaged}}, {"1.MP3"}});
   return rows;
 }
 
@@ -181,14 +190,14 @@ std::vector<Row> BitmapRows() {
   std::vector<Row> rows;
   // A BMP just under 4 GB whose few KB of data inflate to 8 MB at most.
   rows.push_back({"zlib bomb in a bitmap", around(Lossless(7, 5, 32768, 32767, ZlibCompress(Bytes(8 << 20, 0), 9))),
-                  true, {"位图 7 声称 32768×32767"}, both});
-  rows.push_back({"4 × 65535 × 65535 bytes", around(Lossless(7, 5, 65535, 65535, few)), true, {"太大"}, both});
+                  true, {{ProblemCode::kBitmapUnbacked, 20, std::nullopt, 7}}, both});
+  rows.push_back({"4 × 65535 × 65535 bytes", around(Lossless(7, 5, 65535, 65535, few)), true, {{ProblemCode::kBitmapTooLarge, 20}}, both});
   rows.push_back({"4 × 32768 × 32768 bytes: 2^32, 0 in 32 bits", around(Lossless(7, 5, 32768, 32768, few)), true,
-                  {"太大"}, both});
+                  {{ProblemCode::kBitmapTooLarge, 20}}, both});
   rows.push_back({"2 × 65536 × 32768 bytes: 2^32, 0 in 32 bits", around(Lossless(7, 4, 65535, 32768, few)), true,
-                  {"太大"}, both});
+                  {{ProblemCode::kBitmapTooLarge, 20}}, both});
   rows.push_back({"65536 × 65535 palette indices: fits a BMP, not its data",
-                  around(Lossless(7, 3, 65535, 65535, few)), true, {"位图 7 声称 65535×65535"}, both});
+                  around(Lossless(7, 3, 65535, 65535, few)), true, {{ProblemCode::kBitmapUnbacked, 20, std::nullopt, 7}}, both});
   // Data that really fills its bitmap, and a small bitmap whose short data
   // leaves zero rows: both are made.
   rows.push_back({"bitmap its data really fills", around(Lossless(8, 5, 2048, 2048, ZlibCompress(Bytes(16 << 20, 0), 9))),
@@ -203,7 +212,7 @@ std::vector<Row> BitmapRows() {
   sixteen.insert(sixteen.end(), 16, "4.BMP");
   sixteen.push_back("2.MP3");
   rows.push_back({"a flood of bitmaps without data", AfterAnItem(flood).Tag(14, Sound(2)).End().Cws(), true,
-                  {"有 4 个标签无法解析"}, sixteen});
+                  std::vector<Expected>(4, {ProblemCode::kBitmapUnbacked, 20}), sixteen});
   return rows;
 }
 
@@ -216,10 +225,6 @@ std::size_t MarkerOffset(const Bytes& jpeg, std::uint8_t code) {
   return p;
 }
 
-std::string Skipped(std::uint16_t code, std::uint64_t pos, const std::string& why) {
-  return "标签 " + std::to_string(code) + "，偏移 " + std::to_string(pos) + "：" + why;
-}
-
 std::vector<Row> JpegRows() {
   constexpr std::uint32_t next = kFirstTag + kSoundTag;
   const Bytes jpeg = test::EncodeTestJpeg(16, 8);
@@ -230,29 +235,29 @@ std::vector<Row> JpegRows() {
   auto around = [](std::uint16_t code, const Bytes& body) {
     return AfterAnItem(Concat({TagHeader(code, body.size(), true), body})).Tag(14, Sound(2)).End().Fws();
   };
-  const std::string no_sos_text = "JPEG 数据中找不到 SOS 标记";
+  const ProblemCode no_scan = ProblemCode::kJpegNoScan;
   std::vector<Row> rows;
   rows.push_back({"JPEG2 data with no SOS", around(21, Concat({U16(5), flash_prefix, no_sos})), true,
-                  {Skipped(21, next, no_sos_text)}, {"1.MP3", "2.MP3"}});
+                  {Skipped(no_scan, 21, next)}, {"1.MP3", "2.MP3"}});
   rows.push_back({"JPEG2 data with one SOI pair", around(21, Concat({U16(5), jpeg})), true, {},
                   {"1.MP3", "5a21.JPG", "2.MP3"}});
   rows.push_back({"JPEG2 data with no SOI pair", around(21, Concat({U16(5), no_soi})), true,
-                  {Skipped(21, next, "JPEG 数据中 SOS 标记之前没有 SOI 标记")}, {"1.MP3", "2.MP3"}});
-  rows.push_back({"JPEG2 data that is empty", around(21, U16(5)), true, {Skipped(21, next, no_sos_text)},
+                  {Skipped(ProblemCode::kJpegNoImageStart, 21, next)}, {"1.MP3", "2.MP3"}});
+  rows.push_back({"JPEG2 data that is empty", around(21, U16(5)), true, {Skipped(no_scan, 21, next)},
                   {"1.MP3", "2.MP3"}});
   rows.push_back({"JPEG3 AlphaDataOffset beyond the body", around(35, Concat({U16(12), U32(0xFFFFFFF0u), jpeg})),
                   true, {}, {"1.MP3", "12a35.JPG", "2.MP3"}});
   rows.push_back({"JPEG3 AlphaDataOffset 0", around(35, Concat({U16(12), U32(0), jpeg})), true,
-                  {Skipped(35, next, no_sos_text)}, {"1.MP3", "2.MP3"}});
+                  {Skipped(no_scan, 35, next)}, {"1.MP3", "2.MP3"}});
   rows.push_back({"JPEG3 body too short for its AlphaDataOffset", around(35, Concat({U16(12), U16(0)})), true,
-                  {Skipped(35, next, "数据不完整")}, {"1.MP3", "2.MP3"}});
+                  {{ProblemCode::kTagTruncated, 35, next, std::nullopt, {2, 4, 2}}}, {"1.MP3", "2.MP3"}});
 
   // DefineBits: the tables go before the image's SOS, which must be there.
   rows.push_back({"DefineBits with no SOS", AfterAnItem(Concat({TagHeader(8, 5), Bytes{0xFF, 0xD8, 0x00, 0xFF, 0xD9},
                                                                  TagHeader(6, no_sos.size() + 2, true), U16(3), no_sos}))
                                                  .End()
                                                  .Fws(),
-                  true, {Skipped(6, next + 7, "DefineBits 图像中找不到 SOS 标记")}, {"1.MP3"}});
+                  true, {Skipped(ProblemCode::kJpegNoScanForTables, 6, next + 7)}, {"1.MP3"}});
   rows.push_back({"JPEGTables body shorter than 4 bytes",
                   AfterAnItem(Concat({TagHeader(8, 3), Bytes{0xFF, 0xD8, 0xFF}, TagHeader(6, jpeg.size() + 2, true),
                                       U16(3), jpeg}))
@@ -271,7 +276,7 @@ std::vector<Row> JpegRows() {
   rows.push_back({"JPEG whose header claims 65500 x 65500", around(21, claiming(0xFF, 0xDC)), true, {},
                   {"1.MP3", "6a21.JPG", "2.MP3"}});
   rows.push_back({"JPEG whose header claims 65535 x 65535", around(21, claiming(0xFF, 0xFF)), true,
-                  {Skipped(21, next, "JPEG error #41")}, {"1.MP3", "2.MP3"}});
+                  {{ProblemCode::kJpegRejected, 21, next, std::nullopt, {41}}}, {"1.MP3", "2.MP3"}});
   return rows;
 }
 
@@ -311,7 +316,8 @@ std::vector<Row> MemoryBudgetRows() {
   const Bytes bomb = AfterAnItem(Concat({TagHeader(20, bitmap.size(), true), bitmap})).Tag(14, Sound(2)).End().Cws();
   EXPECT_LT(bomb.size(), 2048u) << "the nested bomb should be tiny";
   rows.push_back({"nested zlib bomb: a bitmap its data really fills", bomb, true,
-                  {Skipped(20, next, "位图 7 需要 129 MiB 内存，只剩 64 MiB 可用")}, {"1.MP3", "2.MP3"}, 64 * kMiB});
+                  {{ProblemCode::kOutOfMemory, 20, next, 7, {54 + 8192ull * 4096 * 4, 64 * kMiB}}}, {"1.MP3", "2.MP3"},
+                  64 * kMiB});
 
   // 3 MiB of tables spliced into every DefineBits: the pictures point into the
   // movie rather than copy the tables, so all of them fit a small budget.
@@ -331,21 +337,34 @@ void Expect(const Row& row) {
   SCOPED_TRACE(row.name);
   RecordingFrontEnd ui;
   Catalogue catalogue;
-  SwfExtractor extractor(catalogue, ui);
-  extractor.SetMemoryLimit(row.memory_limit);
+  Limits limits;
+  limits.memory = row.memory_limit;
+  SwfExtractor extractor(catalogue, ui, limits);
   EXPECT_EQ(extractor.ExtractSwfFromBytes(row.file), row.ok);
   EXPECT_EQ(ui.lines, row.lines);
-  ASSERT_EQ(ui.messages.size(), row.messages.size()) << (ui.messages.empty() ? "" : ui.messages[0].text);
-  for (std::size_t i = 0; i < row.messages.size(); ++i) {
-    EXPECT_NE(ui.messages[i].text.find(row.messages[i]), std::string::npos) << ui.messages[i].text;
+  ASSERT_EQ(ui.problems.size(), row.problems.size())
+      << (ui.problems.empty() ? "" : ProblemText(ui.problems[0]));
+  for (std::size_t i = 0; i < row.problems.size(); ++i) {
+    const Problem& got = ui.problems[i];
+    const Expected& want = row.problems[i];
+    SCOPED_TRACE(ProblemText(got));
+    EXPECT_EQ(got.code, want.code);
+    if (want.tag) {
+      EXPECT_EQ(got.tag, want.tag);
+    }
+    if (want.offset) {
+      EXPECT_EQ(got.offset, want.offset);
+    }
+    if (want.character) {
+      EXPECT_EQ(got.character, want.character);
+    }
+    if (!want.figures.empty()) {
+      EXPECT_EQ(got.figures, want.figures);
+    }
   }
-  // Every listed item is whole: its entry leads to its object.
+  // Every listed item is whole, with the bytes that saving it writes.
   ASSERT_EQ(catalogue.ItemCount(), ui.lines.size());
-  for (std::size_t line = 0; line < ui.lines.size(); ++line) {
-    const ResourceItem* item = catalogue.Entry(line);
-    ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(item->Kind.empty() || catalogue.SavedBytes(*item).has_value()) << ui.lines[line];
-  }
+  for (const Item& item : catalogue.ResourceItems()) EXPECT_TRUE(!item.Saveable() || item.bytes.Size() > 0) << item.line;
   if (row.ok) {
     EXPECT_EQ(ui.progress.back(), 0);
   }

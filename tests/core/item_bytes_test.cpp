@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "extract/catalogue.h"
-#include "platform/item_bytes.h"
+#include "extract/item_bytes.h"
 #include "recording_front_end.h"
 #include "sound_support.h"
-#include "swf/swf_file.h"
+#include "extract/extractor.h"
 #include "swf_builder.h"
 
 namespace quarrimo {
@@ -24,12 +24,12 @@ using test::Repeat;
 
 TEST(ItemBytes, PiecesJoinInOrderAndDetachKeepsThem) {
   auto source = std::make_shared<const Bytes>(Bytes{1, 2, 3, 4, 5, 6, 7, 8});
-  const ByteSpan all(*source);
+  const ByteView all(*source);
   ItemBytes bytes(source, all, {all.subspan(5, 2), all.subspan(0, 0), all.subspan(1, 3), all.subspan(7, 1)});
   EXPECT_TRUE(bytes.Borrowed());
   EXPECT_EQ(bytes.Size(), 6u);
   EXPECT_EQ(bytes.Pieces().size(), 3u) << "empty pieces are dropped";
-  const ByteSpan joined = bytes.Contiguous();
+  const ByteView joined = bytes.Contiguous();
   EXPECT_EQ(Bytes(joined.begin(), joined.end()), (Bytes{6, 7, 2, 3, 4, 8}));
 
   ItemBytes single(source, all, {all.subspan(2, 3)});
@@ -43,8 +43,8 @@ TEST(ItemBytes, PiecesJoinInOrderAndDetachKeepsThem) {
 TEST(ItemBytes, RefusesAPieceOutsideItsBuffer) {
   auto source = std::make_shared<const Bytes>(Bytes(16, 0));
   const Bytes elsewhere(4, 0);
-  EXPECT_THROW(ItemBytes(source, *source, {ByteSpan(elsewhere)}), std::logic_error);
-  EXPECT_THROW(ItemBytes(source, *source, {ByteSpan(source->data() + 12, 8)}), std::logic_error);
+  EXPECT_THROW(ItemBytes(source, *source, {ByteView(elsewhere)}), std::logic_error);
+  EXPECT_THROW(ItemBytes(source, *source, {ByteView(source->data() + 12, 8)}), std::logic_error);
   EXPECT_THROW(ItemBytes(nullptr, *source, {}), std::logic_error);
 }
 
@@ -82,20 +82,16 @@ TEST(ItemBytes, ItemsOutliveTheWalkAndKeepTheMovieOnlyWhenWorthIt) {
     SCOPED_TRACE("filler " + std::to_string(filler));
     const auto w = Walk(movie(filler));
     ASSERT_EQ(w->lines, (std::vector<std::string>{"1.MP3", "0.MP3"}));
-    const MemoryStream* event = w->catalogue.SoundAt(*w->catalogue.Entry(0));
-    const MemoryStream* streamed = w->catalogue.SoundAt(*w->catalogue.Entry(1));
-    ASSERT_TRUE(event && streamed);
+    const ItemBytes& event = w->catalogue.Entry(0)->bytes;
+    const ItemBytes& streamed = w->catalogue.Entry(1)->bytes;
     // Where the items take most of the movie they still point into it;
     // otherwise each has a copy of its own and the movie is gone.
-    EXPECT_EQ(event->Data().Borrowed(), filler < 1000);
-    EXPECT_EQ(streamed->Data().Borrowed(), filler < 1000);
-    const auto saved = w->catalogue.SavedBytes(*w->catalogue.Entry(1));
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(Bytes(saved->begin(), saved->end()), Concat({stream_block, stream_block}));
-    const auto pieces = w->catalogue.SavedPieces(*w->catalogue.Entry(0));
-    ASSERT_TRUE(pieces);
+    EXPECT_EQ(event.Borrowed(), filler < 1000);
+    EXPECT_EQ(streamed.Borrowed(), filler < 1000);
+    const ByteView saved = streamed.Contiguous();
+    EXPECT_EQ(Bytes(saved.begin(), saved.end()), Concat({stream_block, stream_block}));
     Bytes joined;
-    for (const ByteSpan p : *pieces) joined.insert(joined.end(), p.begin(), p.end());
+    for (const ByteView p : event.Pieces()) joined.insert(joined.end(), p.begin(), p.end());
     EXPECT_EQ(joined, Concat({test::U8(test::FormatByte(2)), test::U32(0), sound}));
   }
 }

@@ -12,9 +12,11 @@
 #include <string>
 
 #include "corpus.h"
+#include "codec/jpeg_decoder.h"
 #include "extract/catalogue.h"
+#include "extract/messages.h"
 #include "recording_front_end.h"
-#include "swf/swf_file.h"
+#include "extract/extractor.h"
 
 namespace quarrimo {
 namespace {
@@ -80,17 +82,17 @@ TEST(JpegCorpus, EveryImageTagBecomesAnItemAndEveryJpegDecodesInFull) {
     Open(movie, opened);
     ImageCounts counts;
     for (std::size_t line = 0; line < opened.catalogue.ItemCount(); ++line) {
-      const ResourceItem& item = *opened.catalogue.Entry(line);
-      if (item.Kind == "png") ++counts.png;
-      if (item.Kind == "gif") ++counts.gif;
-      if (item.Kind != "jpg") continue;
+      const Item& item = *opened.catalogue.Entry(line);
+      if (item.kind == ItemKind::kPng) ++counts.png;
+      if (item.kind == ItemKind::kGif) ++counts.gif;
+      if (item.kind != ItemKind::kJpeg) continue;
       ++counts.jpg;
-      SCOPED_TRACE(opened.ui.lines[line]);
-      const JpegImage& image = *opened.catalogue.JpegAt(item);
+      SCOPED_TRACE(item.line);
       try {
-        const DecodedPixels px = image.Decode();
-        EXPECT_EQ(px.width, image.Width());
-        EXPECT_EQ(px.height, image.Height());
+        const JpegSize size = ReadJpegHeader(item.bytes.Pieces());
+        const DecodedPixels px = DecodeJpeg(item.bytes.Pieces(), Limits{}.decoded_pixels);
+        EXPECT_EQ(px.width, size.width);
+        EXPECT_EQ(px.height, size.height);
         EXPECT_EQ(px.rgb.size(), std::size_t{3} * static_cast<std::size_t>(px.width) * static_cast<std::size_t>(px.height));
         EXPECT_EQ(px.warnings, 0);
       } catch (const std::exception& e) {
@@ -100,9 +102,8 @@ TEST(JpegCorpus, EveryImageTagBecomesAnItemAndEveryJpegDecodesInFull) {
     const auto it = expected.find(movie.filename().string());
     EXPECT_EQ(counts, it == expected.end() ? ImageCounts{} : it->second);
     // No image tag is skipped (other tags may be: the bogus 62525 × 17173 bitmap).
-    for (const auto& m : opened.ui.messages) {
-      for (const char* image_tag : {"标签 6，", "标签 8，", "标签 21，", "标签 35，"})
-        EXPECT_EQ(m.text.find(image_tag), std::string::npos) << m.text;
+    for (const Problem& p : opened.ui.problems) {
+      for (const int image_tag : {6, 8, 21, 35}) EXPECT_NE(p.tag.value_or(0), image_tag) << ProblemText(p);
     }
   }
 }
@@ -124,12 +125,10 @@ TEST(JpegCorpus, Jpeg2VariantsAreTheirSourceFilesByteForByte) {
   for (std::size_t i = 0; i < sources.size(); ++i) {
     SCOPED_TRACE(sources[i].filename().string());
     const auto& [kind, suffix] = by_extension.at(sources[i].extension().string());
-    const ResourceItem& item = *opened.catalogue.Entry(i);
-    EXPECT_EQ(item.Kind, kind);
-    EXPECT_EQ(opened.ui.lines[i], std::to_string(i + 1) + "a21" + suffix);
-    const auto saved = opened.catalogue.SavedBytes(item);
-    ASSERT_TRUE(saved.has_value());
-    EXPECT_TRUE(std::ranges::equal(*saved, ReadFile(sources[i])));
+    const Item& item = *opened.catalogue.Entry(i);
+    EXPECT_EQ(item.Kind(), kind);
+    EXPECT_EQ(item.line, std::to_string(i + 1) + "a21" + suffix);
+    EXPECT_TRUE(std::ranges::equal(item.bytes.Contiguous(), ReadFile(sources[i])));
   }
 }
 

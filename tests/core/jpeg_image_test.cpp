@@ -1,5 +1,5 @@
-// The JPEG image object (header on load, full decode on demand, bytes held
-// unchanged) and the segment-aware marker walk.
+// The JPEG decoder (the header alone, or the whole picture, over data in
+// pieces) and the segment-aware marker walk.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,10 @@
 
 #include <jerror.h>
 
-#include "extract/jpeg_segments.h"
+#include "codec/jpeg_decoder.h"
+#include "codec/jpeg_segments.h"
 #include "jpeg_fixtures.h"
-#include "platform/jpeg_image.h"
+#include "platform/limits.h"
 
 namespace quarrimo {
 namespace {
@@ -24,6 +25,15 @@ using test::MeanDifference;
 using test::Picture;
 using test::TestPicture;
 
+constexpr std::uint64_t kMaxPixels = Limits{}.decoded_pixels;
+
+// The bytes as the decoder takes them: here in one piece, or cut in two.
+std::vector<ByteView> One(const Bytes& bytes) { return {ByteView(bytes)}; }
+std::vector<ByteView> Halves(const Bytes& bytes) {
+  const ByteView all(bytes);
+  return {all.first(bytes.size() / 2), all.subspan(bytes.size() / 2)};
+}
+
 // What an RGB screen shows for each picture kind: grey spread to three
 // channels; CMYK as Adobe stores it (inverted), so light = value × K / 255.
 Bytes ShownAsRgb(const Picture& p) {
@@ -36,7 +46,7 @@ Bytes ShownAsRgb(const Picture& p) {
   return rgb;
 }
 
-TEST(JpegImage, LoadReadsTheSizeAndDecodeShowsThePicture) {
+TEST(JpegDecoder, HeaderGivesTheSizeAndDecodeShowsThePicture) {
   struct Case {
     const char* name;
     Picture picture;
@@ -52,14 +62,13 @@ TEST(JpegImage, LoadReadsTheSizeAndDecodeShowsThePicture) {
   };
   for (const Case& c : cases) {
     const Bytes bytes = EncodeJpeg(c.picture, c.options);
-    JpegImage image;
-    image.LoadFromBytes(bytes);
-    EXPECT_EQ(image.Width(), c.picture.width) << c.name;
-    EXPECT_EQ(image.Height(), c.picture.height) << c.name;
-    EXPECT_EQ(image.Format(), ImageFormat::Jpeg) << c.name;
-    EXPECT_EQ(Bytes(image.HeldBytes().begin(), image.HeldBytes().end()), bytes) << c.name;
+    const JpegSize size = ReadJpegHeader(One(bytes));
+    EXPECT_EQ(size.width, c.picture.width) << c.name;
+    EXPECT_EQ(size.height, c.picture.height) << c.name;
 
-    const DecodedPixels px = image.Decode();
+    // Pieces decode exactly as the same bytes joined.
+    const DecodedPixels px = DecodeJpeg(One(bytes), kMaxPixels);
+    EXPECT_EQ(DecodeJpeg(Halves(bytes), kMaxPixels).rgb, px.rgb) << c.name;
     EXPECT_EQ(px.width, c.picture.width) << c.name;
     EXPECT_EQ(px.height, c.picture.height) << c.name;
     EXPECT_EQ(px.warnings, 0) << c.name;
@@ -67,7 +76,7 @@ TEST(JpegImage, LoadReadsTheSizeAndDecodeShowsThePicture) {
   }
 }
 
-TEST(JpegImage, RejectedHeaderThrowsTheDecodersMessageNumber) {
+TEST(JpegDecoder, RejectedHeaderThrowsTheDecodersMessageNumber) {
   const AbbreviatedJpeg split = EncodeAbbreviated(TestPicture(16, 16));
   const Bytes whole = EncodeJpeg(TestPicture(16, 16));
   struct Case {
@@ -87,10 +96,9 @@ TEST(JpegImage, RejectedHeaderThrowsTheDecodersMessageNumber) {
        JERR_SOF_NO_SOS},
   };
   for (const Case& c : cases) {
-    JpegImage image;
     try {
-      image.LoadFromBytes(c.bytes);
-      ADD_FAILURE() << c.name << ": loaded";
+      ReadJpegHeader(One(c.bytes));
+      ADD_FAILURE() << c.name << ": read";
     } catch (const JpegError& e) {
       EXPECT_EQ(e.code(), c.code) << c.name;
       EXPECT_EQ(std::string(e.what()), "JPEG error #" + std::to_string(c.code)) << c.name;
@@ -98,31 +106,28 @@ TEST(JpegImage, RejectedHeaderThrowsTheDecodersMessageNumber) {
   }
 }
 
-TEST(JpegImage, ImageWithoutItsTablesLoadsButCannotBeDrawn) {
+TEST(JpegDecoder, ImageWithoutItsTablesReadsButCannotBeDrawn) {
   // Why the tables matter: the header of a bare image block reads fine, but
   // no decoder can show it.
-  JpegImage image;
-  image.LoadFromBytes(EncodeAbbreviated(TestPicture(16, 16)).image);
-  EXPECT_EQ(image.Width(), 16);
+  const Bytes image = EncodeAbbreviated(TestPicture(16, 16)).image;
+  EXPECT_EQ(ReadJpegHeader(One(image)).width, 16);
   try {
-    image.Decode();
+    DecodeJpeg(One(image), kMaxPixels);
     ADD_FAILURE() << "decoded";
   } catch (const JpegError& e) {
     EXPECT_EQ(e.code(), JERR_NO_QUANT_TABLE);
   }
 }
 
-TEST(JpegImage, TruncatedScanStillDecodesToFullSizeWithWarnings) {
+TEST(JpegDecoder, TruncatedScanStillDecodesToFullSizeWithWarnings) {
   const Bytes whole = EncodeJpeg(TestPicture(64, 64));
-  JpegImage image;
-  image.LoadFromBytes(Bytes(whole.begin(), whole.end() - 200));
-  const DecodedPixels px = image.Decode();
+  const DecodedPixels px = DecodeJpeg(One(Bytes(whole.begin(), whole.end() - 200)), kMaxPixels);
   EXPECT_EQ(px.width, 64);
   EXPECT_EQ(px.height, 64);
   EXPECT_GT(px.warnings, 0);
 }
 
-TEST(JpegImage, HugeClaimedSizeIsHeldButNotDecoded) {
+TEST(JpegDecoder, HugeClaimedSizeIsReadButNotDecoded) {
   // The frame header says 60000 × 60000; the data is a few hundred bytes.
   Bytes bytes = EncodeJpeg(TestPicture(8, 8));
   std::size_t sof = 0;
@@ -131,40 +136,12 @@ TEST(JpegImage, HugeClaimedSizeIsHeldButNotDecoded) {
     bytes[at] = 60000 >> 8;
     bytes[at + 1] = 60000 & 0xFF;
   }
-  JpegImage image;
-  image.LoadFromBytes(bytes);
-  EXPECT_EQ(image.Width(), 60000);
+  EXPECT_EQ(ReadJpegHeader(One(bytes)).width, 60000);
   try {
-    image.Decode();
+    DecodeJpeg(One(bytes), kMaxPixels);
     ADD_FAILURE() << "decoded";
   } catch (const JpegError& e) {
     EXPECT_EQ(e.code(), JERR_IMAGE_TOO_BIG);
-  }
-}
-
-TEST(JpegImage, PngAndGifAreHeldAsTheyStand) {
-  struct Case {
-    ImageFormat format;
-    Bytes bytes;
-    int width;
-    int height;
-  };
-  const Case cases[] = {
-      {ImageFormat::Png,
-       Concat({{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, test::Text("IHDR"), {0, 0, 1, 44},
-               {0, 0, 0, 7}, {8, 2, 0, 0, 0}}),
-       300, 7},
-      {ImageFormat::Gif, Concat({test::Text("GIF89a"), test::U16(21), test::U16(600), {0xF7, 0, 0}}), 21, 600},
-      {ImageFormat::Png, {0x89, 'P', 'N', 'G'}, 0, 0},  // too short to say
-  };
-  for (const Case& c : cases) {
-    JpegImage image;
-    image.HoldEncoded(c.bytes, c.format);
-    EXPECT_EQ(image.Format(), c.format);
-    EXPECT_EQ(Bytes(image.HeldBytes().begin(), image.HeldBytes().end()), c.bytes);
-    EXPECT_EQ(image.Width(), c.width);
-    EXPECT_EQ(image.Height(), c.height);
-    EXPECT_THROW(image.Decode(), std::logic_error);
   }
 }
 

@@ -1,14 +1,16 @@
 // The JPEG tag handlers, driven through whole movies: DefineBits with
-// JPEGTables, DefineBitsJPEG2 and DefineBitsJPEG3, their list lines, the
-// catalogue entries and the bytes each item holds, which must decode.
+// JPEGTables, DefineBitsJPEG2 and DefineBitsJPEG3, their list lines, kinds,
+// where each came from, and the bytes each item holds, which must decode.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "codec/jpeg_decoder.h"
 #include "extract/catalogue.h"
+#include "extract/extractor.h"
 #include "jpeg_fixtures.h"
 #include "recording_front_end.h"
-#include "swf/messages.h"
-#include "swf/swf_file.h"
 #include "swf_builder.h"
 
 namespace quarrimo {
@@ -87,11 +89,11 @@ struct Case {
   std::size_t skipped = 0;  // tags skipped for an error
 };
 
+// Problems that cost a tag, not the damage where a movie breaks off.
 std::size_t SkippedTags(const test::RecordingFrontEnd& ui) {
-  for (const auto& m : ui.messages)
-    for (std::size_t n = 1; n < 20; ++n)
-      if (m.text.rfind(SkippedTagsMessage(n, ""), 0) == 0) return n;
-  return 0;
+  return static_cast<std::size_t>(std::count_if(ui.problems.begin(), ui.problems.end(), [](const Problem& p) {
+    return p.code != ProblemCode::kMovieBrokenOff && p.code != ProblemCode::kTagPastEnd;
+  }));
 }
 
 void Check(const Case& c) {
@@ -106,24 +108,18 @@ void Check(const Case& c) {
   for (const ExpectedItem& e : c.items) lines.push_back(e.line);
   ASSERT_EQ(ui.lines, lines);
   ASSERT_EQ(catalogue.ItemCount(), c.items.size());
-  EXPECT_EQ(catalogue.JpegCounter, static_cast<int>(c.items.size()) + 1);
   for (std::size_t i = 0; i < c.items.size(); ++i) {
     const ExpectedItem& e = c.items[i];
     SCOPED_TRACE(e.line);
-    const ResourceItem* item = catalogue.Entry(i);
+    const Item* item = catalogue.Entry(i);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->SlotNumber, static_cast<int>(i) + 1);
-    EXPECT_EQ(item->Kind, e.kind);
-    const auto saved = catalogue.SavedBytes(*item);
-    ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(Bytes(saved->begin(), saved->end()), e.bytes);
-    const JpegImage* held = catalogue.JpegAt(*item);
-    ASSERT_NE(held, nullptr);
-    EXPECT_EQ(held->Format(), e.kind == "png" ? ImageFormat::Png : e.kind == "gif" ? ImageFormat::Gif : ImageFormat::Jpeg);
+    EXPECT_EQ(item->Kind(), e.kind);
+    const ByteView saved = item->bytes.Contiguous();
+    EXPECT_EQ(Bytes(saved.begin(), saved.end()), e.bytes);
     if (e.shows) {
       DecodedPixels px;
       try {
-        px = held->Decode();
+        px = DecodeJpeg(item->bytes.Pieces(), Limits{}.decoded_pixels);
       } catch (const std::exception& error) {
         ADD_FAILURE() << "does not decode: " << error.what();
         continue;

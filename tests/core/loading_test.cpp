@@ -9,10 +9,11 @@
 
 #include "extract/catalogue.h"
 #include "platform/file_io.h"
-#include "platform/inflate.h"
+#include "codec/inflate.h"
 #include "recording_front_end.h"
-#include "swf/messages.h"
-#include "swf/swf_file.h"
+#include "extract/messages.h"
+#include "extract/extractor.h"
+#include "swf/movie.h"
 #include "swf_builder.h"
 
 namespace quarrimo {

@@ -18,10 +18,11 @@
 
 #include "cli/batch.h"
 #include "extract/catalogue.h"
-#include "platform/memory_budget.h"
+#include "extract/memory_budget.h"
+#include "platform/memory.h"
 #include "hostile_support.h"
-#include "swf/front_end.h"
-#include "swf/swf_file.h"
+#include "extract/front_end.h"
+#include "extract/extractor.h"
 #include "swf_builder.h"
 
 namespace quarrimo {
@@ -51,11 +52,10 @@ constexpr bool kSanitized = false;
 class QuietFrontEnd : public FrontEnd {
  public:
   void ClearList() override { lines = 0; }
-  void AppendLine(const std::string&) override { ++lines; }
+  void ItemAdded(const Item&) override { ++lines; }
   int ProgressMax() override { return 100; }
   void SetProgress(int) override {}
-  void ShowMessage(const std::string&) override { ++messages; }
-  void ShowMessageBox(const std::string&, const std::string&) override { ++messages; }
+  void ReportProblems(std::span<const Problem> problems) override { messages += problems.size(); }
   std::size_t lines = 0;
   std::size_t messages = 0;
 };
@@ -84,8 +84,8 @@ Opening OpenInChild(const fs::path& path) {
     SwfExtractor extractor(catalogue, ui);
     o.ok = extractor.ExtractSwf(path);
     o.lines = ui.lines;
-    for (std::size_t i = 0; i < catalogue.ItemCount(); ++i)
-      if (const auto bytes = catalogue.SavedBytes(*catalogue.Entry(i))) o.item_bytes += bytes->size();
+    for (const Item& item : catalogue.ResourceItems())
+      if (item.Saveable()) o.item_bytes += item.bytes.Size();
     o.peak = test::ProcStatusBytes("VmHWM");
     const bool sent = ::write(fds[1], &o, sizeof o) == static_cast<ssize_t>(sizeof o);
     ::_exit(sent ? 0 : 1);

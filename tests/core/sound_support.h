@@ -14,7 +14,7 @@
 
 #include "extract/catalogue.h"
 #include "recording_front_end.h"
-#include "swf/swf_file.h"
+#include "extract/extractor.h"
 #include "swf_builder.h"
 
 namespace quarrimo::test {
@@ -47,17 +47,16 @@ inline Bytes BlockBody(const Bytes& payload, std::uint16_t samples = 1152) {
 struct SoundItem {
   std::string line;
   std::string kind;
-  std::int32_t slot = 0;
   Bytes bytes;
+  ItemOrigin origin;
 };
 
 struct SoundWalk {
   bool ok = false;
   std::vector<SoundItem> items;  // in list order
   std::vector<ShownMessage> messages;
-  std::int32_t item_counter = 0;
-  std::int32_t sound_counter = 0;
-  std::size_t lines = 0;
+  std::vector<ProblemCode> problems;
+  std::vector<std::string> lines;  // as the front end heard them
 };
 
 inline SoundWalk WalkSounds(const Bytes& file) {
@@ -67,16 +66,11 @@ inline SoundWalk WalkSounds(const Bytes& file) {
   SoundWalk w;
   w.ok = extractor.ExtractSwfFromBytes(file);
   w.messages = ui.messages;
-  w.item_counter = catalogue.ItemCounter;
-  w.sound_counter = catalogue.SoundCounter;
-  w.lines = ui.lines.size();
-  for (std::size_t i = 0; i < ui.lines.size(); ++i) {
-    const ResourceItem* entry = catalogue.Entry(i);
-    if (entry == nullptr) break;
-    SoundItem item{ui.lines[i], entry->Kind, entry->SlotNumber, {}};
-    if (const MemoryStream* stream = catalogue.SoundAt(*entry))
-      item.bytes.assign(stream->Bytes().begin(), stream->Bytes().end());
-    w.items.push_back(std::move(item));
+  w.problems = ui.codes();
+  w.lines = ui.lines;
+  for (const Item& item : catalogue.ResourceItems()) {
+    const ByteView bytes = item.bytes.Contiguous();
+    w.items.push_back({item.line, std::string(item.Kind()), Bytes(bytes.begin(), bytes.end()), item.origin});
   }
   return w;
 }

@@ -1,5 +1,5 @@
 // Event sounds and streaming sound: which items a movie's sound tags make,
-// their lines, kinds and slots, and the bytes they hold.
+// their lines and kinds, and the bytes they hold.
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,6 @@ Bytes Payload(std::uint8_t fill, std::size_t n = 100) { return Repeat(fill, n); 
 struct Expected {
   std::string line;
   std::string kind;
-  std::int32_t slot;
   std::size_t size;
 };
 
@@ -45,13 +44,11 @@ void ExpectItems(const SoundWalk& w, const std::vector<Expected>& expected, cons
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(w.items[i].line, expected[i].line) << name << ", line " << i;
     EXPECT_EQ(w.items[i].kind, expected[i].kind) << name << ", line " << i;
-    EXPECT_EQ(w.items[i].slot, expected[i].slot) << name << ", line " << i;
     EXPECT_EQ(w.items[i].bytes.size(), expected[i].size) << name << ", line " << i;
   }
-  // Every line leads to its entry and every entry to a sound slot of its own.
-  EXPECT_EQ(w.lines, expected.size()) << name;
-  EXPECT_EQ(w.item_counter - 1, static_cast<std::int32_t>(expected.size())) << name;
-  EXPECT_EQ(w.sound_counter - 1, static_cast<std::int32_t>(expected.size())) << name;
+  // The front end heard every item's line, in order.
+  ASSERT_EQ(w.lines.size(), expected.size()) << name;
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(w.lines[i], expected[i].line) << name;
 }
 
 TEST(Sounds, WellFormedMovies) {
@@ -64,16 +61,16 @@ TEST(Sounds, WellFormedMovies) {
       {"no sound tags", SwfBuilder().Tag(9, Bytes{0, 0, 0}).End(), {}},
       {"two event sounds: MP3 then uncompressed/ADPCM",
        SwfBuilder().Tag(kDefineSound, DefineSoundBody(3, 2, kData)).Tag(kDefineSound, DefineSoundBody(4, 1, kData)).End(),
-       {{"3.MP3", "MP3", 1, kEventItemSize}, {"4.WAV", "WAV", 2, kEventItemSize}}},
+       {{"3.MP3", "MP3", kEventItemSize}, {"4.WAV", "WAV", kEventItemSize}}},
       {"format code 0 is WAV", SwfBuilder().Tag(kDefineSound, DefineSoundBody(65535, 0, kData)).End(),
-       {{"65535.WAV", "WAV", 1, kEventItemSize}}},
+       {{"65535.WAV", "WAV", kEventItemSize}}},
       {"unrecognised format code first: id alone, empty kind",
-       SwfBuilder().Tag(kDefineSound, DefineSoundBody(9, 6, kData)).End(), {{"9", "", 1, kEventItemSize}}},
+       SwfBuilder().Tag(kDefineSound, DefineSoundBody(9, 6, kData)).End(), {{"9", "", kEventItemSize}}},
       {"unrecognised format code after an MP3 keeps MP3",
        SwfBuilder().Tag(kDefineSound, DefineSoundBody(3, 2, kData)).Tag(kDefineSound, DefineSoundBody(9, 6, kData)).End(),
-       {{"3.MP3", "MP3", 1, kEventItemSize}, {"9.MP3", "MP3", 2, kEventItemSize}}},
+       {{"3.MP3", "MP3", kEventItemSize}, {"9.MP3", "MP3", kEventItemSize}}},
       {"smallest DefineSound: 7 bytes, empty sound data",
-       SwfBuilder().Tag(kDefineSound, DefineSoundBody(2, 0, {})).End(), {{"2.WAV", "WAV", 1, 5}}},
+       SwfBuilder().Tag(kDefineSound, DefineSoundBody(2, 0, {})).End(), {{"2.WAV", "WAV", 5}}},
       {"head, three 104-byte blocks, End",
        SwfBuilder()
            .Tag(kHead, StreamHeadBody(2))
@@ -81,7 +78,7 @@ TEST(Sounds, WellFormedMovies) {
            .Tag(kBlock, BlockBody(Payload(2)))
            .Tag(kBlock, BlockBody(Payload(3)))
            .End(),
-       {{"0.MP3", "MP3", 1, 300}}},
+       {{"0.MP3", "MP3", 300}}},
       {"MP3 stream closed by an ADPCM head, that one by End",
        SwfBuilder()
            .Tag(kHead, StreamHeadBody(2))
@@ -90,7 +87,7 @@ TEST(Sounds, WellFormedMovies) {
            .Tag(kHead2, StreamHeadBody(1))
            .Tag(kBlock, BlockBody(Payload(3, 50)))
            .End(),
-       {{"0.MP3", "MP3", 1, 200}, {"1.WAV", "WAV", 2, 50}}},
+       {{"0.MP3", "MP3", 200}, {"1.WAV", "WAV", 50}}},
       {"unrecognised stream format after an MP3 head keeps MP3",
        SwfBuilder()
            .Tag(kHead2, StreamHeadBody(2))
@@ -98,25 +95,25 @@ TEST(Sounds, WellFormedMovies) {
            .Tag(kHead2, StreamHeadBody(6))
            .Tag(kBlock, BlockBody(Payload(2)))
            .End(),
-       {{"0.MP3", "MP3", 1, 100}, {"1.MP3", "MP3", 2, 100}}},
+       {{"0.MP3", "MP3", 100}, {"1.MP3", "MP3", 100}}},
       {"head without blocks: no item, numbering stays at 0",
        SwfBuilder()
            .Tag(kHead, StreamHeadBody(2))
            .Tag(kHead, StreamHeadBody(1))
            .Tag(kBlock, BlockBody(Payload(1)))
            .End(),
-       {{"0.WAV", "WAV", 1, 100}}},
+       {{"0.WAV", "WAV", 100}}},
       {"head alone before End", SwfBuilder().Tag(kHead2, StreamHeadBody(2)).End(), {}},
       {"blocks before any head, closed by End",
        SwfBuilder().Tag(kBlock, BlockBody(Payload(1))).Tag(kBlock, BlockBody(Payload(2))).End(),
-       {{"0", "", 1, 200}}},
+       {{"0", "", 200}}},
       {"blocks before any head, closed by the first head",
        SwfBuilder()
            .Tag(kBlock, BlockBody(Payload(1)))
            .Tag(kHead, StreamHeadBody(2))
            .Tag(kBlock, BlockBody(Payload(2)))
            .End(),
-       {{"0", "", 1, 100}, {"1.MP3", "MP3", 2, 100}}},
+       {{"0", "", 100}, {"1.MP3", "MP3", 100}}},
       {"event and stream extensions are kept apart",
        SwfBuilder()
            .Tag(kDefineSound, DefineSoundBody(3, 2, kData))
@@ -124,7 +121,7 @@ TEST(Sounds, WellFormedMovies) {
            .Tag(kHead, StreamHeadBody(1))
            .Tag(kDefineSound, DefineSoundBody(4, 7, kData))
            .End(),
-       {{"3.MP3", "MP3", 1, kEventItemSize}, {"0", "", 2, 100}, {"4.MP3", "MP3", 3, kEventItemSize}}},
+       {{"3.MP3", "MP3", kEventItemSize}, {"0", "", 100}, {"4.MP3", "MP3", kEventItemSize}}},
       {"blocks of 4 bytes and fewer add nothing",
        SwfBuilder()
            .Tag(kHead, StreamHeadBody(2))
@@ -142,15 +139,15 @@ TEST(Sounds, WellFormedMovies) {
            .Tag(kBlock, Bytes{1, 2})
            .Tag(kBlock, BlockBody(Payload(2, 1)))
            .End(),
-       {{"0.MP3", "MP3", 1, 101}}},
-      {"event sound between stream blocks takes the earlier slot",
+       {{"0.MP3", "MP3", 101}}},
+      {"an event sound between stream blocks is listed before the stream",
        SwfBuilder()
            .Tag(kHead, StreamHeadBody(2))
            .Tag(kBlock, BlockBody(Payload(1)))
            .Tag(kDefineSound, DefineSoundBody(7, 1, kData))
            .Tag(kBlock, BlockBody(Payload(2)))
            .End(),
-       {{"7.WAV", "WAV", 1, kEventItemSize}, {"0.MP3", "MP3", 2, 200}}},
+       {{"7.WAV", "WAV", kEventItemSize}, {"0.MP3", "MP3", 200}}},
       {"sound tags inside a sprite yield nothing",
        SwfBuilder()
            .Tag(kSprite, Concat({U16(1), U16(1), test::TagHeader(kDefineSound, 17), DefineSoundBody(5, 2, kData),
@@ -165,14 +162,14 @@ TEST(Sounds, WellFormedMovies) {
            .Tag(kSprite, Concat({U16(1), U16(1), test::TagHeader(kHead, 4), StreamHeadBody(1), U16(0)}))
            .Tag(kBlock, BlockBody(Payload(2)))
            .End(),
-       {{"0.MP3", "MP3", 1, 200}}},
+       {{"0.MP3", "MP3", 200}}},
       {"sound tags in the long header form",
        SwfBuilder()
            .LongTag(kHead, StreamHeadBody(1))
            .LongTag(kBlock, BlockBody(Payload(1)))
            .LongTag(kDefineSound, DefineSoundBody(8, 2, kData))
            .End(),
-       {{"8.MP3", "MP3", 1, kEventItemSize}, {"0.WAV", "WAV", 2, 100}}},
+       {{"8.MP3", "MP3", kEventItemSize}, {"0.WAV", "WAV", 100}}},
   };
   for (const Case& c : cases) {
     const SoundWalk w = WalkSounds(c.movie.Fws());
@@ -225,29 +222,23 @@ TEST(Sounds, LongStreamKeepsEveryBlockInOrder) {
   EXPECT_EQ(w.items[0].bytes, expected);
 }
 
-bool Mentions(const SoundWalk& w, const std::string& text) {
-  for (const auto& m : w.messages)
-    if (m.text.find(text) != std::string::npos) return true;
-  return false;
-}
-
 TEST(Sounds, DamagedTagsAndMovies) {
   struct Case {
     std::string name;
     Bytes file;
     std::vector<Expected> expected;
-    std::string message;  // a text that the messages shown must contain
+    std::vector<ProblemCode> problems;
   };
   const Case cases[] = {
-      {"DefineSound of 6 bytes makes no item, the next one takes slot 1",
+      {"DefineSound of 6 bytes makes no item, the next one is the first line",
        SwfBuilder()
            .Tag(kDefineSound, Bytes{3, 0, 0x2E, 0, 0, 0})
            .Tag(kDefineSound, DefineSoundBody(4, 1, kData))
            .End()
            .Fws(),
-       {{"4.WAV", "WAV", 1, kEventItemSize}},
-       "标签 14"},
-      {"empty DefineSound", SwfBuilder().Tag(kDefineSound, {}).End().Fws(), {}, "标签 14"},
+       {{"4.WAV", "WAV", kEventItemSize}},
+       {ProblemCode::kSoundTooShort}},
+      {"empty DefineSound", SwfBuilder().Tag(kDefineSound, {}).End().Fws(), {}, {ProblemCode::kSoundTooShort}},
       {"head too short for its format byte still closes the stream before it",
        SwfBuilder()
            .Tag(kHead, StreamHeadBody(2))
@@ -256,8 +247,8 @@ TEST(Sounds, DamagedTagsAndMovies) {
            .Tag(kBlock, BlockBody(Payload(2)))
            .End()
            .Fws(),
-       {{"0.MP3", "MP3", 1, 100}, {"1.MP3", "MP3", 2, 100}},
-       "标签 18"},
+       {{"0.MP3", "MP3", 100}, {"1.MP3", "MP3", 100}},
+       {ProblemCode::kTagTruncated}},
       {"stream open where the tags break off",
        SwfBuilder()
            .Tag(kHead, StreamHeadBody(2))
@@ -266,16 +257,16 @@ TEST(Sounds, DamagedTagsAndMovies) {
            .Raw(test::TagHeader(kBlock, 1000, true))
            .Raw(Payload(3, 10))
            .Fws(),
-       {{"0.MP3", "MP3", 1, 200}},
-       "已损坏"},
+       {{"0.MP3", "MP3", 200}},
+       {ProblemCode::kTagPastEnd}},
       {"stream open where the movie just runs out",
        SwfBuilder().Tag(kHead, StreamHeadBody(1)).Tag(kBlock, BlockBody(Payload(1))).Fws(),
-       {{"0.WAV", "WAV", 1, 100}},
-       "已损坏"},
+       {{"0.WAV", "WAV", 100}},
+       {ProblemCode::kMovieBrokenOff}},
   };
   for (const Case& c : cases) {
     const SoundWalk w = WalkSounds(c.file);
-    EXPECT_TRUE(Mentions(w, c.message)) << c.name;
+    EXPECT_EQ(w.problems, c.problems) << c.name;
     ExpectItems(w, c.expected, c.name);
   }
 }

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "extract/catalogue.h"
+#include "extract/extractor.h"
+#include "extract/messages.h"
+#include "extract/tag_walker.h"
 #include "recording_front_end.h"
-#include "swf/messages.h"
-#include "swf/swf_file.h"
-#include "swf/tag_walker.h"
 #include "swf_builder.h"
 
 namespace quarrimo {
@@ -25,8 +25,10 @@ struct Walked {
   bool ok = false;
   RecordingFrontEnd ui;
   bool damaged() const {
-    for (const auto& m : ui.messages)
-      if (m.text.find("已损坏") != std::string::npos) return true;
+    for (const Problem& p : ui.problems)
+      if (p.code == ProblemCode::kMovieBrokenOff || p.code == ProblemCode::kTagPastEnd ||
+          p.code == ProblemCode::kCompressedBodyDamaged)
+        return true;
     return false;
   }
 };

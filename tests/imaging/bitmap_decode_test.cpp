@@ -15,7 +15,7 @@
 #include "corpus.h"
 #include "extract/catalogue.h"
 #include "recording_front_end.h"
-#include "swf/swf_file.h"
+#include "extract/extractor.h"
 #include "swf_builder.h"
 
 namespace quarrimo {
@@ -34,10 +34,10 @@ struct Extracted {
 
 void CollectBmps(Extracted& e) {
   for (std::size_t line = 0; line < e.catalogue.ItemCount(); ++line) {
-    const ResourceItem* item = e.catalogue.Entry(line);
-    if (item == nullptr || item->Kind != "bmp") continue;
-    const auto bytes = e.catalogue.SavedBytes(*item);
-    e.bmps.emplace_back(bytes->begin(), bytes->end());
+    const Item* item = e.catalogue.Entry(line);
+    if (item == nullptr || item->kind != ItemKind::kBitmap) continue;
+    const ByteView bytes = item->bytes.Contiguous();
+    e.bmps.emplace_back(bytes.begin(), bytes.end());
   }
 }
 
@@ -172,8 +172,8 @@ TEST(BitmapDecode, LosslessBitmapsOfRealMovies) {
     for (std::size_t i = 0; i < e->bmps.size(); ++i) {
       const QImage image = Decode(e->bmps[i]);
       ASSERT_FALSE(image.isNull()) << "bitmap " << i;
-      EXPECT_EQ(image.width(), static_cast<int>(LoadU32(e->bmps[i], 18))) << "bitmap " << i;
-      EXPECT_EQ(image.height(), static_cast<int>(LoadU32(e->bmps[i], 22))) << "bitmap " << i;
+      EXPECT_EQ(image.width(), static_cast<int>(LoadLe32(e->bmps[i].data() + 18))) << "bitmap " << i;
+      EXPECT_EQ(image.height(), static_cast<int>(LoadLe32(e->bmps[i].data() + 22))) << "bitmap " << i;
       if (i == 0) {
         EXPECT_EQ(image.size(), c.first_size);
       }

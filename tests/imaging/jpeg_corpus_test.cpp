@@ -11,9 +11,10 @@
 #include <iterator>
 
 #include "corpus.h"
+#include "codec/jpeg_decoder.h"
 #include "extract/catalogue.h"
 #include "recording_front_end.h"
-#include "swf/swf_file.h"
+#include "extract/extractor.h"
 
 namespace quarrimo {
 namespace {
@@ -29,8 +30,8 @@ Bytes ReadMovie(const fs::path& path) {
   return file;
 }
 
-QImage ReadWithQt(const JpegImage& image, const char* format) {
-  const auto bytes = image.HeldBytes();
+QImage ReadWithQt(const Item& item, const char* format) {
+  const ByteView bytes = item.bytes.Contiguous();
   return QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), format);
 }
 
@@ -56,22 +57,19 @@ TEST(JpegCorpusWithQt, ImageItemsDecodeAndMatchQt) {
     test::RecordingFrontEnd ui;
     SwfExtractor(catalogue, ui).ExtractSwfFromBytes(ReadMovie(movie));
     for (std::size_t line = 0; line < catalogue.ItemCount(); ++line) {
-      const ResourceItem& item = *catalogue.Entry(line);
-      if (!Catalogue::IsImageKind(item.Kind)) continue;
-      SCOPED_TRACE(ui.lines[line]);
-      const JpegImage& image = *catalogue.JpegAt(item);
-      if (item.Kind == "png" || item.Kind == "gif") {
+      const Item& item = *catalogue.Entry(line);
+      SCOPED_TRACE(item.line);
+      if (item.kind == ItemKind::kPng || item.kind == ItemKind::kGif) {
         ++png_and_gif;
-        const QImage qt = ReadWithQt(image, item.Kind == "png" ? "PNG" : "GIF");
+        const QImage qt = ReadWithQt(item, item.kind == ItemKind::kPng ? "PNG" : "GIF");
         ASSERT_FALSE(qt.isNull());
-        EXPECT_EQ(qt.width(), image.Width());
-        EXPECT_EQ(qt.height(), image.Height());
         continue;
       }
+      if (item.kind != ItemKind::kJpeg) continue;
       ++jpeg;
-      const QImage qt = ReadWithQt(image, "JPEG");
+      const QImage qt = ReadWithQt(item, "JPEG");
       ASSERT_FALSE(qt.isNull());
-      const DecodedPixels ours = image.Decode();
+      const DecodedPixels ours = DecodeJpeg(item.bytes.Pieces(), Limits{}.decoded_pixels);
       ASSERT_EQ(ours.width, qt.width());
       ASSERT_EQ(ours.height, qt.height());
       EXPECT_LT(MeanDifference(ours, qt), 2.0);

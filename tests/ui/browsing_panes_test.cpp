@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/qt/browsing_panes.h"
+#include "ui/browsing_panes.h"
 
 namespace quarrimo {
 namespace {

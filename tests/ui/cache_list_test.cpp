@@ -2,7 +2,7 @@
 // and opening a listed movie.
 #include <QCheckBox>
 
-#include "swf/messages.h"
+#include "extract/messages.h"
 #include "ui/controls.h"
 #include "ui_test_support.h"
 

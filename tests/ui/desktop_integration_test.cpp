@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/qt/browsing_panes.h"
+#include "ui/browsing_panes.h"
 #include "ui_test_support.h"
 
 namespace quarrimo::test {

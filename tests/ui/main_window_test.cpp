@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/qt/browsing_panes.h"
-#include "swf/messages.h"
+#include "ui/browsing_panes.h"
+#include "extract/messages.h"
 #include "ui/controls.h"
 #include "ui_test_support.h"
 

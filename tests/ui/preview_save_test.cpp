@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "ui/controls.h"
+#include "codec/jpeg_decoder.h"
 #include "ui_test_support.h"
 
 namespace quarrimo::test {
@@ -62,12 +63,11 @@ TEST_F(ListTest, SoundLineKeepsThePictureButMovesItHomeAndShowsItsText) {
 TEST_F(ListTest, JpegPreviewShowsWhatTheDecoderGivesOrItsError) {
   const QByteArray jpeg = Encode(Filled(16, 8, Qt::white), "JPG");
   AddItem("jpg", jpeg, "1.jpg");
-  JpegImage reference;
-  reference.LoadFromBytes(ToVector(jpeg));
+  const std::vector<std::uint8_t> reference = ToVector(jpeg);
   form->StatusBar1->SetPanelText(0, "before");
   Pick(0);
   try {
-    const DecodedPixels pixels = reference.Decode();
+    const DecodedPixels pixels = DecodeJpeg(std::vector<ByteView>{ByteView(reference)}, Limits{}.decoded_pixels);
     EXPECT_EQ(form->Image1->size(), QSize(pixels.width, pixels.height));
     EXPECT_EQ(form->StatusBar1->PanelText(0), "1.jpg");
   } catch (const JpegError& e) {

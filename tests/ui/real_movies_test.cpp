@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "corpus.h"
-#include "platform/qt/browsing_panes.h"
+#include "ui/browsing_panes.h"
 #include "ui/controls.h"
 #include "ui_test_support.h"
 

@@ -144,33 +144,13 @@ class WindowTest : public ::testing::Test {
     return path;
   }
 
-  // Adds one item to the catalogue and its line to the list, as a tag
-  // handler does.
+  // Adds one item to the catalogue and tells the window, as the walk does.
   void AddItem(const std::string& kind, const QByteArray& bytes, const std::string& line) {
-    Catalogue& c = form->catalogue();
-    if (Catalogue::IsImageKind(kind)) {
-      auto image = std::make_unique<JpegImage>();
-      const std::vector<std::uint8_t> data = ToVector(bytes);
-      if (kind == "jpg")
-        image->LoadFromBytes(data);
-      else
-        image->HoldEncoded(data, kind == "png" ? ImageFormat::Png : ImageFormat::Gif);
-      const std::int32_t slot = c.JpegCounter;
-      c.StoreJpeg(std::move(image));
-      c.SetEntry(slot, kind);
-      c.AdvanceJpeg();
-    } else if (kind == "bmp") {
-      const std::int32_t slot = c.BitmapCounter;
-      c.StoreBitmap(std::make_unique<MemoryStream>(ToVector(bytes)));
-      c.SetEntry(slot, kind);
-      c.AdvanceBitmap();
-    } else {
-      const std::int32_t slot = c.SoundCounter;
-      c.StoreSound(std::make_unique<MemoryStream>(ToVector(bytes)));
-      c.SetEntry(slot, kind);
-      c.AdvanceSound();
-    }
-    form->AppendLine(line);
+    ItemKind k = ItemKind::kNone;
+    for (const ItemKind candidate : {ItemKind::kJpeg, ItemKind::kPng, ItemKind::kGif, ItemKind::kBitmap,
+                                     ItemKind::kWav, ItemKind::kMp3})
+      if (KindText(candidate) == kind) k = candidate;
+    form->ItemAdded(form->catalogue().Add(Item{line, k, ItemBytes(ToVector(bytes)), {}}));
   }
 
   std::vector<Shown> Errors() const {

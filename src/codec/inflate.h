@@ -1,0 +1,84 @@
+#pragma once
+// zlib inflation (RFC 1950). The output grows with what the data actually
+// yields, never on the strength of a length that a file merely claims:
+// deflate expands at most about 1032:1, so a buffer is never reserved beyond
+// that bound.
+//
+// A complete, sound stream is decoded in one pass by libdeflate, which is
+// markedly faster than zlib. Anything else (a stream cut short, damaged,
+// longer than the room given, or wanting a preset dictionary) is decoded by
+// zlib from the start, because only zlib's incremental decoder says how far
+// good data went and yields those bytes; the results are the same bytes and
+// the same status either way.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/movie_bytes.h"
+
+struct libdeflate_decompressor;
+
+namespace quarrimo {
+
+struct InflateResult {
+  enum class Status {
+    StreamEnd,   // the zlib stream ended (possibly before max_output bytes)
+    OutputFull,  // max_output bytes were produced before the stream ended
+    Truncated,   // the input ran out in the middle of the stream
+    Corrupt,     // zlib rejected the data; `message` holds its text
+  };
+  Status status = Status::StreamEnd;
+  std::size_t produced = 0;  // bytes appended to the output
+  std::string message;       // zlib's own text for Corrupt and Truncated
+
+  bool damaged() const { return status == Status::Truncated || status == Status::Corrupt; }
+};
+
+// The most a deflate stream of `compressed` bytes can expand to.
+std::size_t MaxInflatedSize(std::size_t compressed);
+
+// Appends at most `max_output` inflated bytes of the zlib stream `input` to
+// `out`. Bytes produced before an error stay in `out`.
+InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output,
+                            std::vector<std::uint8_t>& out);
+// The same into a buffer that is not zero-filled as it grows.
+InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out);
+
+// Inflates the zlib stream `input` into `out`, at most out.size() bytes
+// (OutputFull when the stream holds more). What `out` holds beyond the
+// `produced` bytes afterwards is unspecified.
+InflateResult InflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out);
+
+// InflateInto and InflateAppend for many streams: keeps the fast decoder's
+// state between them, which costs more to set up than a small bitmap takes
+// to inflate.
+class Inflater {
+ public:
+  Inflater();
+  ~Inflater();
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  InflateResult Into(std::span<const std::uint8_t> input, std::span<std::uint8_t> out);
+  InflateResult Append(std::span<const std::uint8_t> input, std::size_t max_output, std::vector<std::uint8_t>& out);
+  InflateResult Append(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out);
+
+ private:
+  template <class Buffer>
+  InflateResult AppendTo(std::span<const std::uint8_t> input, std::size_t max_output, Buffer& out);
+
+  struct FreeDecompressor {
+    void operator()(libdeflate_decompressor* d) const;
+  };
+  // Null when it could not be made: zlib then does it all.
+  std::unique_ptr<libdeflate_decompressor, FreeDecompressor> fast_;
+};
+
+// The same with zlib alone: the reference that the fast path must match.
+InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out);
+
+}  // namespace quarrimo

@@ -1,0 +1,214 @@
+#include "codec/jpeg_decoder.h"
+
+// jpeglib.h expects FILE and size_t to be declared before it.
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace quarrimo {
+namespace {
+
+// libjpeg reports an error by calling error_exit, which must not return. We
+// jump back to the setjmp of the function that called into libjpeg, release
+// the decompressor there and hand the message number up; the caller throws.
+// Everything live across such a jump (this struct, which the caller owns, and
+// the locals of the guarded functions) is a plain C object, so the jump skips
+// no destructor. Value-initialise it: a zeroed decompressor is safe to destroy
+// even when creating it is what failed.
+struct Decompressor {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr errors;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpBack(j_common_ptr cinfo) {
+  std::longjmp(static_cast<Decompressor*>(cinfo->client_data)->jump, 1);
+}
+
+// Warnings are counted (num_warnings) but never printed: a library has no
+// business writing to stderr.
+void Quiet(j_common_ptr) {}
+
+void Prepare(Decompressor& d) {
+  d.cinfo.err = jpeg_std_error(&d.errors);
+  d.errors.error_exit = JumpBack;
+  d.errors.output_message = Quiet;
+  d.cinfo.client_data = &d;  // jpeg_create_decompress keeps err and client_data
+}
+
+// A libjpeg data source over the held pieces, read where they lie. At the end
+// of the data it inserts an EOI and warns, as libjpeg's own memory source
+// does, so pieces decode exactly as the same bytes joined would.
+struct PieceSource {
+  jpeg_source_mgr manager;
+  const ByteView* pieces;
+  std::size_t count;
+  std::size_t next;
+};
+
+void NoOp(j_decompress_ptr) {}
+
+boolean NextPiece(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<PieceSource*>(cinfo->src);
+  while (src->next < src->count && src->pieces[src->next].empty()) ++src->next;
+  if (src->next < src->count) {
+    const ByteView piece = src->pieces[src->next++];
+    src->manager.next_input_byte = piece.data();
+    src->manager.bytes_in_buffer = piece.size();
+    return TRUE;
+  }
+  static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+  WARNMS(cinfo, JWRN_JPEG_EOF);
+  src->manager.next_input_byte = kEndOfImage;
+  src->manager.bytes_in_buffer = 2;
+  return TRUE;
+}
+
+void SkipBytes(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* m = cinfo->src;
+  if (count <= 0) return;
+  auto left = static_cast<std::size_t>(count);
+  while (left > m->bytes_in_buffer) {
+    left -= m->bytes_in_buffer;
+    NextPiece(cinfo);
+  }
+  m->next_input_byte += left;
+  m->bytes_in_buffer -= left;
+}
+
+// `src` must outlive the decompressor's use of it; it is a plain C object,
+// safe across the error jump.
+void UsePieces(Decompressor& d, PieceSource& src, JpegData pieces) {
+  src = PieceSource{};
+  src.manager.init_source = NoOp;
+  src.manager.fill_input_buffer = NextPiece;
+  src.manager.skip_input_data = SkipBytes;
+  src.manager.resync_to_restart = jpeg_resync_to_restart;
+  src.manager.term_source = NoOp;
+  src.pieces = pieces.data();
+  src.count = pieces.size();
+  d.cinfo.src = &src.manager;
+  // As libjpeg's memory source does: no data at all is its own error.
+  std::size_t total = 0;
+  for (const ByteView piece : pieces) total += piece.size();
+  if (total == 0) ERREXIT(&d.cinfo, JERR_INPUT_EMPTY);
+}
+
+struct HeaderFacts {
+  JDIMENSION width;
+  JDIMENSION height;
+  J_COLOR_SPACE color_space;
+  bool adobe;  // an APP14 "Adobe" segment: its CMYK is stored inverted
+};
+
+// False when libjpeg gave up; its message number is then in d.errors.msg_code.
+bool ReadHeader(Decompressor& d, JpegData pieces, HeaderFacts& facts) {
+  PieceSource src;
+  Prepare(d);
+  if (setjmp(d.jump) != 0) {
+    jpeg_destroy_decompress(&d.cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&d.cinfo);
+  UsePieces(d, src, pieces);
+  jpeg_read_header(&d.cinfo, TRUE);
+  facts = {d.cinfo.image_width, d.cinfo.image_height, d.cinfo.jpeg_color_space, d.cinfo.saw_Adobe_marker != 0};
+  jpeg_destroy_decompress(&d.cinfo);
+  return true;
+}
+
+struct DecodeTarget {
+  J_COLOR_SPACE out_color_space;
+  int components;
+  JDIMENSION width;
+  JDIMENSION height;
+  std::uint8_t* pixels;  // room for width × height × components bytes
+  long* warnings;
+};
+
+// Decodes every scanline into target.pixels. False when libjpeg gave up, as
+// for ReadHeader.
+bool DecodeInto(Decompressor& d, JpegData pieces, const DecodeTarget& target) {
+  PieceSource src;
+  Prepare(d);
+  if (setjmp(d.jump) != 0) {
+    jpeg_destroy_decompress(&d.cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&d.cinfo);
+  UsePieces(d, src, pieces);
+  jpeg_read_header(&d.cinfo, TRUE);
+  d.cinfo.out_color_space = target.out_color_space;
+  jpeg_start_decompress(&d.cinfo);
+  // The same bytes were read with the same settings a moment ago; anything
+  // else would write outside the buffer, so it stops here.
+  if (d.cinfo.output_width != target.width || d.cinfo.output_height != target.height ||
+      d.cinfo.output_components != target.components)
+    ERREXIT(&d.cinfo, JERR_BUFFER_SIZE);
+  const std::size_t row_bytes = std::size_t{target.width} * static_cast<std::size_t>(target.components);
+  while (d.cinfo.output_scanline < d.cinfo.output_height) {
+    JSAMPROW row = target.pixels + std::size_t{d.cinfo.output_scanline} * row_bytes;
+    jpeg_read_scanlines(&d.cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&d.cinfo);
+  *target.warnings = d.errors.num_warnings;
+  jpeg_destroy_decompress(&d.cinfo);
+  return true;
+}
+
+// libjpeg cannot turn CMYK into RGB, so it is done here. Adobe's programs
+// store CMYK inverted (255 = no ink) and mark such files with their APP14
+// segment; without that mark the values are taken as amounts of ink.
+void CmykToRgbInPlace(std::vector<std::uint8_t>& px, bool inverted) {
+  std::size_t out = 0;
+  for (std::size_t in = 0; in + 4 <= px.size(); in += 4) {
+    unsigned light[4];
+    for (int i = 0; i < 4; ++i) light[i] = inverted ? px[in + i] : 255u - px[in + i];
+    for (int i = 0; i < 3; ++i) px[out++] = static_cast<std::uint8_t>((light[i] * light[3] + 127) / 255);
+  }
+  px.resize(out);
+}
+
+int ToInt(std::uint64_t v) { return v <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(v) : 0; }
+
+}  // namespace
+
+JpegError::JpegError(int code) : std::runtime_error("JPEG error #" + std::to_string(code)), code_(code) {}
+
+JpegSize ReadJpegHeader(JpegData pieces) {
+  Decompressor d{};
+  HeaderFacts facts{};
+  if (!ReadHeader(d, pieces, facts)) throw JpegError(d.errors.msg_code);
+  return {ToInt(facts.width), ToInt(facts.height)};
+}
+
+DecodedPixels DecodeJpeg(JpegData pieces, std::uint64_t max_pixels) {
+  Decompressor d{};
+  HeaderFacts facts{};
+  if (!ReadHeader(d, pieces, facts)) throw JpegError(d.errors.msg_code);
+  if (std::uint64_t{facts.width} * facts.height > max_pixels) throw JpegError(JERR_IMAGE_TOO_BIG);
+
+  const bool cmyk = facts.color_space == JCS_CMYK || facts.color_space == JCS_YCCK;
+  DecodedPixels out;
+  out.width = ToInt(facts.width);
+  out.height = ToInt(facts.height);
+  const int components = cmyk ? 4 : 3;
+  out.rgb.resize(std::size_t{facts.width} * facts.height * static_cast<std::size_t>(components));
+  long warnings = 0;
+  const DecodeTarget target{cmyk ? JCS_CMYK : JCS_RGB, components, facts.width, facts.height, out.rgb.data(),
+                            &warnings};
+  Decompressor decoder{};
+  if (!DecodeInto(decoder, pieces, target)) throw JpegError(decoder.errors.msg_code);
+  if (cmyk) CmykToRgbInPlace(out.rgb, facts.adobe);
+  out.warnings = static_cast<int>(std::min<long>(warnings, std::numeric_limits<int>::max()));
+  return out;
+}
+
+}  // namespace quarrimo

@@ -1,0 +1,51 @@
+#pragma once
+// JPEG decoding with libjpeg, over data that may lie in several pieces (an
+// image assembled from parts of a movie is read where the parts lie, as if
+// they were joined). Nothing here prints: libjpeg's warnings are counted.
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/bytes.h"
+
+namespace quarrimo {
+
+// The pieces that, one after the other, make the JPEG data.
+using JpegData = std::span<const ByteView>;
+
+// A decoder error, with libjpeg's message number: "JPEG error #%d".
+class JpegError : public std::runtime_error {
+ public:
+  explicit JpegError(int code);
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+struct JpegSize {
+  int width = 0;
+  int height = 0;
+};
+
+// Parses the header (up to the first scan) and gives the picture's size;
+// throws JpegError when libjpeg rejects it.
+JpegSize ReadJpegHeader(JpegData pieces);
+
+struct DecodedPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // 3 bytes per pixel, top row first, rows packed
+  // Corrupt-data warnings libjpeg raised on the way (a truncated scan, say):
+  // the picture is still complete in size, but parts of it may be grey.
+  int warnings = 0;
+};
+
+// Decodes the whole picture to RGB (greyscale and CMYK pictures converted).
+// Throws JpegError on damaged data, and for a picture above `max_pixels`
+// rather than allocate whatever its header claims.
+DecodedPixels DecodeJpeg(JpegData pieces, std::uint64_t max_pixels);
+
+}  // namespace quarrimo

@@ -1,0 +1,50 @@
+#pragma once
+// Opening one movie: read the file, accept its header and decompress it
+// (swf/movie.h), then walk its tags into the catalogue, telling the front
+// end of every item and, at the end, of what went wrong.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "extract/catalogue.h"
+#include "extract/front_end.h"
+#include "platform/bytes.h"
+#include "platform/limits.h"
+#include "platform/movie_bytes.h"
+#include "swf/problem.h"
+
+namespace quarrimo {
+
+class SwfExtractor {
+ public:
+  SwfExtractor(Catalogue& catalogue, FrontEnd& ui, Limits limits = {})
+      : catalogue_(catalogue), ui_(ui), limits_(limits) {}
+
+  // Opens one movie and fills the catalogue and the resource list. True when
+  // the header was accepted and the tags were walked; false when the file was
+  // unreadable or is no movie we can read (a problem says which).
+  bool ExtractSwf(const std::filesystem::path& path);
+
+  // The same, for a file already in memory (everything after the read).
+  bool ExtractSwfFromBytes(ByteView file);
+
+  std::uint32_t SwfSize() const { return FSwfSize; }
+  const Limits& limits() const { return limits_; }
+  void SetLimits(const Limits& limits) { limits_ = limits; }
+
+ private:
+  bool AcceptMovie(MovieBytes file);
+  bool WalkTags(std::uint32_t first);
+  bool Finish(bool result);
+
+  Catalogue& catalogue_;
+  FrontEnd& ui_;
+  Limits limits_;
+  std::shared_ptr<MovieBytes> FSwfData;  // the movie, uncompressed; items share it
+  std::uint32_t FSwfSize = 0;
+  std::vector<Problem> problems_;  // of the open under way
+};
+
+}  // namespace quarrimo

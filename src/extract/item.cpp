@@ -1,0 +1,18 @@
+#include "extract/item.h"
+
+namespace quarrimo {
+
+std::string_view KindText(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::kJpeg: return "jpg";
+    case ItemKind::kPng: return "png";
+    case ItemKind::kGif: return "gif";
+    case ItemKind::kBitmap: return "bmp";
+    case ItemKind::kWav: return "WAV";
+    case ItemKind::kMp3: return "MP3";
+    case ItemKind::kNone: break;
+  }
+  return "";
+}
+
+}  // namespace quarrimo

@@ -1,0 +1,49 @@
+#pragma once
+// One item of a movie: the line the resource list shows, its kind, its bytes
+// (what saving it writes) and where in the movie it came from. An item
+// travels whole, from the handler that makes it to the catalogue, the front
+// ends, the preview and the saved file.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "extract/item_bytes.h"
+
+namespace quarrimo {
+
+enum class ItemKind : std::uint8_t {
+  kNone,    // a sound of a format not recognised: listed, never previewed or saved
+  kJpeg,    // a JPEG file, as assembled from the movie
+  kPng,     // a PNG file that an image tag carries whole
+  kGif,     // a GIF file that an image tag carries whole
+  kBitmap,  // a BMP file built from a lossless bitmap
+  kWav,     // sound data of an uncompressed or ADPCM sound, as the movie stores it
+  kMp3,     // MP3 sound data, as the movie stores it
+};
+
+// The kind as the list and the save dialog show it, and as the saved file's
+// extension: "jpg", "png", "gif", "bmp", "WAV", "MP3", or empty for kNone.
+std::string_view KindText(ItemKind kind);
+
+// Where an item came from: the tag that holds its bytes (for a sound stream,
+// its head, or its first block when it has none), the character it defines
+// (0 for sound streams), and that tag's header offset in the movie.
+struct ItemOrigin {
+  std::uint16_t tag = 0;
+  std::uint16_t character = 0;
+  std::uint64_t offset = 0;
+};
+
+struct Item {
+  std::string line;
+  ItemKind kind = ItemKind::kNone;
+  ItemBytes bytes;
+  ItemOrigin origin;
+
+  std::string_view Kind() const { return KindText(kind); }
+  // Items of an unrecognised format have nothing to save.
+  bool Saveable() const { return kind != ItemKind::kNone; }
+};
+
+}  // namespace quarrimo

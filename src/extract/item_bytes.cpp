@@ -1,0 +1,60 @@
+#include "extract/item_bytes.h"
+
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
+namespace quarrimo {
+
+ItemBytes::ItemBytes(std::vector<std::uint8_t> owned) : size_(owned.size()) { Own(std::move(owned)); }
+
+ItemBytes ItemBytes::Owning(std::shared_ptr<const void> keep, ByteView bytes) {
+  ItemBytes item;
+  item.source_ = std::move(keep);
+  if (!bytes.empty()) item.pieces_.push_back(bytes);
+  item.size_ = bytes.size();
+  return item;
+}
+
+ItemBytes::ItemBytes(std::shared_ptr<const void> keep, ByteView buffer, std::vector<ByteView> pieces)
+    : source_(std::move(keep)), borrowed_(true) {
+  if (!source_) throw std::logic_error("ItemBytes: pieces without their buffer");
+  const std::uint8_t* begin = buffer.data();
+  const std::uint8_t* end = begin + buffer.size();
+  const std::less_equal<const std::uint8_t*> at_or_before;
+  for (const ByteView piece : pieces) {
+    if (piece.empty()) continue;
+    if (!at_or_before(begin, piece.data()) || !at_or_before(piece.data() + piece.size(), end))
+      throw std::logic_error("ItemBytes: a piece outside its buffer");
+    pieces_.push_back(piece);
+    size_ += piece.size();
+  }
+}
+
+void ItemBytes::Own(std::vector<std::uint8_t> bytes) const {
+  auto owned = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  pieces_.clear();
+  if (!owned->empty()) pieces_.push_back(*owned);
+  source_ = std::move(owned);
+  borrowed_ = false;
+}
+
+ByteView ItemBytes::Contiguous() const {
+  if (pieces_.empty()) return {};
+  if (pieces_.size() == 1) return pieces_.front();
+  std::vector<std::uint8_t> joined;
+  joined.reserve(size_);
+  for (const ByteView piece : pieces_) joined.insert(joined.end(), piece.begin(), piece.end());
+  Own(std::move(joined));
+  return pieces_.front();
+}
+
+void ItemBytes::Detach() {
+  if (!borrowed_) return;
+  std::vector<std::uint8_t> copy;
+  copy.reserve(size_);
+  for (const ByteView piece : pieces_) copy.insert(copy.end(), piece.begin(), piece.end());
+  Own(std::move(copy));
+}
+
+}  // namespace quarrimo

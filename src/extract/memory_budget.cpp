@@ -1,0 +1,25 @@
+#include "extract/memory_budget.h"
+
+#include <algorithm>
+
+#include "platform/memory.h"
+#include "swf/problem.h"
+
+namespace quarrimo {
+
+void MemoryBudget::Require(std::uint64_t keep, std::uint64_t scratch, std::uint16_t character) {
+  const std::uint64_t need = keep + scratch;
+  if (!limit_ && !asked_system_ && used_ + need > ask_above_) {
+    asked_system_ = true;
+    // What is booked so far is already allocated, so no longer available.
+    if (const auto available = SystemAvailableMemory()) limit_ = used_ + *available / 2;
+  }
+  if (limit_ && used_ + need > *limit_) {
+    Problem p{ProblemCode::kOutOfMemory, std::nullopt, std::nullopt, character,
+              {need, *limit_ - std::min(used_, *limit_)}, {}};
+    throw ProblemError(std::move(p));
+  }
+  used_ += keep;
+}
+
+}  // namespace quarrimo

@@ -1,0 +1,47 @@
+#pragma once
+// The system's own texts, and the words for each problem: what both front
+// ends show the user, so that the window's boxes and the command line's
+// messages read the same.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "swf/problem.h"
+
+namespace quarrimo {
+
+inline constexpr const char* kContactAddress = "support@quarrimo.example";
+inline constexpr const char* kMessageCaption = "消息";
+inline constexpr const char* kFileAccessError = "文件访问错误";
+inline constexpr const char* kNotSwfFile = "这个文件不是SWF文件";
+inline constexpr const char* kStatusComplete = "Crack complete!";
+inline constexpr const char* kStatusWrong = "wrong";
+
+std::string VersionMessage();
+
+// A movie that breaks off before its End tag; `why` says where and how.
+std::string DamagedMovieMessage(const std::string& why);
+
+// Tags whose reading failed were skipped; `first_error` is the first one's text.
+std::string SkippedTagsMessage(std::size_t count, const std::string& first_error);
+
+// One problem in a sentence: a refusal or a damaged movie as its message
+// says it, a skipped tag as "标签 <code>，偏移 <offset>：" and what went wrong.
+std::string ProblemText(const Problem& problem);
+
+// One message to the user: the plain message dialog (no caption: the
+// application title) or a box with its own caption.
+struct UserMessage {
+  std::string text;
+  std::string caption;
+  bool operator==(const UserMessage&) const = default;
+};
+
+// The messages that tell the user of `problems`: a refusal alone, or the
+// damage first and then one message for all the skipped tags, naming the
+// first of them.
+std::vector<UserMessage> MessagesFor(std::span<const Problem> problems);
+
+}  // namespace quarrimo

@@ -1,0 +1,56 @@
+#pragma once
+// Every limit Quarrimo keeps, each with its reason, in one value. The front
+// end makes it (the command line lets the user set the memory limit) and
+// passes it down to whatever reads untrusted data; nothing below keeps a
+// limit of its own.
+
+#include <cstdint>
+#include <optional>
+
+namespace quarrimo {
+
+struct Limits {
+  static constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+  // What the items of one walk that outgrow the movie's own bytes (decoded
+  // bitmaps) may take together. A bitmap's zlib data inflates up to 1032:1,
+  // and inside a compressed movie that data is itself inflated 1032:1, so a
+  // 2 KB file can really yield a gigabyte of pixels; an item that would
+  // overdraw the budget is refused with a clear message rather than letting
+  // the system kill the program with every item already found. Unset: half
+  // of what the system has available, asked once the items pass
+  // `ask_system_above` (so that ordinary movies never ask).
+  std::optional<std::uint64_t> memory;
+  std::uint64_t ask_system_above = 64 * kMiB;
+
+  // Zero padding of lossless bitmaps per walk. Short data is no failure (what
+  // it leaves out reads as zeros), but whatever of a bitmap lies beyond what
+  // its data can possibly inflate to is built on the strength of its claimed
+  // size alone. This is room for any picture whose data is genuinely cut
+  // short, so that neither one huge claim nor a flood of small ones without
+  // data makes gigabytes of zeros.
+  std::uint64_t bitmap_padding = 64 * kMiB;
+
+  // The largest picture decoded for the preview, in pixels (8192 × 8192, room
+  // for the largest bitmap a Flash player shows), rather than allocating
+  // whatever a header claims. A larger picture is still listed and saved.
+  std::uint64_t decoded_pixels = std::uint64_t{1} << 26;
+
+  // Browser caches. A cached movie larger than this is not copied out (SWF
+  // players of the time loaded far smaller ones).
+  std::uint64_t cached_movie_bytes = 256 * kMiB;
+  // Far beyond real cache keys, response infos and entry metadata: a larger
+  // claim in an entry file is damage, and the entry is passed over.
+  std::uint32_t cache_key_bytes = 256u << 10;
+  std::uint32_t cache_response_info_bytes = 4u << 20;  // Chromium's stream 0
+  std::uint64_t cache_metadata_bytes = 4 * kMiB;       // Firefox caps the elements at 64 KiB
+  std::uint32_t cache_entry_info_bytes = 1u << 20;     // one WinInet entry with its strings
+  // Our own record of the copies made from the caches.
+  std::uint64_t copy_manifest_bytes = 16 * kMiB;
+
+  // The settings marker is a few bytes; a file far beyond that is not ours
+  // to rewrite.
+  std::uint64_t marker_bytes = kMiB;
+};
+
+}  // namespace quarrimo

@@ -1,0 +1,66 @@
+#include "swf/movie.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "codec/inflate.h"
+
+namespace quarrimo {
+namespace {
+
+constexpr std::uint8_t kFirstSupportedVersion = 5;
+
+OpenedMovie Refuse(OpenedMovie movie, ProblemCode code, std::vector<std::uint64_t> figures = {}) {
+  movie.refusal = Problem{code, std::nullopt, std::nullopt, std::nullopt, std::move(figures), {}};
+  return movie;
+}
+
+}  // namespace
+
+std::uint32_t RectBytes(std::uint8_t first_byte) {
+  const std::uint32_t nbits = first_byte >> 3;
+  const std::uint32_t bits = 4 * nbits + 5;
+  return (bits + 7) / 8;
+}
+
+std::uint32_t FirstTagOffset(std::uint8_t rect_first_byte) { return 12 + RectBytes(rect_first_byte); }
+
+OpenedMovie OpenMovie(MovieBytes file) {
+  OpenedMovie movie;
+  movie.file_length = static_cast<std::uint32_t>(std::min<std::size_t>(file.size(), UINT32_MAX));
+
+  if (file.size() >= 4 && file[3] < kFirstSupportedVersion)
+    return Refuse(std::move(movie), ProblemCode::kVersionUnsupported, {file[3]});
+  if (file.size() < kSwfHeaderSize) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+  const std::uint32_t file_length = LoadLe32(file.data() + 4);
+  movie.file_length = file_length;
+
+  const bool plain = std::memcmp(file.data(), "FWS", 3) == 0;
+  const bool compressed = std::memcmp(file.data(), "CWS", 3) == 0;
+  if (!plain && !compressed) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+
+  if (compressed) {
+    if (file_length < kSwfHeaderSize) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+    // The compressed stream must live apart from the buffer it inflates into.
+    MovieBytes inflated;
+    const ByteView body = ByteView(file).subspan(kSwfHeaderSize);
+    inflated.reserve(kSwfHeaderSize);
+    inflated.assign(file.begin(), file.begin() + kSwfHeaderSize);
+    const InflateResult r = InflateAppend(body, file_length - kSwfHeaderSize, inflated);
+    if (r.damaged())
+      movie.damage = Problem{ProblemCode::kCompressedBodyDamaged, std::nullopt, std::nullopt, std::nullopt, {},
+                             "zlib: " + r.message};
+    file = std::move(inflated);
+  }
+
+  if (file.size() <= kSwfHeaderSize) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+  const std::uint32_t first = FirstTagOffset(file[kSwfHeaderSize]);
+  if (file.size() < first) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+  movie.first_tag = first;
+  movie.data = std::make_shared<MovieBytes>(std::move(file));
+  return movie;
+}
+
+}  // namespace quarrimo

@@ -1,0 +1,46 @@
+#pragma once
+// A movie's header and its decompression: from the bytes of a file to the
+// uncompressed movie whose tags can be walked.
+//
+// Header (multi-byte fields little-endian): signature "FWS" (plain) or "CWS"
+// (zlib from byte 8 on), version, FileLength (the uncompressed movie, header
+// included), then the frame-size RECT, frame rate and frame count, then the
+// first tag. Bytes 0-7 are stored uncompressed in both forms.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/bytes.h"
+#include "platform/movie_bytes.h"
+#include "swf/problem.h"
+
+namespace quarrimo {
+
+inline constexpr std::size_t kSwfHeaderSize = 8;  // signature, version, FileLength
+
+// RectBytes of a RECT whose first byte is `first_byte`: 5 + 4 × Nbits bits,
+// whole bytes, with Nbits in the byte's top 5 bits.
+std::uint32_t RectBytes(std::uint8_t first_byte);
+// Offset of the first tag header: 12 + RectBytes.
+std::uint32_t FirstTagOffset(std::uint8_t rect_first_byte);
+
+struct OpenedMovie {
+  // Set when the movie cannot be read at all (kVersionUnsupported, kNotSwf).
+  std::optional<Problem> refusal;
+  // The file's size until the version is accepted, then the header's FileLength.
+  std::uint32_t file_length = 0;
+  // The movie, uncompressed, header included; shared so that items can point into it.
+  std::shared_ptr<MovieBytes> data;
+  std::uint32_t first_tag = 0;
+  // Set when a compressed body broke off or was corrupt: `data` then holds
+  // what it yielded up to the damage.
+  std::optional<Problem> damage;
+};
+
+// Checks the header of `file` and decompresses its body. The version is
+// checked before the signature, so any file whose fourth byte is below 5
+// gets the version refusal, SWF or not.
+OpenedMovie OpenMovie(MovieBytes file);
+
+}  // namespace quarrimo

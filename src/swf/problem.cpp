@@ -1,0 +1,28 @@
+#include "swf/problem.h"
+
+namespace quarrimo {
+
+std::string_view ProblemCodeName(ProblemCode code) {
+  switch (code) {
+    case ProblemCode::kFileUnreadable: return "file-unreadable";
+    case ProblemCode::kVersionUnsupported: return "version-unsupported";
+    case ProblemCode::kNotSwf: return "not-swf";
+    case ProblemCode::kCompressedBodyDamaged: return "compressed-body-damaged";
+    case ProblemCode::kMovieBrokenOff: return "movie-broken-off";
+    case ProblemCode::kTagPastEnd: return "tag-past-end";
+    case ProblemCode::kTagTruncated: return "tag-truncated";
+    case ProblemCode::kJpegNoScan: return "jpeg-no-scan";
+    case ProblemCode::kJpegNoImageStart: return "jpeg-no-image-start";
+    case ProblemCode::kJpegNoScanForTables: return "jpeg-no-scan-for-tables";
+    case ProblemCode::kJpegRejected: return "jpeg-rejected";
+    case ProblemCode::kBitmapTooLarge: return "bitmap-too-large";
+    case ProblemCode::kBitmapUnbacked: return "bitmap-unbacked";
+    case ProblemCode::kBitmapDataCorrupt: return "bitmap-data-corrupt";
+    case ProblemCode::kSoundTooShort: return "sound-too-short";
+    case ProblemCode::kOutOfMemory: return "out-of-memory";
+    case ProblemCode::kUnexpected: break;
+  }
+  return "unexpected";
+}
+
+}  // namespace quarrimo

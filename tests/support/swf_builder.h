@@ -1,0 +1,124 @@
+#pragma once
+// The one SWF writer of tests, fuzz seeds, the sample tool and the benchmark
+// generator: the pieces of a movie's bytes, and a small builder so that a
+// test reads like the movie:
+//   SwfBuilder().Tag(21, Concat(U16(3), jpeg)).End().Cws()
+// The generator streams huge movies itself, from the same pieces.
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quarrimo::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+inline Bytes U8(std::uint8_t v) { return {v}; }
+inline Bytes U16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
+inline Bytes U32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+          static_cast<std::uint8_t>(v >> 24)};
+}
+inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes Repeat(std::uint8_t v, std::size_t n) { return Bytes(n, v); }
+
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+inline Bytes ZlibCompress(const Bytes& data, int level = 6) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  Bytes out(size);
+  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level) != Z_OK)
+    throw std::runtime_error("compress2 failed");
+  out.resize(size);
+  return out;
+}
+
+// A tag header in the short form (lengths below 63) or the long form.
+inline Bytes TagHeader(std::uint16_t code, std::size_t length, bool long_form = false) {
+  if (!long_form && length < 63) return U16(static_cast<std::uint16_t>((code << 6) | length));
+  return Concat({U16(static_cast<std::uint16_t>((code << 6) | 63)), U32(static_cast<std::uint32_t>(length))});
+}
+
+// A whole tag, header and body.
+inline Bytes TagBytes(std::uint16_t code, const Bytes& body, bool long_form = false) {
+  return Concat({TagHeader(code, body.size(), long_form), body});
+}
+
+// The 8 bytes that both storage forms keep uncompressed.
+inline Bytes MovieHeader(const char* signature, std::uint8_t version, std::uint32_t file_length) {
+  return Concat({Text(signature), U8(version), U32(file_length)});
+}
+
+// A RECT record: Nbits, then the four coordinates in twips, packed most
+// significant bit first.
+inline Bytes Rect(std::uint8_t nbits, std::int32_t x_min = 0, std::int32_t x_max = 0, std::int32_t y_min = 0,
+                  std::int32_t y_max = 0) {
+  Bytes rect;
+  int used = 8;  // bits used in the last byte
+  auto put = [&](std::uint32_t value, int bits) {
+    for (int b = bits - 1; b >= 0; --b) {
+      if (used == 8) {
+        rect.push_back(0);
+        used = 0;
+      }
+      if ((value >> b) & 1u) rect.back() = static_cast<std::uint8_t>(rect.back() | (0x80 >> used));
+      ++used;
+    }
+  };
+  put(nbits, 5);
+  for (std::int32_t v : {x_min, x_max, y_min, y_max}) put(static_cast<std::uint32_t>(v), nbits);
+  return rect;
+}
+
+// What follows the 8-byte header: the frame-size RECT, the frame rate (8.8
+// fixed point) and the frame count.
+inline Bytes FrameHeader(const Bytes& rect, std::uint16_t frame_rate_8_8, std::uint16_t frame_count) {
+  return Concat({rect, U16(frame_rate_8_8), U16(frame_count)});
+}
+
+class SwfBuilder {
+ public:
+  SwfBuilder& Version(std::uint8_t v) { version_ = v; return *this; }
+  // The RECT's first byte (Nbits in its top 5 bits); the rest of the RECT is zero.
+  SwfBuilder& RectNbits(std::uint8_t nbits) { nbits_ = nbits; return *this; }
+  SwfBuilder& FileLength(std::uint32_t length) { file_length_ = length; return *this; }
+
+  SwfBuilder& Tag(std::uint16_t code, const Bytes& body) { return Raw(Concat({TagHeader(code, body.size()), body})); }
+  SwfBuilder& LongTag(std::uint16_t code, const Bytes& body) {
+    return Raw(Concat({TagHeader(code, body.size(), true), body}));
+  }
+  SwfBuilder& End() { return Raw(U16(0)); }
+  SwfBuilder& Raw(const Bytes& bytes) {
+    tags_.insert(tags_.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+
+  // Everything after the 8-byte header: RECT, frame rate, frame count, tags.
+  Bytes Body() const { return Concat({FrameHeader(Rect(nbits_), 0x0C00, 1), tags_}); }
+  Bytes Fws() const { return Assemble("FWS", Body()); }
+  Bytes Cws() const { return Assemble("CWS", ZlibCompress(Body())); }
+
+ private:
+  Bytes Assemble(const char* signature, const Bytes& rest) const {
+    const auto length = file_length_.value_or(static_cast<std::uint32_t>(8 + Body().size()));
+    return Concat({MovieHeader(signature, version_, length), rest});
+  }
+
+  std::uint8_t version_ = 10;
+  std::uint8_t nbits_ = 15;
+  std::optional<std::uint32_t> file_length_;
+  Bytes tags_;
+};
+
+}  // namespace quarrimo::test
