@@ -1,5 +1,7 @@
 #include "floor_io.h"
 
+#include "platform/bytes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,11 +20,6 @@ constexpr std::size_t kHeader = 8;
 
 std::runtime_error SystemError(const std::string& what, const std::filesystem::path& path) {
   return std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
-}
-
-std::uint32_t LoadU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 }  // namespace
@@ -56,7 +53,7 @@ RawBuffer LoadMovieFloor(const std::filesystem::path& path) {
   if (std::memcmp(file.data.get(), "FWS", 3) == 0) return file;
   if (std::memcmp(file.data.get(), "CWS", 3) != 0) throw std::runtime_error(path.string() + ": not a movie");
 
-  const std::uint32_t file_length = LoadU32(file.data.get() + 4);
+  const std::uint32_t file_length = LoadLe32(file.data.get() + 4);
   if (file_length < kHeader) throw std::runtime_error(path.string() + ": FileLength below 8");
   RawBuffer movie;
   movie.data.reset(new std::uint8_t[file_length]);

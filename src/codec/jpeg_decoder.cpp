@@ -108,8 +108,12 @@ struct HeaderFacts {
   bool adobe;  // an APP14 "Adobe" segment: its CMYK is stored inverted
 };
 
-// False when libjpeg gave up; its message number is then in d.errors.msg_code.
-bool ReadHeader(Decompressor& d, JpegData pieces, HeaderFacts& facts) {
+// Runs `work` on a decompressor reading `pieces`, with libjpeg's errors
+// jumping back here: the one place that calls setjmp. `work` and `context`
+// are plain C (a function pointer and what it points at), safe across the
+// jump. False when libjpeg gave up; its message number is then in
+// d.errors.msg_code.
+bool WithDecompressor(Decompressor& d, JpegData pieces, void (*work)(Decompressor&, void*), void* context) {
   PieceSource src;
   Prepare(d);
   if (setjmp(d.jump) != 0) {
@@ -119,9 +123,19 @@ bool ReadHeader(Decompressor& d, JpegData pieces, HeaderFacts& facts) {
   jpeg_create_decompress(&d.cinfo);
   UsePieces(d, src, pieces);
   jpeg_read_header(&d.cinfo, TRUE);
-  facts = {d.cinfo.image_width, d.cinfo.image_height, d.cinfo.jpeg_color_space, d.cinfo.saw_Adobe_marker != 0};
+  work(d, context);
   jpeg_destroy_decompress(&d.cinfo);
   return true;
+}
+
+bool ReadHeader(Decompressor& d, JpegData pieces, HeaderFacts& facts) {
+  return WithDecompressor(
+      d, pieces,
+      [](Decompressor& dd, void* out) {
+        *static_cast<HeaderFacts*>(out) = {dd.cinfo.image_width, dd.cinfo.image_height, dd.cinfo.jpeg_color_space,
+                                           dd.cinfo.saw_Adobe_marker != 0};
+      },
+      &facts);
 }
 
 struct DecodeTarget {
@@ -133,34 +147,28 @@ struct DecodeTarget {
   long* warnings;
 };
 
-// Decodes every scanline into target.pixels. False when libjpeg gave up, as
-// for ReadHeader.
+// Decodes every scanline into target.pixels; false when libjpeg gave up.
 bool DecodeInto(Decompressor& d, JpegData pieces, const DecodeTarget& target) {
-  PieceSource src;
-  Prepare(d);
-  if (setjmp(d.jump) != 0) {
-    jpeg_destroy_decompress(&d.cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&d.cinfo);
-  UsePieces(d, src, pieces);
-  jpeg_read_header(&d.cinfo, TRUE);
-  d.cinfo.out_color_space = target.out_color_space;
-  jpeg_start_decompress(&d.cinfo);
-  // The same bytes were read with the same settings a moment ago; anything
-  // else would write outside the buffer, so it stops here.
-  if (d.cinfo.output_width != target.width || d.cinfo.output_height != target.height ||
-      d.cinfo.output_components != target.components)
-    ERREXIT(&d.cinfo, JERR_BUFFER_SIZE);
-  const std::size_t row_bytes = std::size_t{target.width} * static_cast<std::size_t>(target.components);
-  while (d.cinfo.output_scanline < d.cinfo.output_height) {
-    JSAMPROW row = target.pixels + std::size_t{d.cinfo.output_scanline} * row_bytes;
-    jpeg_read_scanlines(&d.cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&d.cinfo);
-  *target.warnings = d.errors.num_warnings;
-  jpeg_destroy_decompress(&d.cinfo);
-  return true;
+  return WithDecompressor(
+      d, pieces,
+      [](Decompressor& dd, void* context) {
+        const DecodeTarget& t = *static_cast<const DecodeTarget*>(context);
+        dd.cinfo.out_color_space = t.out_color_space;
+        jpeg_start_decompress(&dd.cinfo);
+        // The same bytes were read with the same settings a moment ago;
+        // anything else would write outside the buffer, so it stops here.
+        if (dd.cinfo.output_width != t.width || dd.cinfo.output_height != t.height ||
+            dd.cinfo.output_components != t.components)
+          ERREXIT(&dd.cinfo, JERR_BUFFER_SIZE);
+        const std::size_t row_bytes = std::size_t{t.width} * static_cast<std::size_t>(t.components);
+        while (dd.cinfo.output_scanline < dd.cinfo.output_height) {
+          JSAMPROW row = t.pixels + std::size_t{dd.cinfo.output_scanline} * row_bytes;
+          jpeg_read_scanlines(&dd.cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&dd.cinfo);
+        *t.warnings = dd.errors.num_warnings;
+      },
+      const_cast<DecodeTarget*>(&target));
 }
 
 // libjpeg cannot turn CMYK into RGB, so it is done here. Adobe's programs

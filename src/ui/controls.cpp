@@ -26,7 +26,7 @@ class FixedHeightDelegate : public QStyledItemDelegate {
 // ---------------------------------------------------------------- SpeedButton
 
 SpeedButton::SpeedButton(const QPixmap& glyph, int margin, QWidget* parent)
-    : QAbstractButton(parent), glyph_(glyph), margin_(margin) {
+    : QToolButton(parent), glyph_(glyph), margin_(margin) {
   setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
 }
 

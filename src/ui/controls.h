@@ -4,7 +4,7 @@
 // its glyph, a list box over a model (so very long lists fill quickly), a
 // picture that takes its image's size, and a status bar with fixed panels.
 
-#include <QAbstractButton>
+#include <QToolButton>
 #include <QAbstractListModel>
 #include <QFrame>
 #include <QImage>
@@ -16,8 +16,10 @@
 namespace quarrimo {
 
 // A plain raised button that shows only its glyph. `margin` is the gap
-// between the left edge and the glyph; -1 centres the glyph.
-class SpeedButton : public QAbstractButton {
+// between the left edge and the glyph; -1 centres the glyph. It runs the
+// command (QAction) it is given with setDefaultAction, as the menu item of
+// the same command does, and is enabled with it.
+class SpeedButton : public QToolButton {
   Q_OBJECT
  public:
   SpeedButton(const QPixmap& glyph, int margin, QWidget* parent);

@@ -137,6 +137,10 @@ void Tform1::BuildMenus() {
   Contents1->setShortcut(QKeySequence(Qt::Key_F1));
   About1 = MenuItem(Help1, "About1", QStringLiteral("关于..."));
 
+  // The cache list's command has no menu item; its button alone runs it.
+  IECache1Toggle = new QAction(QStringLiteral("IE缓存"), this);
+  IECache1Toggle->setObjectName(QStringLiteral("IECache1Toggle"));
+
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   Saveas1 = MenuItem(PopupMenu1, "Saveas1", QStringLiteral("另存为..."));
@@ -151,8 +155,11 @@ void Tform1::BuildToolbar() {
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setGeometry(9, 0, 738, 40);
 
+  // Each button runs the command of its menu item (or, for the cache list,
+  // a command of its own), so the two are enabled together.
   SpeedButton2 = new SpeedButton(CacheGlyph(), 0, ToolBar1);
   SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+  SpeedButton2->setDefaultAction(IECache1Toggle);
   SpeedButton2->setGeometry(0, 2, 100, 30);
   CheckBox1 = new QCheckBox(ToolBar1);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
@@ -161,15 +168,17 @@ void Tform1::BuildToolbar() {
   ToolButton3 = Separator(ToolBar1, "ToolButton3", 113);
   SpeedButton1 = new SpeedButton(OpenGlyph(), -1, ToolBar1);
   SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+  SpeedButton1->setDefaultAction(Open1);
   SpeedButton1->setGeometry(121, 2, 40, 30);
   ToolButton4 = Separator(ToolBar1, "ToolButton4", 161);
   SpeedButton4 = new SpeedButton(SaveGlyph(), 0, ToolBar1);
   SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
   SpeedButton4->setGeometry(169, 2, 42, 30);
-  SpeedButton4->setEnabled(false);
+  SpeedButton4->setDefaultAction(Saveas2);
   ToolButton6 = Separator(ToolBar1, "ToolButton6", 211);
   SpeedButton3 = new SpeedButton(HelpGlyph(), -1, ToolBar1);
   SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+  SpeedButton3->setDefaultAction(Contents1);
   SpeedButton3->setGeometry(219, 2, 30, 30);
 }
 
@@ -262,7 +271,6 @@ void Tform1::Wire() {
   };
   on(FileListBox1, &FileListBox::Click, &Tform1::FileListBox1Click);
   on(FileListBox1, &FileListBox::DblClick, &Tform1::FileListBox1DblClick);
-  on(SpeedButton1, &QAbstractButton::clicked, &Tform1::SpeedButton1Click);
   on(Open1, &QAction::triggered, &Tform1::Open1Click);
   on(Exit1, &QAction::triggered, &Tform1::Exit1Click);
   on(Addtorightmenu1, &QAction::triggered, &Tform1::Addtorightmenu1Click);
@@ -270,11 +278,9 @@ void Tform1::Wire() {
   on(ListBox1, &ListBox::Click, &Tform1::ListBox1Click);
   on(Saveas1, &QAction::triggered, &Tform1::Saveas1Click);
   on(Saveas2, &QAction::triggered, &Tform1::Saveas2Click);
-  on(SpeedButton4, &QAbstractButton::clicked, &Tform1::SpeedButton4Click);
-  on(SpeedButton2, &QAbstractButton::clicked, &Tform1::SpeedButton2Click);
+  on(IECache1Toggle, &QAction::triggered, &Tform1::SpeedButton2Click);
   on(ListBox2, &ListBox::DblClick, &Tform1::ListBox2DblClick);
   on(Contents1, &QAction::triggered, &Tform1::Contents1Click);
-  on(SpeedButton3, &QAbstractButton::clicked, &Tform1::SpeedButton3Click);
   on(About1, &QAction::triggered, &Tform1::About1Click);
 
   connect(ListBox1, &ListBox::MouseDown, this,
@@ -356,10 +362,8 @@ void Tform1::HandleOpenResult(bool ok) {
   SetSaveCommandsEnabled(true);
 }
 
-void Tform1::SetSaveCommandsEnabled(bool enabled) {
-  Saveas2->setEnabled(enabled);
-  SpeedButton4->setEnabled(enabled);
-}
+// The menu item and the toolbar button share the command.
+void Tform1::SetSaveCommandsEnabled(bool enabled) { Saveas2->setEnabled(enabled); }
 
 // ---------------------------------------------------------------- core front end
 

@@ -66,6 +66,9 @@ class Tform1 : public QMainWindow, public FrontEnd {
   void FormClose();
   void FileListBox1Click();
   void FileListBox1DblClick();
+  // Each command is one QAction, shared by its menu item and its toolbar
+  // button: Open1 with SpeedButton1, Saveas2 with SpeedButton4, Contents1
+  // with SpeedButton3, IECache1Toggle with SpeedButton2.
   void SpeedButton1Click();
   void Open1Click() { SpeedButton1Click(); }
   void Exit1Click();
@@ -140,6 +143,7 @@ class Tform1 : public QMainWindow, public FrontEnd {
   QMenu* Help1 = nullptr;
   QAction* Contents1 = nullptr;
   QAction* About1 = nullptr;
+  QAction* IECache1Toggle = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* Saveas1 = nullptr;
   QFileDialog* OpenDialog1 = nullptr;  // made on first use: OpenDialog()

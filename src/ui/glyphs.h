@@ -1,7 +1,7 @@
 #pragma once
-// The pictures of the main window, drawn at run time: the toolbar glyphs
-// (each with its label inside the picture, as the buttons show nothing else)
-// and the window icon. Also the interface font.
+// The pictures of the main window, from the program's resources: the toolbar
+// glyphs (each with its label inside the picture, as the buttons show
+// nothing else) and the window icon. Also the interface font.
 
 #include <QFont>
 #include <QIcon>
@@ -18,7 +18,7 @@ QPixmap OpenGlyph();   // 37 × 35: open folder under a green arrow, "打开"
 QPixmap SaveGlyph();   // 34 × 35: floppy disk, "保存"
 QPixmap HelpGlyph();   // 30 × 33: closed book with a question mark, "帮助"
 
-// 32 × 32 in the 16 colours of the classic palette.
+// A film frame holding a picture, in the 16 colours of the classic palette.
 QIcon WindowIcon();
 
 }  // namespace quarrimo

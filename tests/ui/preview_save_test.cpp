@@ -254,7 +254,7 @@ TEST_F(ListTest, SaveAfterABitmapPreviewWritesTheWholeFileAndOverwritesSilently)
   old.write("an older, longer file that is replaced without a question");
   old.close();
   presenter.answers.push_back(Path("keep"));
-  form->SpeedButton4->setEnabled(true);
+  form->Saveas2->setEnabled(true);  // the command the button runs
   form->SpeedButton4->click();
   EXPECT_EQ(ReadAll(Path("keep.bmp")), bmp);
   EXPECT_TRUE(presenter.shown.empty());
