@@ -155,6 +155,43 @@ TEST(Batch, ExistingFilesAreKeptUnlessForced) {
   EXPECT_EQ(ReadFile(out / "4.WAV").size(), 35u);
 }
 
+// Each problem with the code a script tests, where it happened and the
+// sentence the user sees; the messages stay as the window shows them.
+TEST(Batch, JsonProblemsGiveCodeTagOffsetAndText) {
+  TempDir dir;
+  const fs::path damaged = dir.path() / "damaged.swf";
+  // A DefineSound too short to read, then the movie breaks off without End.
+  WriteFile(damaged, SwfBuilder().Tag(14, Bytes{3, 0, 0x2E}).Tag(14, DefineSound(4, 1, Bytes(8, 1))).Fws());
+  const fs::path not_swf = dir.path() / "text.swf";
+  WriteFile(not_swf, test::Text("just some text, not a movie"));
+
+  std::ostringstream os;
+  BatchOptions options;
+  options.json = true;
+  EXPECT_EQ(RunBatch({damaged, not_swf}, options, os), 1);
+  std::istringstream lines(os.str());
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+
+  const auto j = nlohmann::json::parse(first);
+  ASSERT_EQ(j["problems"].size(), 2u);
+  EXPECT_EQ(j["problems"][0]["code"], "sound-too-short");
+  EXPECT_EQ(j["problems"][0]["tag"], 14);
+  EXPECT_EQ(j["problems"][0]["offset"], 21);
+  EXPECT_EQ(j["problems"][0]["text"], "标签 14，偏移 21：声音定义只有 3 字节，至少需要 7 字节");
+  EXPECT_EQ(j["problems"][1]["code"], "movie-broken-off");
+  EXPECT_TRUE(j["problems"][1]["tag"].is_null());
+  EXPECT_EQ(j["messages"].size(), 2u) << "the damage, then the skipped tag";
+  EXPECT_EQ(j["items"].size(), 1u);
+
+  const auto refused = nlohmann::json::parse(second);
+  ASSERT_EQ(refused["problems"].size(), 1u);
+  EXPECT_EQ(refused["problems"][0]["code"], "not-swf");
+  EXPECT_TRUE(refused["problems"][0]["offset"].is_null());
+  EXPECT_EQ(refused["messages"], nlohmann::json::array({"这个文件不是SWF文件"}));
+}
+
 int RunCli(const std::string& args, std::string* output = nullptr) {
   const std::string command = std::string(QUARRIMO_CLI_PATH) + " " + args + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -179,6 +216,26 @@ TEST(CommandLine, ExitStatus) {
   EXPECT_NE(out.find("--json"), std::string::npos);
   EXPECT_EQ(RunCli("--version", &out), 0);
   EXPECT_NE(out.find("quarrimo-extract"), std::string::npos);
+}
+
+TEST(CommandLine, MaxMemoryRefusesTheBitmapThatWouldOverdrawIt) {
+  TempDir dir;
+  // A 512 × 512 bitmap of 32-bit pixels: a 1 MiB BMP from a few KB of zlib.
+  const Bytes pixels(4 * 512 * 512, 0x40);
+  const Bytes bitmap = Concat({U16(7), U8(5), U16(512), U16(512), test::ZlibCompress(pixels, 9)});
+  WriteFile(dir.path() / "big.swf", SwfBuilder().LongTag(20, bitmap).End().Fws());
+  const std::string movie = (dir.path() / "big.swf").string();
+  std::string out;
+  EXPECT_EQ(RunCli("--json --max-memory 512K " + movie, &out), 0);
+  auto j = nlohmann::json::parse(out);
+  EXPECT_TRUE(j["items"].empty());
+  ASSERT_EQ(j["problems"].size(), 1u);
+  EXPECT_EQ(j["problems"][0]["code"], "out-of-memory");
+  EXPECT_EQ(RunCli("--json --max-memory 2M " + movie, &out), 0);
+  j = nlohmann::json::parse(out);
+  EXPECT_EQ(j["items"].size(), 1u);
+  EXPECT_TRUE(j["problems"].empty());
+  EXPECT_EQ(RunCli("--max-memory lots " + movie), 2);
 }
 
 }  // namespace
