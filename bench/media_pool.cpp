@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 
 #include "random.h"
+#include "swf_builder.h"
 
 namespace quarrimo::bench {
 namespace {
@@ -144,14 +145,7 @@ LosslessBitmap MakeBitmap(Random& rng, std::uint8_t format, Dims d, std::uint8_t
 
 }  // namespace
 
-Bytes ZlibCompress(const Bytes& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  Bytes out(size);
-  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-    throw std::runtime_error("zlib could not compress the generated data");
-  out.resize(size);
-  return out;
-}
+Bytes ZlibCompress(const Bytes& data) { return test::ZlibCompress(data, Z_DEFAULT_COMPRESSION); }
 
 void SplitJpegTables(const Bytes& full, Bytes& tables, Bytes& image) {
   if (full.size() < 4 || full[0] != 0xFF || full[1] != 0xD8) throw std::runtime_error("not a JPEG");
