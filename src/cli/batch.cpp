@@ -43,7 +43,8 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
                          std::ostream& out) {
   Catalogue catalogue;
   CliFrontEnd ui(movie.string(), options.progress);
-  SwfExtractor extractor(catalogue, ui, options.limits);
+  SwfExtractor extractor(catalogue, ui, options.limits,
+                         options.all_media ? ExtractMode::kAllMedia : ExtractMode::kDefault);
   MovieReport report;
   try {
     report.ok = extractor.ExtractSwf(movie);
@@ -71,8 +72,10 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
     if (!item.Saveable()) {
       note = "not saved: unknown format";
     } else if (dir && report.saved_all) {
+      // The items of an embedded movie go into its folder ("5/3a21.JPG").
       const fs::path target = *dir / UniqueName(used, item.line);
       try {
+        if (item.line.find('/') != std::string::npos) fs::create_directories(target.parent_path());
         // As pieces: an item that lies in several places of the movie is
         // never joined here. Without --force the name is claimed as the file
         // is created, so a file that appears meanwhile is refused too

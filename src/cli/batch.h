@@ -18,6 +18,7 @@ struct BatchOptions {
   bool force = false;
   bool progress = false;  // draw a progress bar on stderr
   Limits limits;
+  bool all_media = false;  // list and save every medium (full mode)
 };
 
 // Returns `name` when it is not in `used`, else the name with "-2", "-3"...

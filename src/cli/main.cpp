@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
   app.add_option("-o,--output", output_dir, "Save every item into DIR (a subfolder per movie when several)")
       ->option_text("DIR");
   app.add_flag("--force", options.force, "Overwrite files that already exist in DIR");
+  app.add_flag("--all", options.all_media,
+               "Full mode: every medium, also bitmaps with alpha, alpha planes, binary data, embedded movies, "
+               "definitions inside sprites and movies of every version");
   std::uint64_t max_memory = 0;
   app.add_option("--max-memory", max_memory,
                  "The most that one movie's decoded items (bitmaps) may take, e.g. 512M "

@@ -8,6 +8,8 @@
 
 #include "codec/bmp_writer.h"
 #include "codec/inflate.h"
+#include "codec/pixels.h"
+#include "codec/png_writer.h"
 #include "swf/byte_reader.h"
 
 namespace quarrimo {
@@ -61,16 +63,46 @@ std::optional<LosslessBitmap> Describe(std::uint8_t format, std::uint16_t width,
 
 // The zero padding a bitmap needs beyond what its data can possibly yield
 // must fit the walk's allowance (Limits::bitmap_padding says why).
-void RequireBackedByData(TagContext& ctx, const LosslessBitmap& bitmap, std::size_t compressed) {
+void RequireBackedByData(TagContext& ctx, std::uint32_t width, std::uint32_t height, std::uint64_t expected,
+                         std::size_t compressed) {
   const std::uint64_t most = MaxInflatedSize(compressed);
-  const std::uint64_t padding = bitmap.ExpectedSize() > most ? bitmap.ExpectedSize() - most : 0;
+  const std::uint64_t padding = expected > most ? expected - most : 0;
   if (padding == 0) return;
   const std::uint64_t allowance = ctx.limits.bitmap_padding;
-  if (ctx.state.UnbackedBitmapBytes + padding > allowance)
-    throw ProblemError(ProblemCode::kBitmapUnbacked, {bitmap.layout.width, bitmap.layout.height,
-                                                      bitmap.ExpectedSize(), compressed, most, allowance});
-  ctx.state.UnbackedBitmapBytes += padding;
+  if (ctx.open.unbacked_bitmap_bytes + padding > allowance)
+    throw ProblemError(ProblemCode::kBitmapUnbacked, {width, height, expected, compressed, most, allowance});
+  ctx.open.unbacked_bitmap_bytes += padding;
 }
+
+// Inflates `compressed` into `out`; what short data leaves out reads as
+// zeros. Data the inflater rejects costs the bitmap.
+void InflateBitmapData(TagContext& ctx, ByteView compressed, std::span<std::uint8_t> out, std::uint16_t id) {
+  const InflateResult result = ctx.open.inflater.Into(compressed, out);
+  if (result.status == InflateResult::Status::Corrupt)
+    throw ProblemError(
+        Problem(ProblemCode::kBitmapDataCorrupt, {}, result.message).Of(id));
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(std::min(result.produced, out.size())), out.end(),
+            std::uint8_t{0});
+}
+
+// A bitmap with alpha, kept decoded until its PNG is asked for: straight
+// RGBA pixels, or a palette of RGBA entries with one index per pixel.
+class AlphaBitmapPng : public BytesRecipe {
+ public:
+  AlphaBitmapPng(RgbaPicture picture) : picture_(std::move(picture)) {}
+  AlphaBitmapPng(std::uint32_t width, std::uint32_t height, Bytes palette, Bytes indices, std::size_t stride)
+      : picture_{width, height, std::move(indices)}, palette_(std::move(palette)), stride_(stride) {}
+
+  Bytes Make() const override {
+    if (stride_ == 0) return EncodePng(picture_);
+    return EncodeIndexedPng(picture_.width, picture_.height, picture_.pixels, stride_, palette_);
+  }
+
+ private:
+  RgbaPicture picture_;  // for a palette bitmap: its indices
+  Bytes palette_;
+  std::size_t stride_ = 0;  // rows of indices; 0 for RGBA pixels
+};
 
 }  // namespace
 
@@ -88,8 +120,8 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
   try {
     if (!bitmap->layout.FitsBmp())  // before inflating anything for it
       throw ProblemError(ProblemCode::kBitmapTooLarge, {width, height, bitmap->layout.FileSize()});
-    RequireBackedByData(ctx, *bitmap, body.remaining());
-    ctx.state.Memory.Require(bitmap->layout.FileSize(), 0, character_id);
+    RequireBackedByData(ctx, width, height, bitmap->ExpectedSize(), body.remaining());
+    ctx.open.memory.Require(bitmap->layout.FileSize(), 0, character_id);
   } catch (ProblemError& e) {
     e.problem().character = character_id;
     throw;
@@ -100,15 +132,57 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
   InflateResult result;
   const BmpFile bmp =
       BuildBmp(bitmap->layout, bitmap->colour_table_bytes, bitmap->order, [&](std::span<std::uint8_t> out) {
-        result = ctx.state.BitmapInflater.Into(body.rest(), out);
+        result = ctx.open.inflater.Into(body.rest(), out);
         return result.produced;
       });
   if (result.status == InflateResult::Status::Corrupt)
-    throw ProblemError(Problem{ProblemCode::kBitmapDataCorrupt, std::nullopt, std::nullopt, character_id, {},
-                               result.message});
+    throw ProblemError(Problem(ProblemCode::kBitmapDataCorrupt, {}, result.message).Of(character_id));
 
   ctx.Add(Item{std::to_string(character_id) + ".BMP", ItemKind::kBitmap, ItemBytes::Owning(bmp.buffer, bmp.bytes()),
                {tag.code, character_id, tag.offset}});
+}
+
+void DefineBitsLossless2Handler(TagContext& ctx, const Tag& tag) {
+  ByteReader body(tag.body);
+  const std::uint16_t id = body.u16le();
+  ctx.state.ImageCharacterId = id;
+  const std::uint8_t format = body.u8();
+  const std::uint16_t width = body.u16le();
+  const std::uint16_t height = body.u16le();
+  // Formats 3 (a palette of RGBA entries) and 5 (ARGB pixels); 4 has no
+  // alpha form.
+  if (width == 0 || height == 0 || (format != kColourMapped8 && format != kRgb24)) return;
+  const bool palette = format == kColourMapped8;
+  const std::uint32_t entries = palette ? body.u8() + 1u : 0;
+  const std::uint64_t table_bytes = 4u * std::uint64_t{entries};
+  const std::uint64_t stride = palette ? (width + 3u) & ~3u : 4u * std::uint64_t{width};
+  const std::uint64_t expected = table_bytes + stride * height;  // at most 4 × 65535², no overflow
+  try {
+    RequireBackedByData(ctx, width, height, expected, body.remaining());
+    ctx.open.memory.Require(expected, 0, id);
+  } catch (ProblemError& e) {
+    e.problem().character = id;
+    throw;
+  }
+
+  Bytes data(static_cast<std::size_t>(expected));
+  InflateBitmapData(ctx, body.rest(), data, id);
+  std::shared_ptr<BytesRecipe> recipe;
+  // Both forms store colours multiplied by their alpha, as the player draws
+  // them (in real files no colour exceeds its alpha, and transparent pixels
+  // are black); a picture file wants them as they are.
+  if (palette) {
+    Bytes table(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(table_bytes));
+    UnpremultiplyRgba(table);
+    data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(table_bytes));
+    recipe = std::make_shared<AlphaBitmapPng>(width, height, std::move(table), std::move(data),
+                                              static_cast<std::size_t>(stride));
+  } else {
+    PremultipliedArgbToRgba(data);
+    recipe = std::make_shared<AlphaBitmapPng>(RgbaPicture{width, height, std::move(data)});
+  }
+  ctx.Add(Item{std::to_string(id) + ".PNG", ItemKind::kPng, ItemBytes::Deferred(std::move(recipe)),
+               {tag.code, id, tag.offset}});
 }
 
 }  // namespace quarrimo

@@ -6,5 +6,8 @@
 namespace quarrimo {
 
 void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag);
+// DefineBitsLossless2 (36), in full mode: a bitmap with alpha, as a PNG item
+// "<id>.PNG" with straight alpha.
+void DefineBitsLossless2Handler(TagContext& ctx, const Tag& tag);
 
 }  // namespace quarrimo

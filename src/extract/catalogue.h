@@ -26,8 +26,9 @@ class Catalogue {
   // Items point into the movie they came from, which they keep in memory.
   // When they take less than half of it, each takes a copy of its own instead
   // and the movie's buffer can go: a huge movie with a few small pictures is
-  // not kept whole for their sake.
-  void KeepSourceOnlyIfWorthIt(std::size_t source_size);
+  // not kept whole for their sake. Each buffer (a movie, a movie embedded in
+  // it) is judged on its own.
+  void KeepSourceOnlyIfWorthIt();
 
  private:
   std::vector<Item> items_;

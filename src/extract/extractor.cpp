@@ -30,7 +30,7 @@ bool SwfExtractor::ExtractSwf(const std::filesystem::path& path) {
   std::string reason;
   std::optional<MovieBytes> file = ReadMovieFile(path, reason);
   if (!file) {
-    problems_.push_back(Problem{ProblemCode::kFileUnreadable, std::nullopt, std::nullopt, std::nullopt, {}, reason});
+    problems_.push_back(Problem(ProblemCode::kFileUnreadable, {}, reason));
     return Finish(false);
   }
   return AcceptMovie(std::move(*file));
@@ -45,7 +45,10 @@ bool SwfExtractor::ExtractSwfFromBytes(ByteView file) {
 
 bool SwfExtractor::AcceptMovie(MovieBytes file) {
   FSwfData.reset();
-  OpenedMovie movie = OpenMovie(std::move(file));
+  OpenOptions options;
+  options.first_version = mode_ == ExtractMode::kAllMedia ? 1 : options.first_version;
+  options.lzma_memory = limits_.lzma_memory;
+  OpenedMovie movie = OpenMovie(std::move(file), options);
   FSwfSize = movie.file_length;
   if (movie.refusal) {
     problems_.push_back(std::move(*movie.refusal));

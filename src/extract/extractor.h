@@ -10,6 +10,7 @@
 
 #include "extract/catalogue.h"
 #include "extract/front_end.h"
+#include "extract/walk_state.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
 #include "platform/movie_bytes.h"
@@ -19,8 +20,8 @@ namespace quarrimo {
 
 class SwfExtractor {
  public:
-  SwfExtractor(Catalogue& catalogue, FrontEnd& ui, Limits limits = {})
-      : catalogue_(catalogue), ui_(ui), limits_(limits) {}
+  SwfExtractor(Catalogue& catalogue, FrontEnd& ui, Limits limits = {}, ExtractMode mode = ExtractMode::kDefault)
+      : catalogue_(catalogue), ui_(ui), limits_(limits), mode_(mode) {}
 
   // Opens one movie and fills the catalogue and the resource list. True when
   // the header was accepted and the tags were walked; false when the file was
@@ -33,6 +34,8 @@ class SwfExtractor {
   std::uint32_t SwfSize() const { return FSwfSize; }
   const Limits& limits() const { return limits_; }
   void SetLimits(const Limits& limits) { limits_ = limits; }
+  ExtractMode mode() const { return mode_; }
+  void SetMode(ExtractMode mode) { mode_ = mode; }
 
  private:
   bool AcceptMovie(MovieBytes file);
@@ -42,6 +45,7 @@ class SwfExtractor {
   Catalogue& catalogue_;
   FrontEnd& ui_;
   Limits limits_;
+  ExtractMode mode_;
   std::shared_ptr<MovieBytes> FSwfData;  // the movie, uncompressed; items share it
   std::uint32_t FSwfSize = 0;
   std::vector<Problem> problems_;  // of the open under way

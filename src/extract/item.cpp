@@ -10,6 +10,8 @@ std::string_view KindText(ItemKind kind) {
     case ItemKind::kBitmap: return "bmp";
     case ItemKind::kWav: return "WAV";
     case ItemKind::kMp3: return "MP3";
+    case ItemKind::kBinary: return "bin";
+    case ItemKind::kSwf: return "swf";
     case ItemKind::kNone: break;
   }
   return "";

@@ -16,8 +16,14 @@ ItemBytes ItemBytes::Owning(std::shared_ptr<const void> keep, ByteView bytes) {
   return item;
 }
 
+ItemBytes ItemBytes::Deferred(std::shared_ptr<BytesRecipe> recipe) {
+  ItemBytes item;
+  item.recipe_ = std::move(recipe);
+  return item;
+}
+
 ItemBytes::ItemBytes(std::shared_ptr<const void> keep, ByteView buffer, std::vector<ByteView> pieces)
-    : source_(std::move(keep)), borrowed_(true) {
+    : source_(std::move(keep)), borrowed_(true), source_size_(buffer.size()) {
   if (!source_) throw std::logic_error("ItemBytes: pieces without their buffer");
   const std::uint8_t* begin = buffer.data();
   const std::uint8_t* end = begin + buffer.size();
@@ -39,7 +45,31 @@ void ItemBytes::Own(std::vector<std::uint8_t> bytes) const {
   borrowed_ = false;
 }
 
+void ItemBytes::Make() const {
+  if (!recipe_) return;
+  Bytes made = recipe_->Make();  // on failure the recipe stays, to be asked again
+  size_ = made.size();
+  Own(std::move(made));
+  recipe_.reset();
+}
+
+const void* ItemBytes::Source() const {
+  if (recipe_) return recipe_->BorrowedSource();
+  return borrowed_ ? source_.get() : nullptr;
+}
+
+std::size_t ItemBytes::BorrowedSize() const {
+  if (recipe_) return recipe_->BorrowedSize();
+  return borrowed_ ? size_ : 0;
+}
+
+std::size_t ItemBytes::SourceSize() const {
+  if (recipe_) return recipe_->SourceSize();
+  return borrowed_ ? source_size_ : 0;
+}
+
 ByteView ItemBytes::Contiguous() const {
+  Make();
   if (pieces_.empty()) return {};
   if (pieces_.size() == 1) return pieces_.front();
   std::vector<std::uint8_t> joined;
@@ -50,6 +80,10 @@ ByteView ItemBytes::Contiguous() const {
 }
 
 void ItemBytes::Detach() {
+  if (recipe_) {
+    recipe_->Detach();
+    return;
+  }
   if (!borrowed_) return;
   std::vector<std::uint8_t> copy;
   copy.reserve(size_);

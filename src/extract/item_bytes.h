@@ -6,8 +6,12 @@
 // them. Saving writes the pieces as they lie; a reader that wants one span
 // gets the pieces joined once, on first asking.
 //
+// Some items are made only when first asked for (a PNG encoded from a
+// decoded picture): a recipe makes their bytes on the first call that needs
+// them, so listing a movie costs only what checking its items costs.
+//
 // Not safe for use from several threads at once: Contiguous() may join the
-// pieces behind a const interface.
+// pieces, and a recipe may run, behind a const interface.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +23,21 @@
 
 namespace quarrimo {
 
+// How to make an item's bytes later. A recipe that keeps pieces of a shared
+// buffer (the movie) says so, so that the buffer is kept only when worth it.
+class BytesRecipe {
+ public:
+  virtual ~BytesRecipe() = default;
+  // The bytes; throws (a std::exception) when they cannot be made.
+  virtual Bytes Make() const = 0;
+  // The shared buffer the recipe points into (nullptr for none), how many of
+  // its bytes the recipe uses, and letting go of it by taking copies.
+  virtual const void* BorrowedSource() const { return nullptr; }
+  virtual std::size_t BorrowedSize() const { return 0; }
+  virtual std::size_t SourceSize() const { return 0; }
+  virtual void Detach() {}
+};
+
 class ItemBytes {
  public:
   ItemBytes() = default;
@@ -29,27 +48,48 @@ class ItemBytes {
   ItemBytes(std::shared_ptr<const void> keep, ByteView buffer, std::vector<ByteView> pieces);
   // Bytes in a buffer of the item's own, which `keep` holds.
   static ItemBytes Owning(std::shared_ptr<const void> keep, ByteView bytes);
+  // Bytes that `recipe` makes when they are first needed.
+  static ItemBytes Deferred(std::shared_ptr<BytesRecipe> recipe);
 
-  std::size_t Size() const { return size_; }
-  std::span<const ByteView> Pieces() const { return pieces_; }
+  // Size() and Pieces() make deferred bytes; a recipe's failure is thrown.
+  std::size_t Size() const {
+    Make();
+    return size_;
+  }
+  std::span<const ByteView> Pieces() const {
+    Make();
+    return pieces_;
+  }
   // All the bytes in one span: the single piece itself, or the pieces joined
   // (once; the item then holds the joined copy instead of the source).
   ByteView Contiguous() const;
 
-  // True while the item points into a buffer it shares with others.
-  bool Borrowed() const { return borrowed_; }
-  // Copies the pieces into memory of the item's own and lets go of the
+  // True while the bytes are yet to be made.
+  bool Deferred() const { return recipe_ != nullptr; }
+
+  // The shared buffer the item points into (its recipe does, while deferred),
+  // nullptr when it points into none; how many of that buffer's bytes it
+  // uses, and the buffer's whole size.
+  const void* Source() const;
+  std::size_t BorrowedSize() const;
+  std::size_t SourceSize() const;
+  bool Borrowed() const { return Source() != nullptr; }
+  // Copies what it points into into memory of its own and lets go of the
   // shared buffer.
   void Detach();
 
  private:
+  void Make() const;
   void Own(std::vector<std::uint8_t> bytes) const;
 
-  // mutable: joining the pieces on demand changes where they live, not what they are.
+  // mutable: joining the pieces or running the recipe on demand changes where
+  // the bytes live, not what they are.
   mutable std::shared_ptr<const void> source_;
   mutable std::vector<ByteView> pieces_;
   mutable bool borrowed_ = false;
-  std::size_t size_ = 0;
+  mutable std::size_t size_ = 0;
+  mutable std::shared_ptr<BytesRecipe> recipe_;
+  std::size_t source_size_ = 0;
 };
 
 }  // namespace quarrimo

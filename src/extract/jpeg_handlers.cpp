@@ -5,8 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "codec/inflate.h"
 #include "codec/jpeg_decoder.h"
 #include "codec/jpeg_segments.h"
+#include "codec/pixels.h"
+#include "codec/png_writer.h"
 #include "codec/sniff.h"
 #include "swf/byte_reader.h"
 
@@ -51,32 +54,89 @@ JpegPieces AssembleImageBlocks(ByteView data) {
 // "<id>a<code>.JPG", with the code of the tag that completed the image and
 // the latest image tag's character id (that of the image itself but for a
 // DefineBits completed by a later JPEGTables).
-void AddJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t line_code, std::uint16_t line_id,
-                 ItemOrigin origin) {
+// A JPEG item as it was made: its bytes (pieces of the movie) and size.
+struct MadeJpeg {
+  ItemBytes bytes;
+  JpegSize size;
+};
+
+MadeJpeg AddJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t line_code, std::uint16_t line_id,
+                     ItemOrigin origin) {
   // The image is its pieces where they lie in the movie: nothing is copied,
   // however often a movie's tables are spliced in.
   ItemBytes bytes = ctx.MoviePieces(pieces);
+  JpegSize size;
   try {
-    ReadJpegHeader(bytes.Pieces());
+    size = ReadJpegHeader(bytes.Pieces());
   } catch (const JpegError& e) {
     throw ProblemError(ProblemCode::kJpegRejected, {static_cast<std::uint64_t>(e.code())});
   }
   std::string line = std::to_string(line_id) + "a" + std::to_string(line_code) + ".JPG";
-  ctx.Add(Item{std::move(line), ItemKind::kJpeg, std::move(bytes), origin});
+  ctx.Add(Item{std::move(line), ItemKind::kJpeg, bytes, origin});
+  return {std::move(bytes), size};
 }
 
 // Since SWF 8 the data of DefineBitsJPEG2/3 may be a whole PNG or GIF file,
-// held as it stands.
-void AddImageFromData(TagContext& ctx, ByteView data, const Tag& tag) {
+// held as it stands. Returns the JPEG made, if the data was one.
+std::optional<MadeJpeg> AddImageFromData(TagContext& ctx, ByteView data, const Tag& tag) {
   const ItemOrigin origin{tag.code, ctx.state.ImageCharacterId, tag.offset};
   const std::optional<FileFormat> format = SniffFormat(data);
   if (format == FileFormat::kPng || format == FileFormat::kGif) {
     const bool png = format == FileFormat::kPng;
     std::string line = std::to_string(origin.character) + "a" + std::to_string(tag.code) + (png ? ".PNG" : ".GIF");
     ctx.Add(Item{std::move(line), png ? ItemKind::kPng : ItemKind::kGif, ctx.MoviePieces({data}), origin});
-    return;
+    return std::nullopt;
   }
-  AddJpegItem(ctx, AssembleImageBlocks(data), tag.code, origin.character, origin);
+  return AddJpegItem(ctx, AssembleImageBlocks(data), tag.code, origin.character, origin);
+}
+
+// The picture as the movie shows it: the decoded JPEG with its alpha plane,
+// made into a PNG when first asked for. The alpha plane is inflated (and so
+// checked) when the movie is listed; the JPEG is decoded only when needed.
+class JpegWithAlpha : public BytesRecipe {
+ public:
+  JpegWithAlpha(ItemBytes jpeg, Bytes alpha, std::uint64_t max_pixels)
+      : jpeg_(std::move(jpeg)), alpha_(std::move(alpha)), max_pixels_(max_pixels) {}
+
+  Bytes Make() const override {
+    const DecodedPixels rgb = DecodeJpeg(jpeg_.Pieces(), max_pixels_);
+    RgbaPicture picture{static_cast<std::uint32_t>(rgb.width), static_cast<std::uint32_t>(rgb.height), {}};
+    const std::size_t count = std::size_t{picture.width} * picture.height;
+    picture.pixels.resize(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::copy_n(rgb.rgb.data() + 3 * i, 3, picture.pixels.data() + 4 * i);
+      picture.pixels[4 * i + 3] = i < alpha_.size() ? alpha_[i] : 0;
+    }
+    // The colours are stored multiplied by their alpha, as the player draws
+    // them; a picture file wants them as they are.
+    UnpremultiplyRgba(picture.pixels);
+    return EncodePng(picture);
+  }
+  const void* BorrowedSource() const override { return jpeg_.Source(); }
+  std::size_t BorrowedSize() const override { return jpeg_.BorrowedSize(); }
+  std::size_t SourceSize() const override { return jpeg_.SourceSize(); }
+  void Detach() override { jpeg_.Detach(); }
+
+ private:
+  ItemBytes jpeg_;
+  Bytes alpha_;
+  std::uint64_t max_pixels_;
+};
+
+// The alpha plane of a `size` picture: one byte per pixel, zlib-compressed.
+// Short or damaged data costs the picture with alpha only.
+Bytes InflateAlphaPlane(TagContext& ctx, ByteView compressed, JpegSize size, std::uint16_t id) {
+  const std::uint64_t need = std::uint64_t(size.width) * std::uint64_t(size.height);
+  ctx.open.memory.Require(need, 0, id);
+  Bytes alpha(static_cast<std::size_t>(need));
+  const InflateResult r = ctx.open.inflater.Into(compressed, alpha);
+  const bool whole = r.produced == alpha.size() &&
+                     (r.status == InflateResult::Status::StreamEnd || r.status == InflateResult::Status::OutputFull);
+  if (!whole)
+    throw ProblemError(Problem(ProblemCode::kAlphaPlaneDamaged, {r.produced, alpha.size()},
+                               r.damaged() ? r.message : std::string())
+                           .Of(id));
+  return alpha;
 }
 
 }  // namespace
@@ -120,6 +180,29 @@ void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
   const std::uint16_t earlier_id = std::exchange(state.PendingJpegId, id);
   const std::uint64_t earlier_offset = std::exchange(state.PendingJpegOffset, tag.offset);
   if (!earlier.empty()) AddJpegItem(ctx, {earlier}, tag.code, earlier_id, {tag.code, earlier_id, earlier_offset});
+}
+
+void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag) {
+  ByteReader body(tag.body);
+  const std::uint16_t id = body.u16le();
+  ctx.state.ImageCharacterId = id;
+  const std::uint32_t alpha_offset = body.u32le();
+  if (tag.code == Code(TagCode::kDefineBitsJpeg4)) body.skip(2);  // the deblocking filter: a display setting
+  const ByteView data = body.bytes(std::min<std::size_t>(alpha_offset, body.remaining()));
+  const ByteView alpha = body.rest();
+  std::optional<MadeJpeg> jpeg = AddImageFromData(ctx, data, tag);
+  // PNG and GIF data carry their own transparency.
+  if (!jpeg || alpha.empty()) return;
+  const std::uint64_t pixels = std::uint64_t(jpeg->size.width) * std::uint64_t(jpeg->size.height);
+  if (pixels > ctx.limits.decoded_pixels)
+    throw ProblemError(Problem(ProblemCode::kPictureTooLarge, {std::uint64_t(jpeg->size.width),
+                                                               std::uint64_t(jpeg->size.height),
+                                                               ctx.limits.decoded_pixels})
+                           .Of(id));
+  Bytes plane = InflateAlphaPlane(ctx, alpha, jpeg->size, id);
+  auto recipe = std::make_shared<JpegWithAlpha>(std::move(jpeg->bytes), std::move(plane), ctx.limits.decoded_pixels);
+  ctx.Add(Item{std::to_string(id) + "a" + std::to_string(tag.code) + ".alpha.PNG", ItemKind::kPng,
+               ItemBytes::Deferred(std::move(recipe)), {tag.code, id, tag.offset}});
 }
 
 void DefineBitsJpeg2Handler(TagContext& ctx, const Tag& tag) {

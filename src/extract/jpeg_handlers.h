@@ -17,6 +17,10 @@ void JpegTablesHandler(TagContext& ctx, const Tag& tag);
 void DefineBitsHandler(TagContext& ctx, const Tag& tag);
 void DefineBitsJpeg2Handler(TagContext& ctx, const Tag& tag);
 void DefineBitsJpeg3Handler(TagContext& ctx, const Tag& tag);
+// Full mode's DefineBitsJPEG3 (35) and DefineBitsJPEG4 (90): the JPEG item as
+// by default, then the picture with its alpha plane as a PNG item
+// "<id>a<code>.alpha.PNG".
+void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag);
 
 // Runs where the movie ends (its End tag, or the point where a damaged movie
 // breaks off): a DefineBits still waiting for tables is dealt with here.

@@ -15,9 +15,7 @@ void MemoryBudget::Require(std::uint64_t keep, std::uint64_t scratch, std::uint1
     if (const auto available = SystemAvailableMemory()) limit_ = used_ + *available / 2;
   }
   if (limit_ && used_ + need > *limit_) {
-    Problem p{ProblemCode::kOutOfMemory, std::nullopt, std::nullopt, character,
-              {need, *limit_ - std::min(used_, *limit_)}, {}};
-    throw ProblemError(std::move(p));
+    throw ProblemError(Problem(ProblemCode::kOutOfMemory, {need, *limit_ - std::min(used_, *limit_)}).Of(character));
   }
   used_ += keep;
 }

@@ -22,6 +22,8 @@ std::string Subject(const Problem& p) {
   const std::uint16_t tag = p.tag.value_or(0);
   if (tag == Code(TagCode::kDefineBitsLossless) || tag == Code(TagCode::kDefineBitsLossless2))
     return "位图 " + N(p.character.value_or(0));
+  if (tag == Code(TagCode::kDefineBitsJpeg3) || tag == Code(TagCode::kDefineBitsJpeg4))
+    return "图片 " + N(p.character.value_or(0));
   if (p.character) return "字符 " + N(*p.character);
   return "这个项目";
 }
@@ -64,6 +66,13 @@ std::string WhatFailed(const Problem& p) {
     case ProblemCode::kSoundTooShort: return "声音定义只有 " + f(0) + " 字节，至少需要 " + f(1) + " 字节";
     case ProblemCode::kOutOfMemory:
       return Subject(p) + " 需要 " + InMiB(p.Figure(0)) + " 内存，只剩 " + InMiB(p.Figure(1)) + " 可用";
+    case ProblemCode::kPictureTooLarge:
+      return Subject(p) + " 有 " + f(0) + "×" + f(1) + " 像素，超出可解码的 " + f(2) + " 像素，已跳过带透明度的图片";
+    case ProblemCode::kAlphaPlaneDamaged:
+      return Subject(p) + " 的透明度数据只解压出 " + f(0) + " 字节，图片需要 " + f(1) + " 字节" +
+             (p.detail.empty() ? "" : "（" + p.detail + "）") + "，已跳过带透明度的图片，JPEG 图片保留";
+    case ProblemCode::kSpriteBrokenOff: return "影片剪辑的标签超出了它的末尾或缺少结束标签，其余部分已跳过";
+    case ProblemCode::kNestedTooDeep: return "嵌套超过 " + f(0) + " 层，未再深入";
     default: return p.detail;
   }
 }
@@ -84,6 +93,12 @@ std::string SkippedTagsMessage(std::size_t count, const std::string& first_error
 }
 
 std::string ProblemText(const Problem& p) {
+  // A problem inside an embedded movie says which one first.
+  if (!p.movie.empty()) {
+    Problem inner = p;
+    inner.movie.clear();
+    return "嵌入影片 " + p.movie + "：" + ProblemText(inner);
+  }
   switch (p.code) {
     case ProblemCode::kFileUnreadable: return kFileAccessError;
     case ProblemCode::kVersionUnsupported: return VersionMessage();
@@ -99,7 +114,9 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems) {
   std::vector<UserMessage> messages;
   std::vector<const Problem*> skipped;
   for (const Problem& p : problems) {
-    if (IsRefusal(p.code)) {
+    if (!p.movie.empty()) {
+      skipped.push_back(&p);  // an embedded movie's troubles cost its items, not the movie
+    } else if (IsRefusal(p.code)) {
       messages.push_back({ProblemText(p), p.code == ProblemCode::kNotSwf ? kMessageCaption : ""});
     } else if (IsDamage(p.code)) {
       messages.push_back({ProblemText(p), ""});

@@ -3,19 +3,25 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
+#include "extract/binary_handler.h"
 #include "extract/bitmap_handler.h"
 #include "extract/extractor.h"
 #include "extract/jpeg_handlers.h"
 #include "extract/sound_handlers.h"
+#include "swf/byte_reader.h"
+#include "swf/movie.h"
 
 namespace quarrimo {
 namespace {
 
+using Table = std::array<TagHandler, kTagCodeCount>;
+
 void EndTag(TagContext& ctx, const Tag&) { EndOfMovie(ctx); }
 
-constexpr std::array<TagHandler, kTagCodeCount> MakeDispatchTable() {
-  std::array<TagHandler, kTagCodeCount> table{};
+constexpr Table MakeDefaultTable() {
+  Table table{};
   table[Code(TagCode::kEnd)] = EndTag;
   table[Code(TagCode::kDefineBits)] = DefineBitsHandler;
   table[Code(TagCode::kJpegTables)] = JpegTablesHandler;
@@ -29,16 +35,82 @@ constexpr std::array<TagHandler, kTagCodeCount> MakeDispatchTable() {
   return table;
 }
 
-constexpr std::array<TagHandler, kTagCodeCount> kDispatch = MakeDispatchTable();
+// Full mode: everything the default lists, and every other medium.
+constexpr Table MakeAllMediaTable() {
+  Table table = MakeDefaultTable();
+  table[Code(TagCode::kDefineBitsJpeg3)] = DefineBitsJpegWithAlphaHandler;
+  table[Code(TagCode::kDefineBitsJpeg4)] = DefineBitsJpegWithAlphaHandler;
+  table[Code(TagCode::kDefineBitsLossless2)] = DefineBitsLossless2Handler;
+  table[Code(TagCode::kDefineBinaryData)] = DefineBinaryDataHandler;
+  table[Code(TagCode::kDefineSprite)] = DefineSpriteHandler;
+  return table;
+}
+
+constexpr Table kDefaultTable = MakeDefaultTable();
+constexpr Table kAllMediaTable = MakeAllMediaTable();
 
 bool IsDamage(const Problem& p) {
-  return p.code == ProblemCode::kCompressedBodyDamaged || p.code == ProblemCode::kMovieBrokenOff ||
-         p.code == ProblemCode::kTagPastEnd;
+  return p.movie.empty() && (p.code == ProblemCode::kCompressedBodyDamaged || p.code == ProblemCode::kMovieBrokenOff ||
+                             p.code == ProblemCode::kTagPastEnd);
+}
+
+// A sprite's own timeline: its sound stream is not a definition.
+bool IsTimelineTag(std::uint16_t code) {
+  return code == Code(TagCode::kSoundStreamHead) || code == Code(TagCode::kSoundStreamHead2) ||
+         code == Code(TagCode::kSoundStreamBlock) || code == Code(TagCode::kEnd);
+}
+
+// How one movie's walk goes: where the progress bar is told (the movie
+// itself only), and whether a damage is the movie's (it is reported once, as
+// the damaged-movie message) or an embedded movie's.
+struct WalkOptions {
+  FrontEnd* progress = nullptr;
+  std::uint32_t file_length = 0;
+};
+
+// The walk of one movie's tags from `first` to its End tag or its damage.
+void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkOptions& options) {
+  const Table& table = DispatchTable(ctx.open.mode);
+  std::vector<Problem>& problems = ctx.open.problems;
+  bool damaged = options.progress != nullptr && std::any_of(problems.begin(), problems.end(), IsDamage);
+  const auto damage = [&](Problem p) {
+    if (!damaged) ctx.Report(std::move(p));
+    damaged = true;
+  };
+
+  TagIterator tags(ctx.movie, first);
+  int shown = -1;
+  while (true) {
+    if (options.progress != nullptr) {
+      const int position =
+          ProgressPosition(tags.Position(), options.progress->ProgressMax(), options.file_length, ctx.movie.size());
+      if (position != shown) {
+        options.progress->SetProgress(position);
+        shown = position;
+      }
+    }
+    const TagStep step = tags.Next();
+    if (step.kind == TagStep::Kind::kTag) {
+      if (const TagHandler handler = table[step.tag.code]) RunHandler(ctx, step.tag, handler);
+      continue;
+    }
+    if (step.kind == TagStep::Kind::kBrokenOff)
+      damage(Problem(ProblemCode::kMovieBrokenOff).AtOffset(step.tag.offset));
+    if (step.kind == TagStep::Kind::kPastEnd)
+      damage(Problem(ProblemCode::kTagPastEnd, {step.length}).AtTag(step.tag.code).AtOffset(step.tag.offset));
+    // The End tag, or in its place the point where a damaged movie breaks
+    // off: either way the movie is closed as its End tag would close it, so
+    // nothing found so far is lost.
+    RunHandler(ctx, Tag{0, step.tag.offset, {}}, table[Code(TagCode::kEnd)]);
+    break;
+  }
 }
 
 }  // namespace
 
-const std::array<TagHandler, kTagCodeCount>& DispatchTable() { return kDispatch; }
+const std::array<TagHandler, kTagCodeCount>& DispatchTable(ExtractMode mode) {
+  return mode == ExtractMode::kAllMedia ? kAllMediaTable : kDefaultTable;
+}
 
 int ProgressPosition(std::uint64_t pos, int maximum, std::uint32_t size, std::uint64_t fallback_size) {
   const std::uint64_t divisor = size != 0 ? size : std::max<std::uint64_t>(fallback_size, 1);
@@ -52,61 +124,81 @@ void EndOfMovie(TagContext& ctx) {
   FlushSoundStream(ctx, /*at_head=*/false);
 }
 
-bool SwfExtractor::WalkTags(std::uint32_t first) {
-  WalkState state;
-  state.Memory = MemoryBudget(limits_);
-  const ByteView movie(*FSwfData);
-  TagContext ctx(movie, FSwfData, state, limits_, catalogue_, ui_);
+void TagContext::Add(Item item) {
+  if (!line_prefix.empty()) item.line = line_prefix + item.line;
+  open.ui.ItemAdded(open.catalogue.Add(std::move(item)));
+}
 
-  // A tag whose reading fails is skipped, with a problem saying where; the
-  // walk goes on with the next one.
-  const auto guarded = [&](const Tag& tag, TagHandler handler) {
-    std::optional<Problem> failed;
-    try {
-      handler(ctx, tag);
-    } catch (const ProblemError& e) {
-      failed = e.problem();
-    } catch (const std::exception& e) {
-      failed = Problem{ProblemCode::kUnexpected, std::nullopt, std::nullopt, std::nullopt, {}, e.what()};
-    }
-    if (!failed) return;
-    failed->tag = tag.code;
-    failed->offset = tag.offset;
-    problems_.push_back(std::move(*failed));
-  };
-  bool damaged = std::any_of(problems_.begin(), problems_.end(), IsDamage);
-  const auto damage = [&](Problem p) {
-    if (!damaged) problems_.push_back(std::move(p));
-    damaged = true;
-  };
+void TagContext::Report(Problem problem) {
+  if (problem.movie.empty()) problem.movie = line_prefix;
+  open.problems.push_back(std::move(problem));
+}
 
-  TagIterator tags(movie, first);
-  int shown = -1;
-  while (true) {
-    const int position = ProgressPosition(tags.Position(), ui_.ProgressMax(), FSwfSize, movie.size());
-    if (position != shown) {
-      ui_.SetProgress(position);
-      shown = position;
-    }
-    const TagStep step = tags.Next();
-    if (step.kind == TagStep::Kind::kTag) {
-      if (const TagHandler handler = kDispatch[step.tag.code]) guarded(step.tag, handler);
-      continue;
-    }
-    if (step.kind == TagStep::Kind::kBrokenOff)
-      damage(Problem{ProblemCode::kMovieBrokenOff, std::nullopt, step.tag.offset, std::nullopt, {}, {}});
-    if (step.kind == TagStep::Kind::kPastEnd)
-      damage(Problem{ProblemCode::kTagPastEnd, step.tag.code, step.tag.offset, std::nullopt, {step.length}, {}});
-    // The End tag, or in its place the point where a damaged movie breaks
-    // off: either way the movie is closed as its End tag would close it, so
-    // nothing found so far is lost.
-    guarded(Tag{0, step.tag.offset, {}}, kDispatch[Code(TagCode::kEnd)]);
-    break;
+void RunHandler(TagContext& ctx, const Tag& tag, TagHandler handler) {
+  std::optional<Problem> failed;
+  try {
+    handler(ctx, tag);
+  } catch (const ProblemError& e) {
+    failed = e.problem();
+  } catch (const std::exception& e) {
+    failed = Problem(ProblemCode::kUnexpected, {}, e.what());
   }
+  if (!failed) return;
+  if (!failed->tag) failed->tag = tag.code;
+  if (!failed->offset) failed->offset = tag.offset;
+  ctx.Report(std::move(*failed));
+}
+
+void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
+  if (ctx.sprite_depth >= ctx.limits.sprite_depth)
+    throw ProblemError(ProblemCode::kNestedTooDeep, {static_cast<std::uint64_t>(ctx.limits.sprite_depth)});
+  ByteReader body(tag.body);
+  body.skip(4);  // sprite id, frame count
+  const Table& table = DispatchTable(ctx.open.mode);
+  TagIterator tags(tag.body, 4, ctx.OffsetOf(tag.body));
+  ++ctx.sprite_depth;
+  while (true) {
+    const TagStep step = tags.Next();
+    if (step.kind == TagStep::Kind::kEnd) break;
+    if (step.kind != TagStep::Kind::kTag) {
+      ctx.Report(Problem(ProblemCode::kSpriteBrokenOff).AtTag(tag.code).AtOffset(step.tag.offset));
+      break;
+    }
+    if (IsTimelineTag(step.tag.code)) continue;
+    if (const TagHandler handler = table[step.tag.code]) RunHandler(ctx, step.tag, handler);
+  }
+  --ctx.sprite_depth;
+}
+
+void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data) {
+  if (parent.movie_depth >= parent.limits.embedded_movie_depth)
+    throw ProblemError(ProblemCode::kNestedTooDeep, {static_cast<std::uint64_t>(parent.limits.embedded_movie_depth)});
+  const std::string prefix = parent.line_prefix + std::to_string(id) + "/";
+  OpenOptions options;
+  options.first_version = 1;
+  options.lzma_memory = parent.limits.lzma_memory;
+  OpenedMovie movie = OpenMovie(MovieBytes(data.begin(), data.end()), options);
+  if (movie.refusal) {
+    movie.refusal->movie = prefix;
+    throw ProblemError(std::move(*movie.refusal));
+  }
+  // The embedded movie stays in memory while its items point into it.
+  parent.open.memory.Require(movie.data->size(), 0, id);
+  WalkState state;
+  TagContext ctx(parent.open, state, ByteView(*movie.data), movie.data, prefix, parent.movie_depth + 1);
+  if (movie.damage) ctx.Report(std::move(*movie.damage));
+  WalkMovieTags(ctx, movie.first_tag, {});
+}
+
+bool SwfExtractor::WalkTags(std::uint32_t first) {
+  OpenContext open(limits_, mode_, catalogue_, ui_, problems_);
+  WalkState state;
+  TagContext ctx(open, state, ByteView(*FSwfData), FSwfData);
+  WalkMovieTags(ctx, first, {&ui_, FSwfSize});
 
   // The items keep what they point into; the movie goes now unless they
   // take enough of it to be worth keeping.
-  catalogue_.KeepSourceOnlyIfWorthIt(movie.size());
+  catalogue_.KeepSourceOnlyIfWorthIt();
   FSwfData.reset();
   ui_.SetProgress(0);
   return true;

@@ -1,6 +1,7 @@
 #pragma once
 // The walk over a movie's tags: which handler each tag code has, where the
-// progress bar stands, and what the end of a movie does.
+// progress bar stands, what the end of a movie does, and the walks inside
+// sprites and embedded movies that full mode makes.
 
 #include <array>
 #include <cstdint>
@@ -10,8 +11,8 @@
 
 namespace quarrimo {
 
-// The handler for each tag code, or nullptr for codes that are passed over.
-const std::array<TagHandler, kTagCodeCount>& DispatchTable();
+// The handler for each tag code in `mode`, or nullptr for codes passed over.
+const std::array<TagHandler, kTagCodeCount>& DispatchTable(ExtractMode mode = ExtractMode::kDefault);
 
 // Progress position for the tag header at `pos`: (pos × maximum) div size + 1,
 // in 64 bits and at most `maximum`. A size of 0 is replaced by `fallback_size`.
@@ -20,5 +21,17 @@ int ProgressPosition(std::uint64_t pos, int maximum, std::uint32_t size, std::ui
 // What the End tag does, and what a movie that breaks off does in its place:
 // a DefineBits still waiting for tables and the open sound stream become items.
 void EndOfMovie(TagContext& ctx);
+
+// Runs `handler` on `tag`. A tag whose reading fails is skipped, with a
+// problem saying where; the walk goes on with the next one.
+void RunHandler(TagContext& ctx, const Tag& tag, TagHandler handler);
+
+// Opens the movie `data` that binary data `id` holds and lists its media
+// after it, each line under "<id>/" (full mode only).
+void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data);
+
+// DefineSprite (39) in full mode: the definitions inside the sprite are
+// handled as at the top level; its own timeline (sound stream) is not here.
+void DefineSpriteHandler(TagContext& ctx, const Tag& tag);
 
 }  // namespace quarrimo

@@ -18,6 +18,12 @@
 
 namespace quarrimo {
 
+// What a walk lists: the media the system has always listed, or every
+// medium the movie holds (alpha bitmaps, alpha planes, binary data, embedded
+// movies, definitions inside sprites, movies of every version).
+enum class ExtractMode { kDefault, kAllMedia };
+
+// The state that the tag handlers of one movie keep from one tag to the next.
 struct WalkState {
   // JPEG images
   ByteView JpegTablesData;     // tables of the latest JPEGTables tag (in the movie)
@@ -27,45 +33,64 @@ struct WalkState {
   std::uint16_t PendingJpegId = 0;     // character id of the DefineBits in PendingJpegData
   std::uint64_t PendingJpegOffset = 0;  // where that DefineBits lies
 
-  // Lossless bitmaps
-  std::uint64_t UnbackedBitmapBytes = 0;  // zero padding that the bitmaps' data could not fill
-  Inflater BitmapInflater;                // one decoder for all of the walk's bitmaps
-
   // Sounds
   std::string SoundExt;   // extension of the latest recognised DefineSound
   std::string StreamExt;  // extension of the latest recognised stream head
   std::vector<ByteView> StreamBytes;  // payload of the current sound stream: its blocks, in the movie
   std::uint16_t StreamNumber = 0;     // streams closed at a head so far
   ItemOrigin StreamOrigin;            // the current stream's head, or its first block
-
-  // What the items that outgrow their tags (bitmaps) may take.
-  MemoryBudget Memory;
 };
 
-// What a handler works with: the movie, the walk's state and limits, and the
-// one way to add an item.
+// What every walk of one open shares: a movie's own walk and the walks of
+// the movies embedded in it list into one catalogue, draw on one memory
+// budget and one padding allowance, and report into one list of problems.
+struct OpenContext {
+  OpenContext(const Limits& open_limits, ExtractMode open_mode, Catalogue& open_catalogue, FrontEnd& front_end,
+              std::vector<Problem>& open_problems)
+      : limits(open_limits), mode(open_mode), catalogue(open_catalogue), ui(front_end), problems(open_problems),
+        memory(open_limits) {}
+
+  const Limits& limits;
+  ExtractMode mode;
+  Catalogue& catalogue;
+  FrontEnd& ui;
+  std::vector<Problem>& problems;
+  // What the items that outgrow their tags (bitmaps, decoded pictures) may take.
+  MemoryBudget memory;
+  std::uint64_t unbacked_bitmap_bytes = 0;  // zero padding that the bitmaps' data could not fill
+  Inflater inflater;                        // one decoder for all of the open's bitmaps
+};
+
+// What a handler works with: the movie it walks, that movie's walk state, the
+// open's shared parts, and the one way to add an item.
 class TagContext {
  public:
-  TagContext(ByteView movie_bytes, std::shared_ptr<const void> owner, WalkState& walk_state,
-             const Limits& walk_limits, Catalogue& catalogue, FrontEnd& ui)
-      : movie(movie_bytes), movie_owner(std::move(owner)), state(walk_state), limits(walk_limits),
-        catalogue_(catalogue), ui_(ui) {}
+  TagContext(OpenContext& open_context, WalkState& walk_state, ByteView movie_bytes,
+             std::shared_ptr<const void> owner, std::string prefix = {}, int depth = 0)
+      : open(open_context), state(walk_state), limits(open_context.limits), movie(movie_bytes),
+        movie_owner(std::move(owner)), line_prefix(std::move(prefix)), movie_depth(depth) {}
 
-  // Puts the item in the catalogue and tells the front end, in one step.
-  void Add(Item item) { ui_.ItemAdded(catalogue_.Add(std::move(item))); }
+  // Puts the item in the catalogue and tells the front end, in one step. The
+  // items of an embedded movie have its path before their lines ("5/").
+  void Add(Item item);
+  // Records a problem of this movie, with its path when it is an embedded one.
+  void Report(Problem problem);
 
   // Bytes that are pieces of the movie, in order: the item points into the
   // movie and keeps it alive rather than copy them.
   ItemBytes MoviePieces(std::vector<ByteView> pieces) const { return ItemBytes(movie_owner, movie, std::move(pieces)); }
+  // Where `part` (a span inside the movie) begins in it.
+  std::uint64_t OffsetOf(ByteView part) const { return static_cast<std::uint64_t>(part.data() - movie.data()); }
+  bool AllMedia() const { return open.mode == ExtractMode::kAllMedia; }
 
-  ByteView movie;  // FSwfData
-  std::shared_ptr<const void> movie_owner;
+  OpenContext& open;
   WalkState& state;
   const Limits& limits;
-
- private:
-  Catalogue& catalogue_;
-  FrontEnd& ui_;
+  ByteView movie;  // FSwfData, or the embedded movie this walk opened
+  std::shared_ptr<const void> movie_owner;
+  std::string line_prefix;  // "" for the movie itself, "5/", "5/9/" for movies embedded in it
+  int movie_depth = 0;      // 0 for the movie itself
+  int sprite_depth = 0;     // sprites looked into around the tag at hand
 };
 
 using TagHandler = void (*)(TagContext&, const Tag&);

@@ -31,6 +31,17 @@ struct Limits {
   // data makes gigabytes of zeros.
   std::uint64_t bitmap_padding = 64 * kMiB;
 
+  // What the LZMA decoder of a ZWS movie may take, its dictionary mostly.
+  // Movies are written with dictionaries of a few megabytes; a header
+  // claiming more than this is damage, not a movie.
+  std::uint64_t lzma_memory = 256 * kMiB;
+
+  // How deep movies embedded in movies (DefineBinaryData) are opened, and
+  // how deep sprites inside sprites are looked into. Real files nest a movie
+  // or two; the bound keeps a file that contains itself from recursing.
+  int embedded_movie_depth = 8;
+  int sprite_depth = 16;
+
   // The largest picture decoded for the preview, in pixels (8192 × 8192, room
   // for the largest bitmap a Flash player shows), rather than allocating
   // whatever a header claims. A larger picture is still listed and saved.

@@ -6,14 +6,16 @@
 #include <utility>
 
 #include "codec/inflate.h"
+#include "codec/lzma.h"
 
 namespace quarrimo {
 namespace {
 
-constexpr std::uint8_t kFirstSupportedVersion = 5;
+// A ZWS movie's compressed length (4 bytes) and LZMA properties (5 bytes).
+constexpr std::size_t kZwsFieldsSize = 9;
 
 OpenedMovie Refuse(OpenedMovie movie, ProblemCode code, std::vector<std::uint64_t> figures = {}) {
-  movie.refusal = Problem{code, std::nullopt, std::nullopt, std::nullopt, std::move(figures), {}};
+  movie.refusal = Problem(code, std::move(figures));
   return movie;
 }
 
@@ -27,11 +29,11 @@ std::uint32_t RectBytes(std::uint8_t first_byte) {
 
 std::uint32_t FirstTagOffset(std::uint8_t rect_first_byte) { return 12 + RectBytes(rect_first_byte); }
 
-OpenedMovie OpenMovie(MovieBytes file) {
+OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
   OpenedMovie movie;
   movie.file_length = static_cast<std::uint32_t>(std::min<std::size_t>(file.size(), UINT32_MAX));
 
-  if (file.size() >= 4 && file[3] < kFirstSupportedVersion)
+  if (file.size() >= 4 && file[3] < options.first_version)
     return Refuse(std::move(movie), ProblemCode::kVersionUnsupported, {file[3]});
   if (file.size() < kSwfHeaderSize) return Refuse(std::move(movie), ProblemCode::kNotSwf);
   const std::uint32_t file_length = LoadLe32(file.data() + 4);
@@ -39,9 +41,25 @@ OpenedMovie OpenMovie(MovieBytes file) {
 
   const bool plain = std::memcmp(file.data(), "FWS", 3) == 0;
   const bool compressed = std::memcmp(file.data(), "CWS", 3) == 0;
-  if (!plain && !compressed) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+  const bool lzma = std::memcmp(file.data(), "ZWS", 3) == 0;
+  if (!plain && !compressed && !lzma) return Refuse(std::move(movie), ProblemCode::kNotSwf);
 
-  if (compressed) {
+  if (lzma) {
+    if (file_length < kSwfHeaderSize || file.size() < kSwfHeaderSize + kZwsFieldsSize)
+      return Refuse(std::move(movie), ProblemCode::kNotSwf);
+    // The compressed length at byte 8 is not needed: the data runs to the
+    // end of the file, and the decoder stops at FileLength.
+    MovieBytes inflated;
+    const ByteView rest = ByteView(file).subspan(kSwfHeaderSize + kZwsFieldsSize);
+    const std::span<const std::uint8_t, 5> properties(file.data() + kSwfHeaderSize + 4, 5);
+    inflated.reserve(kSwfHeaderSize);
+    inflated.assign(file.begin(), file.begin() + kSwfHeaderSize);
+    const LzmaResult r =
+        LzmaDecodeAppend(properties, rest, file_length - kSwfHeaderSize, options.lzma_memory, inflated);
+    if (r.damaged())
+      movie.damage = Problem(ProblemCode::kCompressedBodyDamaged, {}, "lzma: " + r.message);
+    file = std::move(inflated);
+  } else if (compressed) {
     if (file_length < kSwfHeaderSize) return Refuse(std::move(movie), ProblemCode::kNotSwf);
     // The compressed stream must live apart from the buffer it inflates into.
     MovieBytes inflated;
@@ -50,8 +68,7 @@ OpenedMovie OpenMovie(MovieBytes file) {
     inflated.assign(file.begin(), file.begin() + kSwfHeaderSize);
     const InflateResult r = InflateAppend(body, file_length - kSwfHeaderSize, inflated);
     if (r.damaged())
-      movie.damage = Problem{ProblemCode::kCompressedBodyDamaged, std::nullopt, std::nullopt, std::nullopt, {},
-                             "zlib: " + r.message};
+      movie.damage = Problem(ProblemCode::kCompressedBodyDamaged, {}, "zlib: " + r.message);
     file = std::move(inflated);
   }
 

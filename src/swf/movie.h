@@ -2,16 +2,19 @@
 // A movie's header and its decompression: from the bytes of a file to the
 // uncompressed movie whose tags can be walked.
 //
-// Header (multi-byte fields little-endian): signature "FWS" (plain) or "CWS"
-// (zlib from byte 8 on), version, FileLength (the uncompressed movie, header
-// included), then the frame-size RECT, frame rate and frame count, then the
-// first tag. Bytes 0-7 are stored uncompressed in both forms.
+// Header (multi-byte fields little-endian): signature "FWS" (plain), "CWS"
+// (zlib from byte 8 on) or "ZWS" (LZMA: at byte 8 the compressed length,
+// at 12 the 5 LZMA property bytes, from 17 the LZMA data), version,
+// FileLength (the uncompressed movie, header included), then the frame-size
+// RECT, frame rate and frame count, then the first tag. Bytes 0-7 are stored
+// uncompressed in every form.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "platform/bytes.h"
+#include "platform/limits.h"
 #include "platform/movie_bytes.h"
 #include "swf/problem.h"
 
@@ -38,9 +41,16 @@ struct OpenedMovie {
   std::optional<Problem> damage;
 };
 
-// Checks the header of `file` and decompresses its body. The version is
-// checked before the signature, so any file whose fourth byte is below 5
-// gets the version refusal, SWF or not.
-OpenedMovie OpenMovie(MovieBytes file);
+struct OpenOptions {
+  // Versions below this are refused (kVersionUnsupported). The version is
+  // checked before the signature, so any file whose fourth byte is below it
+  // gets the version refusal, SWF or not.
+  std::uint8_t first_version = 5;
+  // What the LZMA decoder of a ZWS movie may take (Limits::lzma_memory).
+  std::uint64_t lzma_memory = Limits{}.lzma_memory;
+};
+
+// Checks the header of `file` and decompresses its body.
+OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options = {});
 
 }  // namespace quarrimo

@@ -20,6 +20,10 @@ std::string_view ProblemCodeName(ProblemCode code) {
     case ProblemCode::kBitmapDataCorrupt: return "bitmap-data-corrupt";
     case ProblemCode::kSoundTooShort: return "sound-too-short";
     case ProblemCode::kOutOfMemory: return "out-of-memory";
+    case ProblemCode::kPictureTooLarge: return "picture-too-large";
+    case ProblemCode::kAlphaPlaneDamaged: return "alpha-plane-damaged";
+    case ProblemCode::kSpriteBrokenOff: return "sprite-broken-off";
+    case ProblemCode::kNestedTooDeep: return "nested-too-deep";
     case ProblemCode::kUnexpected: break;
   }
   return "unexpected";

@@ -35,6 +35,10 @@ enum class ProblemCode : std::uint8_t {
   kBitmapDataCorrupt,    // detail: the inflater's own words
   kSoundTooShort,        // figures: body size, bytes needed
   kOutOfMemory,          // figures: bytes needed, bytes left
+  kPictureTooLarge,      // figures: width, height, the most pixels decoded
+  kAlphaPlaneDamaged,    // figures: bytes it yielded, bytes the picture needs; detail: the inflater's words
+  kSpriteBrokenOff,      // a sprite's tags run past its end or stop without End
+  kNestedTooDeep,        // figures: the depth allowed
   kUnexpected,           // detail: what the failure said of itself
 };
 
@@ -42,12 +46,21 @@ enum class ProblemCode : std::uint8_t {
 std::string_view ProblemCodeName(ProblemCode code);
 
 struct Problem {
+  Problem() = default;
+  explicit Problem(ProblemCode what, std::vector<std::uint64_t> numbers = {}, std::string words = {})
+      : code(what), figures(std::move(numbers)), detail(std::move(words)) {}
+  // Where it happened, set as it becomes known.
+  Problem& AtTag(std::uint16_t tag_code) { tag = tag_code; return *this; }
+  Problem& AtOffset(std::uint64_t at) { offset = at; return *this; }
+  Problem& Of(std::uint16_t character_id) { character = character_id; return *this; }
+
   ProblemCode code = ProblemCode::kUnexpected;
   std::optional<std::uint16_t> tag;        // code of the tag it concerns
   std::optional<std::uint64_t> offset;     // of that tag's header in the movie, or of the damage
   std::optional<std::uint16_t> character;  // id of the character the tag defines
   std::vector<std::uint64_t> figures;      // what the code's comment lists, in that order
   std::string detail;                      // a library's or the system's own words, quoted as they are
+  std::string movie;                       // the embedded movie it happened in ("5/"), empty for the movie itself
 
   std::uint64_t Figure(std::size_t i) const { return i < figures.size() ? figures[i] : 0; }
 };
@@ -58,7 +71,7 @@ class ProblemError : public std::exception {
  public:
   explicit ProblemError(Problem problem) : problem_(std::move(problem)) {}
   ProblemError(ProblemCode code, std::vector<std::uint64_t> figures, std::string detail = {})
-      : problem_{code, std::nullopt, std::nullopt, std::nullopt, std::move(figures), std::move(detail)} {}
+      : problem_(code, std::move(figures), std::move(detail)) {}
 
   const Problem& problem() const { return problem_; }
   Problem& problem() { return problem_; }

@@ -149,6 +149,14 @@ void Image::SetPicture(const QImage& picture) {
 void Image::paintEvent(QPaintEvent*) {
   if (picture_.isNull()) return;
   QPainter painter(this);
+  // A picture with transparency over a checkerboard, so that what is
+  // transparent shows as such rather than as the panel's white.
+  if (picture_.hasAlphaChannel()) {
+    constexpr int kSquare = 8;
+    for (int y = 0; y < height(); y += kSquare)
+      for (int x = 0; x < width(); x += kSquare)
+        painter.fillRect(x, y, kSquare, kSquare, ((x + y) / kSquare) % 2 == 0 ? QColor(0xcc, 0xcc, 0xcc) : Qt::white);
+  }
   painter.drawImage(0, 0, picture_);
 }
 

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSettings>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -38,6 +39,12 @@ std::filesystem::path ToPath(const QString& path) {
 }
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The user's own settings, in the per-user configuration folder.
+QSettings UserSettings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("quarrimo"),
+                   QStringLiteral("quarrimo"));
+}
 
 QFrame* Separator(QWidget* parent, const char* name, int left) {
   auto* separator = new QFrame(parent);
@@ -130,6 +137,8 @@ void Tform1::BuildMenus() {
   Options1->setObjectName(QStringLiteral("Options1"));
   Addtorightmenu1 = MenuItem(Options1, "Addtorightmenu1", QStringLiteral(" 集成到系统右键"));
   Deletefromrightmenu1 = MenuItem(Options1, "Deletefromrightmenu1", QStringLiteral("从系统右键删除"));
+  AllMedia1 = MenuItem(Options1, "AllMedia1", QStringLiteral("全部媒体"));
+  AllMedia1->setCheckable(true);
 
   Help1 = MainMenu1->addMenu(QStringLiteral("帮助"));
   Help1->setObjectName(QStringLiteral("Help1"));
@@ -275,6 +284,7 @@ void Tform1::Wire() {
   on(Exit1, &QAction::triggered, &Tform1::Exit1Click);
   on(Addtorightmenu1, &QAction::triggered, &Tform1::Addtorightmenu1Click);
   on(Deletefromrightmenu1, &QAction::triggered, &Tform1::Deletefromrightmenu1Click);
+  on(AllMedia1, &QAction::triggered, &Tform1::AllMedia1Click);
   on(ListBox1, &ListBox::Click, &Tform1::ListBox1Click);
   on(Saveas1, &QAction::triggered, &Tform1::Saveas1Click);
   on(Saveas2, &QAction::triggered, &Tform1::Saveas2Click);
@@ -304,11 +314,22 @@ void Tform1::Guarded(const std::function<void()>& handler) {
 
 // ---------------------------------------------------------------- start and close
 
+// Full mode is the user's choice, kept in the user's own settings (the
+// marker beside the program only records a first normal close).
+void Tform1::AllMedia1Click() {
+  const bool all = AllMedia1->isChecked();
+  extractor_.SetMode(all ? ExtractMode::kAllMedia : ExtractMode::kDefault);
+  UserSettings().setValue(QStringLiteral("all_media"), all);
+}
+
 void Tform1::FormCreate() {
   if (!SettingsMarkerExists(startup_.exe_path)) AddContextMenuEntry(startup_.exe_path);
   // Qt paints every widget through the window's backing store, so Panel1 is
   // already drawn double-buffered and the dragged picture does not flicker.
   PanDragging = false;
+  const bool all = UserSettings().value(QStringLiteral("all_media"), false).toBool();
+  AllMedia1->setChecked(all);
+  extractor_.SetMode(all ? ExtractMode::kAllMedia : ExtractMode::kDefault);
   if (!startup_.arguments.isEmpty()) BrowseToFile(startup_.arguments.front());
 }
 
@@ -416,6 +437,11 @@ void Tform1::ShowPreview(const Item& item) {
       break;
     case ItemKind::kBitmap:
       Image1->SetPicture(ImageFromData(item.bytes.Contiguous(), "BMP", "Bitmap image is not valid"));
+      break;
+    case ItemKind::kBinary:
+    case ItemKind::kSwf:
+      // Data has no picture; its size is what there is to know of it.
+      StatusBar1->SetPanelText(1, QString::number(item.bytes.Size()) + QStringLiteral(" 字节"));
       break;
     case ItemKind::kWav:
     case ItemKind::kMp3:

@@ -74,6 +74,7 @@ class Tform1 : public QMainWindow, public FrontEnd {
   void Exit1Click();
   void Addtorightmenu1Click();
   void Deletefromrightmenu1Click();
+  void AllMedia1Click();
 
   // ---- handlers: resource list, preview, saving
   void ListBox1Click();
@@ -140,6 +141,7 @@ class Tform1 : public QMainWindow, public FrontEnd {
   QMenu* Options1 = nullptr;
   QAction* Addtorightmenu1 = nullptr;
   QAction* Deletefromrightmenu1 = nullptr;
+  QAction* AllMedia1 = nullptr;  // 全部媒体: full mode, remembered per user
   QMenu* Help1 = nullptr;
   QAction* Contents1 = nullptr;
   QAction* About1 = nullptr;

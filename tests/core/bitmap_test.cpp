@@ -263,7 +263,9 @@ TEST(LosslessBitmap, ItemsInOrderWithTheirOriginAndTheImageCharacterId) {
   RecordingFrontEnd ui;
   WalkState state;
   const Limits limits;
-  TagContext ctx({}, {}, state, limits, catalogue, ui);
+  std::vector<Problem> problems;
+  OpenContext open(limits, ExtractMode::kDefault, catalogue, ui, problems);
+  TagContext ctx(open, state, {}, {});
   const Bytes bodies[] = {Lossless(7, 5, 1, 1, std::nullopt, test::ZlibCompress({0, 1, 2, 3})),
                           Lossless(12, 6, 1, 1, std::nullopt, {}),  // no item, but the id is taken
                           Lossless(65535, 3, 1, 1, 0, test::ZlibCompress({1, 2, 3, 4}))};

@@ -23,7 +23,6 @@ const std::map<std::string, Outcome> kExceptions = {
     {"bad-zlib-checksum-cws.swf", Outcome::Damaged},
     {"jpeg-definebits-jpegtables-fws-v1.swf", Outcome::TooOld},
     {"jpeg2-two-soi-fws-v2.swf", Outcome::TooOld},
-    {"unsupported-lzma-zws.swf", Outcome::NotSwf},
 };
 
 TEST(Corpus, EveryMovieOpensWithTheExpectedOutcome) {

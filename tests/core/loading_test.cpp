@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +18,7 @@
 #include "extract/messages.h"
 #include "extract/extractor.h"
 #include "swf/movie.h"
+#include "hostile_support.h"
 #include "swf_builder.h"
 
 namespace quarrimo {
@@ -81,7 +86,8 @@ TEST(HeaderChecks, MessagesAndResults) {
       {"ZIP archive gets the version message", Concat({Text("PK"), U8(3), U8(4), Bytes(40, 0)}), false, {version}},
       {"JFIF file is no SWF", Concat({Bytes{0xFF, 0xD8, 0xFF, 0xE0}, Bytes(40, 0)}), false, {not_swf}},
       {"lower-case signature is no SWF", Concat({Text("fws"), U8(6), U32(30), Bytes(30, 0)}), false, {not_swf}},
-      {"LZMA movie is no SWF we read", Concat({Text("ZWS"), U8(13), U32(30), Bytes(30, 0)}), false, {not_swf}},
+      {"LZMA movie too short for its LZMA fields", Concat({Text("ZWS"), U8(13), U32(30), Bytes(8, 0)}), false,
+       {not_swf}},
       {"empty file", {}, false, {not_swf}},
       {"three bytes", Text("FWS"), false, {not_swf}},
       {"header cut short", Concat({Text("FWS"), U8(6), U8(1)}), false, {not_swf}},
@@ -133,6 +139,86 @@ TEST(ReadFile, ReadsAMovieFromDisk) {
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(extractor.SwfSize(), 8 + SwfBuilder().End().Body().size());
   std::filesystem::remove(path);
+}
+
+// Two sounds around a shape nobody lists. The bytes do not compress, so a
+// cut near the end of the stream lands in the shape, after the first sound.
+SwfBuilder TwoSounds() {
+  return SwfBuilder()
+      .Tag(14, Concat({test::U16(1), U8(0x2E), U32(10), test::Noise(40, 1)}))
+      .LongTag(2, test::Noise(3000, 2))
+      .Tag(14, Concat({test::U16(2), U8(0x2E), U32(10), test::Noise(40, 3)}))
+      .End();
+}
+
+TEST(Zws, ReadsAsThePlainMovieDoesAndAsTheXzToolsDecodeIt) {
+  const SwfBuilder movie = TwoSounds();
+  const Bytes zws = movie.Zws();
+  const OpenedMovie opened = OpenMovie(MovieBytes(zws.begin(), zws.end()));
+  ASSERT_FALSE(opened.refusal);
+  ASSERT_FALSE(opened.damage) << opened.damage->detail;
+  const Bytes fws = movie.Fws();
+  EXPECT_TRUE(std::equal(opened.data->begin() + 8, opened.data->end(), fws.begin() + 8, fws.end()));
+
+  // The xz tools, given the same LZMA data as an .lzma file, agree byte for byte.
+  const auto dir = std::filesystem::temp_directory_path();
+  const auto lzma_file = dir / ("quarrimo-zws-" + std::to_string(::getpid()) + ".lzma");
+  const Bytes alone = Concat({Bytes(zws.begin() + 12, zws.begin() + 17), test::U32(0xFFFFFFFF), test::U32(0xFFFFFFFF),
+                              Bytes(zws.begin() + 17, zws.end())});
+  std::ofstream(lzma_file, std::ios::binary).write(reinterpret_cast<const char*>(alone.data()),
+                                                   static_cast<std::streamsize>(alone.size()));
+  const std::string command = "xz --format=lzma --decompress --stdout '" + lzma_file.string() + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  Bytes decoded;
+  std::uint8_t buf[4096];
+  while (const std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) decoded.insert(decoded.end(), buf, buf + n);
+  EXPECT_EQ(::pclose(pipe), 0) << "xz could not decode the data";
+  std::filesystem::remove(lzma_file);
+  EXPECT_TRUE(std::equal(opened.data->begin() + 8, opened.data->end(), decoded.begin(), decoded.end()));
+
+  Opened o = Open(zws);
+  EXPECT_TRUE(o.ok);
+  EXPECT_EQ(o.ui.lines, (std::vector<std::string>{"1.MP3", "2.MP3"}));
+  EXPECT_TRUE(o.ui.problems.empty());
+}
+
+TEST(Zws, DamagedStreamsAreReadUpToTheDamage) {
+  const Bytes zws = TwoSounds().Zws();
+  Bytes cut(zws.begin(), zws.end() - 60);
+  Bytes corrupt = zws;
+  for (std::size_t i = 60; i < 100; ++i) corrupt[i] ^= 0xA5;
+  Bytes huge = zws;  // claims 4 GB; the stream yields what it holds
+  huge[4] = huge[5] = huge[6] = huge[7] = 0xFF;
+  Bytes big_dictionary = zws;  // properties that ask for a 4 GB dictionary
+  big_dictionary[13] = big_dictionary[14] = big_dictionary[15] = big_dictionary[16] = 0xFF;
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"cut short", cut, {"1.MP3"}},
+      {"corrupt in the middle", corrupt, {"1.MP3"}},
+      {"claiming 4 GB", huge, {"1.MP3", "2.MP3"}},
+  };
+  for (const Case& c : cases) {
+    Opened o = Open(c.file);
+    EXPECT_TRUE(o.ok) << c.name;
+    ASSERT_FALSE(o.ui.problems.empty()) << c.name;
+    EXPECT_EQ(o.ui.problems.front().code, ProblemCode::kCompressedBodyDamaged) << c.name;
+    EXPECT_EQ(o.ui.problems.front().detail.rfind("lzma: ", 0), 0u) << c.name;
+    // What was read before the damage is listed; a corrupt stream may yield
+    // garbage before liblzma notices, but never an item past the damage.
+    for (const std::string& line : c.lines)
+      EXPECT_NE(std::find(o.ui.lines.begin(), o.ui.lines.end(), line), o.ui.lines.end()) << c.name << ": " << line;
+    EXPECT_EQ(o.ui.messages.front().text.rfind("这个SWF文件已损坏（lzma: ", 0), 0u) << c.name;
+  }
+  // Nothing decoded at all leaves no movie to read, as for a compressed
+  // stream that fails at once.
+  Opened o = Open(big_dictionary);
+  EXPECT_FALSE(o.ok);
+  EXPECT_EQ(o.ui.codes(), std::vector<ProblemCode>{ProblemCode::kNotSwf});
 }
 
 TEST(Inflate, StopsAtTheStreamEndOrTheLimit) {

@@ -10,12 +10,17 @@ namespace {
 
 Problem At(ProblemCode code, std::uint16_t tag, std::uint64_t offset, std::vector<std::uint64_t> figures = {},
            std::optional<std::uint16_t> character = std::nullopt, std::string detail = {}) {
-  return Problem{code, tag, offset, character, std::move(figures), std::move(detail)};
+  Problem p(code, std::move(figures), std::move(detail));
+  p.AtTag(tag).AtOffset(offset);
+  p.character = character;
+  return p;
 }
 
 Problem Of(ProblemCode code, std::vector<std::uint64_t> figures = {}, std::string detail = {},
            std::optional<std::uint64_t> offset = std::nullopt) {
-  return Problem{code, std::nullopt, offset, std::nullopt, std::move(figures), std::move(detail)};
+  Problem p(code, std::move(figures), std::move(detail));
+  p.offset = offset;
+  return p;
 }
 
 TEST(Messages, EachProblemInTheUsersWords) {

@@ -5,6 +5,7 @@
 //   SwfBuilder().Tag(21, Concat(U16(3), jpeg)).End().Cws()
 // The generator streams huge movies itself, from the same pieces.
 
+#include <lzma.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -41,6 +42,26 @@ inline Bytes ZlibCompress(const Bytes& data, int level = 6) {
   if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level) != Z_OK)
     throw std::runtime_error("compress2 failed");
   out.resize(size);
+  return out;
+}
+
+// The .lzma ("LZMA alone") form of `data`, as liblzma's encoder writes it:
+// 5 property bytes, an 8-byte size (unknown: all ones), the coded data and an
+// end marker.
+inline Bytes LzmaAlone(const Bytes& data) {
+  lzma_options_lzma options;
+  if (lzma_lzma_preset(&options, 6) != 0) throw std::runtime_error("lzma_lzma_preset failed");
+  lzma_stream s = LZMA_STREAM_INIT;
+  if (lzma_alone_encoder(&s, &options) != LZMA_OK) throw std::runtime_error("lzma_alone_encoder failed");
+  Bytes out(data.size() + data.size() / 2 + 1024);
+  s.next_in = data.data();
+  s.avail_in = data.size();
+  s.next_out = out.data();
+  s.avail_out = out.size();
+  const lzma_ret rc = lzma_code(&s, LZMA_FINISH);
+  out.resize(out.size() - s.avail_out);
+  lzma_end(&s);
+  if (rc != LZMA_STREAM_END) throw std::runtime_error("lzma_code failed");
   return out;
 }
 
@@ -108,6 +129,14 @@ class SwfBuilder {
   Bytes Body() const { return Concat({FrameHeader(Rect(nbits_), 0x0C00, 1), tags_}); }
   Bytes Fws() const { return Assemble("FWS", Body()); }
   Bytes Cws() const { return Assemble("CWS", ZlibCompress(Body())); }
+  // The LZMA form: the compressed length, the 5 LZMA properties, then the
+  // coded data (here with the end marker that liblzma writes).
+  Bytes Zws() const {
+    const Bytes alone = LzmaAlone(Body());
+    const Bytes data(alone.begin() + 13, alone.end());
+    return Assemble("ZWS", Concat({U32(static_cast<std::uint32_t>(data.size())), Bytes(alone.begin(), alone.begin() + 5),
+                                   data}));
+  }
 
  private:
   Bytes Assemble(const char* signature, const Bytes& rest) const {

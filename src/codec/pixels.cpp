@@ -1,0 +1,52 @@
+#include "codec/pixels.h"
+
+#include <array>
+
+namespace quarrimo {
+namespace {
+
+// c × 255 / a, rounded and clamped, for every colour c and alpha a: one
+// table lookup per channel instead of a division.
+struct Unpremultiply {
+  std::array<std::array<std::uint8_t, 256>, 256> table{};
+  constexpr Unpremultiply() {
+    for (unsigned a = 1; a < 256; ++a)
+      for (unsigned c = 0; c < 256; ++c) {
+        const unsigned v = (c * 255 + a / 2) / a;
+        table[a][c] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
+      }
+  }
+};
+
+const Unpremultiply& Table() {
+  static const Unpremultiply t;
+  return t;
+}
+
+}  // namespace
+
+void PremultipliedArgbToRgba(std::span<std::uint8_t> pixels) {
+  const auto& t = Table().table;
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    std::uint8_t* p = pixels.data() + i;
+    const std::uint8_t a = p[0];
+    const auto& row = t[a];  // row 0 is all zeros: transparent black
+    p[0] = row[p[1]];
+    p[1] = row[p[2]];
+    p[2] = row[p[3]];
+    p[3] = a;
+  }
+}
+
+void UnpremultiplyRgba(std::span<std::uint8_t> pixels) {
+  const auto& t = Table().table;
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    std::uint8_t* p = pixels.data() + i;
+    const auto& row = t[p[3]];
+    p[0] = row[p[0]];
+    p[1] = row[p[1]];
+    p[2] = row[p[2]];
+  }
+}
+
+}  // namespace quarrimo

@@ -1,0 +1,116 @@
+#include "codec/png_writer.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace quarrimo {
+namespace {
+
+// Pictures are written when the user saves them, so speed matters more than
+// the last few per cent of size: the fastest zlib level with the "up" filter
+// gives files close to the default level's at ten times the speed. Palette
+// pictures compress best unfiltered.
+constexpr int kCompressionLevel = 1;
+
+// What one encoding needs, reached from libpng's callbacks. A plain struct:
+// libpng reports errors by jumping back over its own frames.
+struct Sink {
+  Bytes* out;
+  char message[200];
+};
+
+void Write(png_structp png, png_bytep data, png_size_t n) {
+  auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  try {
+    sink->out->insert(sink->out->end(), data, data + n);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
+  }
+}
+
+void Flush(png_structp) {}
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+  auto* sink = static_cast<Sink*>(png_get_error_ptr(png));
+  std::snprintf(sink->message, sizeof sink->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+struct Picture {
+  std::uint32_t width;
+  std::uint32_t height;
+  int colour_type;
+  const std::uint8_t* rows;
+  std::size_t stride;
+  const png_color* palette;  // palette pictures only
+  const png_byte* alpha;     // the palette's alpha values
+  int entries;
+};
+
+// Only plain C objects are live across libpng's error jump.
+bool WritePicture(Sink& sink, const Picture& p) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  if (info == nullptr) png_error(png, "out of memory");
+  png_set_write_fn(png, &sink, Write, Flush);
+  png_set_compression_level(png, kCompressionLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, p.colour_type == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_NONE : PNG_FILTER_UP);
+  png_set_IHDR(png, info, p.width, p.height, 8, p.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (p.colour_type == PNG_COLOR_TYPE_PALETTE) {
+    png_set_PLTE(png, info, p.palette, p.entries);
+    png_set_tRNS(png, info, p.alpha, p.entries, nullptr);
+  }
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < p.height; ++y) png_write_row(png, p.rows + std::size_t{y} * p.stride);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+Bytes Encode(const Picture& p) {
+  Bytes out;
+  Sink sink{&out, {}};
+  if (!WritePicture(sink, p)) throw std::runtime_error(std::string("PNG: ") + sink.message);
+  return out;
+}
+
+}  // namespace
+
+Bytes EncodePng(const RgbaPicture& picture) {
+  return Encode({picture.width, picture.height, PNG_COLOR_TYPE_RGB_ALPHA, picture.pixels.data(),
+                 std::size_t{picture.width} * 4, nullptr, nullptr, 0});
+}
+
+Bytes EncodeIndexedPng(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> indices,
+                       std::size_t stride, std::span<const std::uint8_t> rgba_palette) {
+  int used = 0;
+  for (std::uint32_t y = 0; width > 0 && y < height; ++y) {
+    const auto row = indices.subspan(std::size_t{y} * stride, width);
+    used = std::max<int>(used, *std::max_element(row.begin(), row.end()) + 1);
+  }
+  const int given = static_cast<int>(std::min<std::size_t>(rgba_palette.size() / 4, 256));
+  const int entries = std::max(used, std::max(given, 1));
+  png_color colours[256] = {};
+  png_byte alpha[256] = {};
+  for (int i = 0; i < given; ++i) {
+    colours[i] = {rgba_palette[4 * i], rgba_palette[4 * i + 1], rgba_palette[4 * i + 2]};
+    alpha[i] = rgba_palette[4 * i + 3];
+  }
+  return Encode({width, height, PNG_COLOR_TYPE_PALETTE, indices.data(), stride, colours, alpha, entries});
+}
+
+}  // namespace quarrimo
