@@ -218,6 +218,29 @@ TEST(CommandLine, ExitStatus) {
   EXPECT_NE(out.find("quarrimo-extract"), std::string::npos);
 }
 
+// Full mode saves an embedded movie's items into the movie's own folder.
+TEST(CommandLine, AllSavesEmbeddedMoviesItemsIntoTheirFolder) {
+  TempDir dir;
+  const Bytes inner = SwfBuilder().Tag(14, DefineSound(3, 2, Bytes(10, 0xA1))).End().Cws();
+  const Bytes movie = SwfBuilder()
+                          .Tag(14, DefineSound(3, 2, Bytes(10, 0xA2)))
+                          .LongTag(87, Concat({U16(5), U32(0), inner}))
+                          .End()
+                          .Fws();
+  WriteFile(dir.path() / "outer.swf", movie);
+  const fs::path out = dir.path() / "out";
+  std::string listing;
+  EXPECT_EQ(RunCli("--all -o " + out.string() + " " + (dir.path() / "outer.swf").string(), &listing), 0);
+  EXPECT_EQ(listing, "3.MP3\tMP3\t15\t" + (out / "3.MP3").string() + "\n5.SWF\tswf\t" + std::to_string(inner.size()) +
+                         "\t" + (out / "5.SWF").string() + "\n5/3.MP3\tMP3\t15\t" + (out / "5" / "3.MP3").string() +
+                         "\nCrack complete!\n");
+  EXPECT_EQ(ReadFile(out / "5" / "3.MP3").back(), 0xA1);
+  EXPECT_EQ(ReadFile(out / "5.SWF"), inner);
+  // The default mode lists neither.
+  EXPECT_EQ(RunCli((dir.path() / "outer.swf").string(), &listing), 0);
+  EXPECT_EQ(listing, "3.MP3\tMP3\t15\nCrack complete!\n");
+}
+
 TEST(CommandLine, MaxMemoryRefusesTheBitmapThatWouldOverdrawIt) {
   TempDir dir;
   // A 512 × 512 bitmap of 32-bit pixels: a 1 MiB BMP from a few KB of zlib.

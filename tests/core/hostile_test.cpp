@@ -91,6 +91,7 @@ struct Row {
   std::vector<Expected> problems;
   std::vector<std::string> lines;     // the items that stay, in order
   std::optional<std::uint64_t> memory_limit = std::nullopt;  // for the items of the walk
+  ExtractMode mode = ExtractMode::kDefault;
 };
 
 std::vector<Row> LoaderRows() {
@@ -339,7 +340,7 @@ void Expect(const Row& row) {
   Catalogue catalogue;
   Limits limits;
   limits.memory = row.memory_limit;
-  SwfExtractor extractor(catalogue, ui, limits);
+  SwfExtractor extractor(catalogue, ui, limits, row.mode);
   EXPECT_EQ(extractor.ExtractSwfFromBytes(row.file), row.ok);
   EXPECT_EQ(ui.lines, row.lines);
   ASSERT_EQ(ui.problems.size(), row.problems.size())
@@ -370,6 +371,57 @@ void Expect(const Row& row) {
   }
 }
 
+// The readers full mode adds. Every row: an item, the tag under test, another item.
+std::vector<Row> FullModeRows() {
+  constexpr auto kAll = ExtractMode::kAllMedia;
+  constexpr std::uint32_t next = kFirstTag + kSoundTag;
+  auto around = [](std::uint16_t code, const Bytes& body) {
+    return AfterAnItem(Concat({TagHeader(code, body.size(), true), body})).Tag(14, Sound(2)).End().Fws();
+  };
+  const std::vector<std::string> both{"1.MP3", "2.MP3"};
+  std::vector<Row> rows;
+
+  const Bytes zws = AfterAnItem(Concat({TagHeader(2, 2000, true), test::Noise(2000)})).Tag(14, Sound(2)).End().Zws();
+  rows.push_back({"ZWS cut short", Bytes(zws.begin(), zws.end() - 100), true,
+                  {{ProblemCode::kCompressedBodyDamaged}}, {"1.MP3"}, std::nullopt, kAll});
+  Bytes corrupt = zws;
+  for (std::size_t i = zws.size() - 400; i < zws.size() - 300; ++i) corrupt[i] ^= 0x5A;
+  rows.push_back({"ZWS corrupt", corrupt, true, {{ProblemCode::kCompressedBodyDamaged}}, {"1.MP3"}, std::nullopt, kAll});
+  Bytes claims = zws;
+  claims[4] = claims[5] = claims[6] = claims[7] = 0xFF;
+  rows.push_back({"ZWS claiming 4 GB", claims, true, {{ProblemCode::kCompressedBodyDamaged}}, both, std::nullopt, kAll});
+
+  // 16000 × 16000 RGBA on 1 KB of data: far beyond what the data can fill.
+  const Bytes claim = Concat({U16(7), U8(5), U16(16000), U16(16000), Bytes(1024, 0x78)});
+  rows.push_back({"alpha bitmap claiming 16000 x 16000 on 1 KB", around(36, claim), true,
+                  {{ProblemCode::kBitmapUnbacked, 36, next, 7}}, both, std::nullopt, kAll});
+  const Bytes jpeg = test::EncodeTestJpeg(16, 8);
+  auto jpeg3 = [&](const Bytes& alpha) { return Concat({U16(6), U32(static_cast<std::uint32_t>(jpeg.size())), jpeg, alpha}); };
+  rows.push_back({"alpha plane short", around(35, jpeg3(ZlibCompress(Bytes(50, 1)))), true,
+                  {{ProblemCode::kAlphaPlaneDamaged, 35, next, 6, {50, 128}}}, {"1.MP3", "6a35.JPG", "2.MP3"},
+                  std::nullopt, kAll});
+  rows.push_back({"alpha plane long", around(35, jpeg3(ZlibCompress(Bytes(1 << 20, 1)))), true, {},
+                  {"1.MP3", "6a35.JPG", "6a35.alpha.PNG", "2.MP3"}, std::nullopt, kAll});
+
+  // A binary movie that claims to be 4 GB, and one nested a thousand deep.
+  const Bytes liar = SwfBuilder().FileLength(0xFFFFFFFFu).Tag(14, Sound(9)).End().Cws();
+  rows.push_back({"embedded movie claiming 4 GB", around(87, Concat({U16(8), U32(0), liar})), true, {},
+                  {"1.MP3", "8.SWF", "8/9.MP3", "2.MP3"}, std::nullopt, kAll});
+  Bytes deep = SwfBuilder().End().Fws();
+  for (int i = 0; i < 1000; ++i) deep = SwfBuilder().Tag(87, Concat({U16(4), U32(0), deep})).End().Cws();
+  std::vector<std::string> deep_lines{"1.MP3"};
+  std::string path;
+  for (int i = 0; i <= Limits{}.embedded_movie_depth; ++i) {  // the outer one and eight inside it
+    deep_lines.push_back(path + "4.SWF");
+    path += "4/";
+  }
+  deep_lines.push_back("2.MP3");
+  rows.push_back({"binary movies nested a thousand deep",
+                  AfterAnItem(test::TagBytes(87, Concat({U16(4), U32(0), deep}), true)).Tag(14, Sound(2)).End().Fws(),
+                  true, {{ProblemCode::kNestedTooDeep}}, deep_lines, std::nullopt, kAll});
+  return rows;
+}
+
 TEST(Hostile, Loader) {
   for (const Row& row : LoaderRows()) Expect(row);
 }
@@ -384,6 +436,9 @@ TEST(Hostile, Jpeg) {
 }
 TEST(Hostile, MemoryBudget) {
   for (const Row& row : MemoryBudgetRows()) Expect(row);
+}
+TEST(Hostile, FullMode) {
+  for (const Row& row : FullModeRows()) Expect(row);
 }
 TEST(Hostile, Zlib) {
   for (const Row& row : ZlibRows()) Expect(row);
