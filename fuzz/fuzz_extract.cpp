@@ -69,6 +69,15 @@ void CheckBmp(std::span<const std::uint8_t> bmp) {
 void CheckItem(const Item& item) {
   Check(item.Kind().size() <= 3, "a kind longer than 3 characters");
   if (!item.Saveable()) return;  // listed, never saved
+  if (item.bytes.Deferred()) {
+    // A PNG made from a decoded picture: making it may fail only on damaged
+    // JPEG data, which the preview and saving report.
+    try {
+      item.bytes.Contiguous();
+    } catch (const quarrimo::JpegError&) {
+      return;
+    }
+  }
   std::size_t size = 0;
   for (const quarrimo::ByteView piece : item.bytes.Pieces()) size += piece.size();
   Check(size == item.bytes.Size(), "an item's pieces do not add up to its size");
@@ -106,12 +115,12 @@ void CheckInflaters(std::span<const std::uint8_t> input) {
         "the fast inflater and zlib give different bytes");
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  CheckInflaters(std::span(data, size));
+// One open of the input in `mode`, with the promises checked.
+void Extract(std::span<const std::uint8_t> input, quarrimo::ExtractMode mode) {
   NullFrontEnd ui;
   Catalogue catalogue;
-  quarrimo::SwfExtractor extractor(catalogue, ui);
-  const bool walked = extractor.ExtractSwfFromBytes(std::span(data, size));
+  quarrimo::SwfExtractor extractor(catalogue, ui, quarrimo::Limits{}, mode);
+  const bool walked = extractor.ExtractSwfFromBytes(input);
 
   const std::size_t items = catalogue.ItemCount();
   Check(ui.lines == items, "list lines and catalogue items differ");
@@ -119,5 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(walked || ui.reports == 1, "a refused movie without a problem reported");
   Check(ui.last_progress == 0, "the bar is not back at 0");
   for (const Item& item : catalogue.ResourceItems()) CheckItem(item);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> input(data, size);
+  CheckInflaters(input);
+  // Both modes: the default, and full mode with every reader it adds
+  // (embedded movies, sprites, alpha planes), whose PNGs are all made.
+  Extract(input, quarrimo::ExtractMode::kDefault);
+  Extract(input, quarrimo::ExtractMode::kAllMedia);
   return 0;
 }

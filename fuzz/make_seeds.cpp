@@ -98,6 +98,22 @@ std::vector<Seed> Seeds() {
                                         .Tag(19, StreamBlock(10)).Tag(19, StreamBlock(10))
                                         .Tag(45, StreamHead(1, false)).Tag(19, StreamBlock(6)).End()});
   seeds.push_back({"sprite-with-sounds", SwfBuilder().Tag(39, sprite_body).Tag(20, Lossless(2, 5, 1, 1)).End()});
+  // Full mode's readers: alpha bitmaps of both formats, JPEG4 with alpha,
+  // binary data holding data, a picture and a movie, a sprite of definitions.
+  const Bytes argb = ZlibCompress(Repeat(0x80, 4 * 4 * 3));
+  const Bytes palette_bitmap = ZlibCompress(Concat({Repeat(0x40, 4 * 3), Repeat(1, 4 * 2)}));
+  const Bytes embedded = SwfBuilder().Tag(14, DefineSound(21, 2, 4)).LongTag(20, Lossless(22, 5, 2, 2)).End().Cws();
+  seeds.push_back({"full-mode", SwfBuilder()
+                                    .Tag(36, Concat({U16(30), U8(5), U16(4), U16(3), argb}))
+                                    .Tag(36, Concat({U16(31), U8(3), U16(3), U16(2), U8(2), palette_bitmap}))
+                                    .LongTag(90, Concat({U16(32), U32(static_cast<std::uint32_t>(jpeg.size())),
+                                                         U16(0), jpeg, alpha}))
+                                    .Tag(87, Concat({U16(33), U32(0), Repeat(0x42, 12)}))
+                                    .LongTag(87, Concat({U16(34), U32(0), jpeg}))
+                                    .LongTag(87, Concat({U16(35), U32(0), embedded}))
+                                    .Tag(39, Concat({U16(36), U16(1), TagHeader(14, 12), DefineSound(37, 1, 5),
+                                                     U16(0)}))
+                                    .End()});
   seeds.push_back({"everything", SwfBuilder()
                                      .Tag(8, tables).LongTag(6, Concat({U16(3), image}))
                                      .Tag(14, DefineSound(5, 2, 4)).Tag(18, StreamHead(2, false))
@@ -142,6 +158,7 @@ int main(int argc, char** argv) {
   for (const Seed& s : Seeds()) {
     written += Write(out / (s.name + "-fws.swf"), s.movie.Fws());
     written += Write(out / (s.name + "-cws.swf"), s.movie.Cws());
+    written += Write(out / (s.name + "-zws.swf"), s.movie.Zws());
   }
   if (argc > 2 && fs::is_directory(argv[2])) {
     for (const auto& e : fs::directory_iterator(argv[2])) {
