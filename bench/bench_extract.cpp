@@ -172,7 +172,7 @@ fs::path GenerateTemporaryMovies(const Flags& f) {
   params.size = f.movie_mb * 1'000'000;
   params.seed = f.seed;
   std::fprintf(stderr, "Generating %s MB movies into %s ...\n", std::to_string(f.movie_mb).c_str(), dir.c_str());
-  quarrimo::bench::GenerateMovie(params, {dir / (stem + ".fws.swf"), dir / (stem + ".cws.swf")});
+  quarrimo::bench::GenerateMovie(params, {dir / (stem + ".fws.swf"), dir / (stem + ".cws.swf"), {}});
   return dir;
 }
 

@@ -19,8 +19,8 @@ struct RawBuffer {
 // Opens, asks the size, reads in one block. Throws std::runtime_error.
 RawBuffer ReadFileRaw(const std::filesystem::path& path);
 
-// The uncompressed movie: the file itself for FWS; for CWS the 8 header
-// bytes followed by the inflated body (at most FileLength bytes in all; the
+// The uncompressed movie: the file itself for FWS; for CWS (and ZWS) the 8
+// header bytes followed by the inflated (LZMA-decoded) body (at most FileLength bytes in all; the
 // compressed buffer is released before returning). Throws on anything else.
 RawBuffer LoadMovieFloor(const std::filesystem::path& path);
 

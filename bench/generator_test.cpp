@@ -140,13 +140,14 @@ TEST_F(GeneratedMovie, FilesHoldTheSameMovieAndTheManifestRoundTrips) {
   MovieSpec params;
   params.size = kSize;
   params.seed = 7;
-  const MovieManifest written = GenerateMovie(params, {dir / "m.fws.swf", dir / "m.cws.swf"});
+  const MovieManifest written = GenerateMovie(params, {dir / "m.fws.swf", dir / "m.cws.swf", dir / "m.zws.swf"});
   WriteManifest(written, dir / "m.tsv");
   const MovieManifest read = ReadManifest(dir / "m.tsv");
 
   const RawBuffer fws = ReadFileRaw(dir / "m.fws.swf");
   const RawBuffer cws_file = ReadFileRaw(dir / "m.cws.swf");
   const RawBuffer cws = LoadMovieFloor(dir / "m.cws.swf");
+  const RawBuffer zws = LoadMovieFloor(dir / "m.zws.swf");
   fs::remove_all(dir);
 
   ASSERT_EQ(fws.size, kSize);
@@ -155,6 +156,8 @@ TEST_F(GeneratedMovie, FilesHoldTheSameMovieAndTheManifestRoundTrips) {
   EXPECT_LT(cws_file.size, kSize);
   ASSERT_EQ(cws.size, kSize);
   EXPECT_EQ(std::memcmp(cws.data.get() + 3, movie_->data() + 3, kSize - 3), 0);
+  ASSERT_EQ(zws.size, kSize);
+  EXPECT_EQ(std::memcmp(zws.data.get() + 3, movie_->data() + 3, kSize - 3), 0);
 
   EXPECT_EQ(read.file_length, kSize);
   EXPECT_EQ(read.seed, 7u);

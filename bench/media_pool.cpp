@@ -170,6 +170,49 @@ void SplitJpegTables(const Bytes& full, Bytes& tables, Bytes& image) {
   throw std::runtime_error("JPEG without an SOS marker");
 }
 
+// A bitmap with alpha: a soft-edged disc, colours multiplied by alpha as
+// movies store them; format 3 as a palette of such RGBA entries.
+LosslessBitmap MakeAlphaBitmap(Random& rng, std::uint8_t format, Dims d) {
+  LosslessBitmap b;
+  b.format = format;
+  b.width = static_cast<std::uint16_t>(d.width);
+  b.height = static_cast<std::uint16_t>(d.height);
+  const std::uint64_t w = b.width, h = b.height;
+  auto alpha_at = [&](std::uint64_t x, std::uint64_t y) {
+    const double dx = (static_cast<double>(x) + 0.5) / static_cast<double>(w) - 0.5;
+    const double dy = (static_cast<double>(y) + 0.5) / static_cast<double>(h) - 0.5;
+    const double edge = (0.5 - std::sqrt(dx * dx + dy * dy)) * 20;
+    return static_cast<std::uint8_t>(std::clamp(edge, 0.0, 1.0) * 255);
+  };
+  Bytes raw;
+  if (format == 3) {
+    b.color_table_size = 255;
+    for (unsigned i = 0; i < 256; ++i) {
+      const auto a = static_cast<std::uint8_t>(i < 16 ? i * 17 : 255);
+      for (int c = 0; c < 3; ++c) raw.push_back(static_cast<std::uint8_t>(rng.Below(256) * a / 255));
+      raw.push_back(a);
+    }
+    const std::uint64_t w4 = (w + 3) / 4 * 4;
+    for (std::uint64_t y = 0; y < h; ++y)
+      for (std::uint64_t x = 0; x < w4; ++x) {
+        const std::uint8_t a = alpha_at(x, y);
+        raw.push_back(a == 255 ? static_cast<std::uint8_t>(16 + (x / 7 + y / 5 + rng.Below(3)) % 240)
+                               : static_cast<std::uint8_t>(a / 17));
+      }
+  } else {
+    raw.resize(4 * w * h);
+    FillPixels(rng, raw.data(), raw.size(), 24);
+    for (std::uint64_t i = 0; i < w * h; ++i) {
+      const std::uint8_t a = alpha_at(i % w, i / w);
+      raw[4 * i] = a;
+      for (int c = 1; c < 4; ++c) raw[4 * i + c] = static_cast<std::uint8_t>(raw[4 * i + c] * a / 255);
+    }
+  }
+  b.inflated_size = raw.size();
+  b.zlib = ZlibCompress(raw);
+  return b;
+}
+
 MediaPool::MediaPool(std::uint64_t seed) {
   Random rng(seed ^ 0x6A70656770'6F6F6Cull);
   for (const Dims d : kPictureDims) pictures_.push_back(MakePicture(rng, d));
@@ -180,6 +223,10 @@ MediaPool::MediaPool(std::uint64_t seed) {
     std::size_t i = 0;
     for (const Dims d : kBitmapDims) bitmaps_.push_back(MakeBitmap(rng, format, d, kColorTableSizes[i++ % 3]));
   }
+  // From a random stream of their own, so that the other media stay as they were.
+  Random alpha_rng(seed ^ 0x616c706861ull);
+  for (std::uint8_t format : {std::uint8_t{3}, std::uint8_t{5}})
+    for (const Dims d : kBitmapDims) alpha_bitmaps_.push_back(MakeAlphaBitmap(alpha_rng, format, d));
 }
 
 }  // namespace quarrimo::bench

@@ -35,6 +35,9 @@ class MediaPool {
 
   const std::vector<JpegPicture>& pictures() const { return pictures_; }
   const std::vector<LosslessBitmap>& bitmaps() const { return bitmaps_; }
+  // Bitmaps with alpha (DefineBitsLossless2), formats 3 and 5: premultiplied
+  // colours over a soft-edged mask, as artwork with transparency is.
+  const std::vector<LosslessBitmap>& alpha_bitmaps() const { return alpha_bitmaps_; }
   // Every picture is encoded with the same settings, so one JPEGTables tag
   // serves every DefineBits of the movie, as in movies made by the authoring
   // tool. These are those tables (DQT/DHT segments).
@@ -43,6 +46,7 @@ class MediaPool {
  private:
   std::vector<JpegPicture> pictures_;
   std::vector<LosslessBitmap> bitmaps_;
+  std::vector<LosslessBitmap> alpha_bitmaps_;
 };
 
 // Splits a complete JPEG into its table segments and the rest. Throws

@@ -26,14 +26,19 @@ using View = std::span<const std::uint8_t>;
 constexpr std::uint16_t kEnd = 0, kShowFrame = 1, kDefineShape = 2, kDefineBits = 6, kJpegTables = 8,
                         kSetBackgroundColor = 9, kDoAction = 12, kDefineSound = 14, kSoundStreamHead = 18,
                         kSoundStreamBlock = 19, kDefineBitsLossless = 20, kDefineBitsJpeg2 = 21,
-                        kPlaceObject2 = 26, kDefineShape3 = 32, kDefineBitsJpeg3 = 35, kDefineSprite = 39,
+                        kPlaceObject2 = 26, kDefineShape3 = 32, kDefineBitsJpeg3 = 35, kDefineBitsLossless2 = 36, kDefineSprite = 39,
                         kFrameLabel = 43, kSoundStreamHead2 = 45, kFileAttributes = 69,
                         kDefineBinaryData = 87;
 
 // Shares of the movie's bytes by kind of content: about a third images, a
 // quarter bitmaps, a third sound, the rest the everyday tags of a movie.
-enum Category { kJpeg2, kJpeg3, kDefineBitsCat, kLossless, kSound, kStream, kFiller, kCategoryCount };
-constexpr std::array<double, kCategoryCount> kShares = {0.12, 0.10, 0.10, 0.26, 0.20, 0.12, 0.10};
+enum Category {
+  kJpeg2, kJpeg3, kDefineBitsCat, kLossless, kSound, kStream, kFiller, kLossless2, kBinary, kCategoryCount
+};
+constexpr std::array<double, kCategoryCount> kShares = {0.12, 0.10, 0.10, 0.26, 0.20, 0.12, 0.10, 0, 0};
+// With every kind: a third of the lossless share goes to bitmaps with alpha,
+// and some filler to binary data, as in movies made with later tools.
+constexpr std::array<double, kCategoryCount> kAllKindsShares = {0.12, 0.10, 0.10, 0.17, 0.20, 0.12, 0.06, 0.09, 0.04};
 
 // Near the end only small units are placed, then one padding tag makes the
 // movie exactly the size asked for. Small units stay well below this.
@@ -146,10 +151,14 @@ class MovieBuilder {
  public:
   MovieBuilder(const MovieSpec& params, MovieSink& sink)
       : spec_(params), rng_(params.seed), pool_(params.seed), sink_(sink), out_(sink, 8) {
+    if (spec_.all_kinds) embedded_ = EmbeddedMovie();
     max_unit_ = 16 * 1024 + std::uint64_t{kMaxSoundFrames} * kMp3FrameBytes;
     for (const JpegPicture& p : pool_.pictures())
       max_unit_ = std::max<std::uint64_t>(max_unit_, 64 + p.full.size() + p.tables.size() + p.alpha.size());
     for (const LosslessBitmap& b : pool_.bitmaps()) max_unit_ = std::max<std::uint64_t>(max_unit_, 64 + b.zlib.size());
+    for (const LosslessBitmap& b : pool_.alpha_bitmaps())
+      max_unit_ = std::max<std::uint64_t>(max_unit_, 64 + b.zlib.size());
+    max_unit_ = std::max<std::uint64_t>(max_unit_, 64 + std::max<std::uint64_t>(20000, embedded_.size()));
   }
 
   MovieManifest Build() {
@@ -198,7 +207,9 @@ class MovieBuilder {
     double best_deficit = -std::numeric_limits<double>::infinity();
     for (int c = 0; c < kCategoryCount; ++c) {
       if (small_only && c != kStream && c != kFiller) continue;
-      const double deficit = kShares[static_cast<std::size_t>(c)] * static_cast<double>(total) -
+      const auto& shares = spec_.all_kinds ? kAllKindsShares : kShares;
+      if (shares[static_cast<std::size_t>(c)] == 0) continue;
+      const double deficit = shares[static_cast<std::size_t>(c)] * static_cast<double>(total) -
                              static_cast<double>(emitted_[static_cast<std::size_t>(c)]);
       if (deficit > best_deficit) {
         best_deficit = deficit;
@@ -217,6 +228,8 @@ class MovieBuilder {
       case kLossless: Lossless(); break;
       case kSound: Sound(); break;
       case kStream: StreamFrame(); break;
+      case kLossless2: Lossless2(); break;
+      case kBinary: Binary(); break;
       default: Filler(); break;
     }
     emitted_[static_cast<std::size_t>(c)] += out_.offset() - before;
@@ -271,6 +284,55 @@ class MovieBuilder {
     const std::uint64_t zlib = body + head.size();
     expected_.Add({std::to_string(id) + ".BMP", "bmp", b.bmp_size, zlib, zlib, b.zlib.size(), b.inflated_size});
     ++counts_.lossless[b.format - 3];
+  }
+
+  void Lossless2() {
+    const auto& all = pool_.alpha_bitmaps();
+    const LosslessBitmap& b = all[rng_.Below(static_cast<std::uint32_t>(all.size()))];
+    Bytes head = U16(NextId());
+    head.push_back(b.format);
+    PutU16(head, b.width);
+    PutU16(head, b.height);
+    if (b.format == 3) head.push_back(b.color_table_size);
+    out_.Put(kDefineBitsLossless2, {head, b.zlib}, true);
+    ++counts_.lossless2;
+  }
+
+  // Binary data: an embedded movie one time in four, plain data otherwise.
+  void Binary() {
+    if (rng_.Chance(25)) {
+      out_.Put(kDefineBinaryData, {U16(NextId()), U32(0), embedded_}, true);
+      ++counts_.embedded_movies;
+      counts_.embedded_items += kEmbeddedItems;
+      return;
+    }
+    Bytes data(rng_.Between(200, 20000));
+    rng_.Fill(data.data(), data.size());
+    out_.Put(kDefineBinaryData, {U16(NextId()), U32(0), data}, true);
+    ++counts_.binary_data;
+  }
+
+  // A small compressed movie of a picture, a bitmap and a sound, as movies
+  // embed the movies they load.
+  static constexpr std::uint64_t kEmbeddedItems = 3;
+  Bytes EmbeddedMovie() {
+    const JpegPicture& p = pool_.pictures().front();
+    const LosslessBitmap& b = pool_.bitmaps().back();
+    Bytes bitmap = U16(3);
+    bitmap.push_back(b.format);
+    PutU16(bitmap, b.width);
+    PutU16(bitmap, b.height);
+    if (b.format == 3) bitmap.push_back(b.color_table_size);
+    bitmap.insert(bitmap.end(), b.zlib.begin(), b.zlib.end());
+    Bytes sound = test::Concat({U16(4), Bytes{0x2F}, U32(1152)});
+    PutU16(sound, 0);
+    Mp3Frames(sound, 4);
+    return test::SwfBuilder()
+        .LongTag(kDefineBitsJpeg2, test::Concat({U16(2), p.full}))
+        .LongTag(kDefineBitsLossless, bitmap)
+        .LongTag(kDefineSound, sound)
+        .End()
+        .Cws();
   }
 
   // MP3-like data: frame headers followed by noise, which no compressor shrinks.
@@ -463,11 +525,13 @@ class MovieBuilder {
     rng_.Fill(data.data(), data.size());
     out_.Put(kDefineBinaryData, {U16(NextId()), U32(0), data}, true);
     ++counts_.filler;
+    ++counts_.binary_data;
   }
 
   MovieSpec spec_;
   Random rng_;
   MediaPool pool_;
+  Bytes embedded_;
   MovieSink& sink_;
   TagOut out_;
   ExpectedList expected_;
@@ -504,9 +568,14 @@ class CwsHeaderSink : public MovieSink {
 
 }  // namespace
 
-std::string MakeUnique(std::set<std::string>& used, const std::string& name) {
+std::string UniqueName(const std::set<std::string>& used, const std::string& name) {
   std::string candidate = name;
   for (int n = 2; used.count(candidate) != 0; ++n) candidate = WithSuffix(name, n);
+  return candidate;
+}
+
+std::string MakeUnique(std::set<std::string>& used, const std::string& name) {
+  std::string candidate = UniqueName(used, name);
   used.insert(candidate);
   return candidate;
 }
@@ -523,6 +592,7 @@ MovieManifest GenerateMovie(const MovieSpec& params, const MovieOutputs& outputs
   if (!outputs.fws.empty()) sinks.Add(std::make_unique<FileSink>(outputs.fws, false));
   if (!outputs.cws.empty())
     sinks.Add(std::make_unique<CwsHeaderSink>(std::make_unique<FileSink>(outputs.cws, true)));
+  if (!outputs.zws.empty()) sinks.Add(std::make_unique<ZwsFileSink>(outputs.zws));
   return MovieBuilder(params, sinks).Build();
 }
 
@@ -547,7 +617,9 @@ std::map<std::string, std::uint64_t*> CountFields(TagCounts& t) {
           {"lossless3", &t.lossless[0]}, {"lossless4", &t.lossless[1]},
           {"lossless5", &t.lossless[2]}, {"define_sound", &t.define_sound},
           {"stream_heads", &t.stream_heads}, {"stream_blocks", &t.stream_blocks},
-          {"sprites", &t.sprites},       {"filler", &t.filler}};
+          {"sprites", &t.sprites},       {"filler", &t.filler},
+          {"lossless2", &t.lossless2},   {"binary_data", &t.binary_data},
+          {"embedded_movies", &t.embedded_movies}, {"embedded_items", &t.embedded_items}};
 }
 
 std::uint64_t ParseNumber(const std::string& s, const std::string& where) {

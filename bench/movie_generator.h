@@ -26,6 +26,11 @@ struct MovieSpec {
   std::uint64_t size = 100'000'000;  // FileLength: the uncompressed movie, header included
   std::uint64_t seed = 1;
   std::uint8_t version = 10;
+  // Also every kind that only full mode lists: bitmaps with alpha (formats 3
+  // and 5) and binary data, part of it a small embedded movie. The JPEG3
+  // pictures carry alpha planes either way. The manifest lists what the
+  // default mode lists; the tag counts say what full mode adds.
+  bool all_kinds = false;
 };
 
 // One item of the resource list as a correct extraction makes it.
@@ -49,6 +54,10 @@ struct TagCounts {
   std::uint64_t lossless[3] = {0, 0, 0};  // formats 3, 4, 5
   std::uint64_t define_sound = 0, stream_heads = 0, stream_blocks = 0;
   std::uint64_t sprites = 0, filler = 0;
+  std::uint64_t lossless2 = 0;        // DefineBitsLossless2, all kinds movies only
+  std::uint64_t binary_data = 0;      // DefineBinaryData that is plain data (the padding tag included)
+  std::uint64_t embedded_movies = 0;  // DefineBinaryData holding a movie
+  std::uint64_t embedded_items = 0;   // the items of those movies, all of them
 };
 
 struct MovieManifest {
@@ -60,11 +69,12 @@ struct MovieManifest {
   std::uint64_t ItemBytes() const;
 };
 
-// Where to write the movie. Either path may be empty; both forms hold the
-// same movie and are produced in one pass.
+// Where to write the movie. Any path may be empty; every form holds the
+// same movie and all are produced in one pass.
 struct MovieOutputs {
   std::filesystem::path fws;
   std::filesystem::path cws;
+  std::filesystem::path zws;
 };
 
 // Builds the movie and writes it (FWS and/or CWS). Throws std::runtime_error
@@ -82,6 +92,8 @@ MovieManifest ReadManifest(const std::filesystem::path& path);
 // `name` if it is not in `used`, else the name with "-2", "-3"... before its
 // extension, as the command line names the files of a run; records it.
 std::string MakeUnique(std::set<std::string>& used, const std::string& name);
+// The name MakeUnique would give, without recording it.
+std::string UniqueName(const std::set<std::string>& used, const std::string& name);
 
 // The smallest size the generator accepts: room for the header, the tables
 // and a little of every kind.

@@ -3,7 +3,10 @@
 // deflate (CWS), memory, or several of these at once. The movie is streamed
 // out as it is built, so a 1000 MB movie never sits in memory.
 
+#include <lzma.h>
 #include <zlib.h>
+
+#include <array>
 
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +46,33 @@ class FileSink : public MovieSink {
   bool finished_ = false;
   z_stream zs_{};
   std::vector<std::uint8_t> out_;
+};
+
+// A ZWS movie: the header with "ZWS", then the body through LZMA (liblzma),
+// with the compressed length and the LZMA properties put in place once the
+// body is complete.
+class ZwsFileSink : public MovieSink {
+ public:
+  explicit ZwsFileSink(const std::filesystem::path& path);
+  ~ZwsFileSink() override;
+  void Header(std::span<const std::uint8_t> bytes) override;
+  void Body(std::span<const std::uint8_t> bytes) override;
+  void Finish() override;
+
+ private:
+  void Code(lzma_action action);
+  void Put(std::span<const std::uint8_t> bytes);
+
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  lzma_stream stream_ = LZMA_STREAM_INIT;
+  std::vector<std::uint8_t> out_;
+  // The .lzma form liblzma writes starts with the 5 properties and an 8-byte
+  // size; a ZWS movie keeps the properties in its header and has no size.
+  std::array<std::uint8_t, 13> alone_header_{};
+  std::size_t alone_header_seen_ = 0;
+  std::uint64_t compressed_ = 0;
+  bool finished_ = false;
 };
 
 class MemorySink : public MovieSink {

@@ -79,5 +79,36 @@ TEST(JpegCorpusWithQt, ImageItemsDecodeAndMatchQt) {
   EXPECT_GT(jpeg, 0);
 }
 
+// Full mode on every real movie: every picture it lists opens in Qt's
+// readers (our JPEG decode for JPEG items, as above), the PNGs we make from
+// bitmaps with alpha included, and so do the pictures of embedded movies.
+TEST(JpegCorpusWithQt, EveryPictureOfFullModeDecodes) {
+  QUARRIMO_REQUIRE_CORPUS();
+  int made = 0;
+  for (const fs::path& movie : test::CorpusMovies()) {
+    SCOPED_TRACE(movie.filename().string());
+    std::ifstream in(movie, std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Catalogue catalogue;
+    test::RecordingFrontEnd ui;
+    SwfExtractor(catalogue, ui, Limits{}, ExtractMode::kAllMedia).ExtractSwfFromBytes(file);
+    for (const Item& item : catalogue.ResourceItems()) {
+      SCOPED_TRACE(item.line);
+      const char* format = item.kind == ItemKind::kPng    ? "PNG"
+                           : item.kind == ItemKind::kGif  ? "GIF"
+                           : item.kind == ItemKind::kBitmap ? "BMP"
+                                                          : nullptr;
+      if (item.kind == ItemKind::kJpeg) {
+        EXPECT_NO_THROW(DecodeJpeg(item.bytes.Pieces(), Limits{}.decoded_pixels));
+        continue;
+      }
+      if (format == nullptr) continue;
+      made += item.bytes.Deferred() ? 1 : 0;
+      EXPECT_FALSE(ReadWithQt(item, format).isNull());
+    }
+  }
+  EXPECT_GT(made, 20) << "the corpus holds bitmaps with alpha and JPEG pictures with alpha planes";
+}
+
 }  // namespace
 }  // namespace quarrimo
