@@ -63,14 +63,14 @@ void BM_Floor(benchmark::State& state, const fs::path& movie, std::uint64_t byte
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
-void BM_ExtractSwf(benchmark::State& state, const fs::path& movie, std::uint64_t bytes) {
+void BM_ExtractSwf(benchmark::State& state, const fs::path& movie, std::uint64_t bytes, quarrimo::ExtractMode mode) {
   std::size_t items = 0;
   for (auto _ : state) {
     // A fresh catalogue per open, released inside the timing, as the command
     // line does for each movie.
     quarrimo::Catalogue catalogue;
     NullFrontEnd ui;
-    quarrimo::SwfExtractor extractor(catalogue, ui);
+    quarrimo::SwfExtractor extractor(catalogue, ui, quarrimo::Limits{}, mode);
     const bool ok = extractor.ExtractSwf(movie);
     benchmark::DoNotOptimize(ok);
     items = ui.lines();
@@ -120,6 +120,7 @@ struct Flags {
   std::string movies;
   std::uint64_t movie_mb = 100;
   std::uint64_t seed = 1;
+  bool all_modes = false;  // also full mode
 };
 
 // Takes our own flags out of argv and adds our defaults for Google Benchmark's.
@@ -135,6 +136,8 @@ Flags ParseFlags(int& argc, char** argv, std::vector<std::string>& extra) {
       f.movie_mb = std::stoull(a.substr(11));
     } else if (a.rfind("--seed=", 0) == 0) {
       f.seed = std::stoull(a.substr(7));
+    } else if (a == "--full_mode") {
+      f.all_modes = true;
     } else {
       // A display reporter of our own does not follow --benchmark_color by itself.
       if (a == "--benchmark_color=false" || a == "--benchmark_color=no") f.color = false;
@@ -192,6 +195,37 @@ void PrintSummary(const std::vector<fs::path>& movies, const RatioReporter& repo
                 static_cast<double>(fs::file_size(m)) / 1e6, fl.real_ms, ex.real_ms, ex.real_ms / fl.real_ms,
                 ex.cpu_ms / fl.cpu_ms, ex.items);
   }
+
+  // Full mode against the default on the same movies, and a ZWS movie
+  // against its CWS twin (the same name with .cws for .zws): listing ZWS
+  // should cost what listing CWS costs plus what LZMA costs more than
+  // inflate, both measured alone as the floors.
+  std::printf("\n## Full mode and ZWS, medians (CPU ms)\n\n");
+  std::printf("| movie | ExtractSwf | ExtractSwf full mode | full / default (target <= 1.3) |\n|---|---:|---:|---:|\n");
+  for (const fs::path& m : movies) {
+    const std::string name = m.filename().string();
+    const auto plain = results.find("ExtractSwf/" + name);
+    const auto all = results.find("ExtractSwfAll/" + name);
+    if (plain == results.end() || all == results.end()) continue;
+    std::printf("| %s | %.1f | %.1f | %.3f |\n", name.c_str(), plain->second.cpu_ms, all->second.cpu_ms,
+                all->second.cpu_ms / plain->second.cpu_ms);
+  }
+  for (const fs::path& m : movies) {
+    std::string twin = m.filename().string();
+    const auto at = twin.rfind(".zws.");
+    if (at == std::string::npos) continue;
+    twin.replace(at, 5, ".cws.");
+    const auto find = [&](const std::string& what) { return results.find(what); };
+    const auto zl = find("ExtractSwf/" + m.filename().string()), cl = find("ExtractSwf/" + twin);
+    const auto zf = find("Floor/" + m.filename().string()), cf = find("Floor/" + twin);
+    if (zl == results.end() || cl == results.end() || zf == results.end() || cf == results.end()) continue;
+    const double allowed = cl->second.cpu_ms + zf->second.cpu_ms - cf->second.cpu_ms;
+    std::printf("\n%s: ExtractSwf %.1f ms against %s %.1f ms plus LZMA's extra cost %.1f ms (floors %.1f and %.1f ms) "
+                "= %.1f ms: ratio %.3f (target <= 1.2)\n",
+                m.filename().c_str(), zl->second.cpu_ms, twin.c_str(), cl->second.cpu_ms,
+                zf->second.cpu_ms - cf->second.cpu_ms, zf->second.cpu_ms, cf->second.cpu_ms, allowed,
+                zl->second.cpu_ms / allowed);
+  }
   std::fflush(stdout);
 }
 
@@ -235,9 +269,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Floor/" + name).c_str(), BM_Floor, m, bytes)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("ExtractSwf/" + name).c_str(), BM_ExtractSwf, m, bytes)
+    benchmark::RegisterBenchmark(("ExtractSwf/" + name).c_str(), BM_ExtractSwf, m, bytes,
+                                 quarrimo::ExtractMode::kDefault)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    if (flags.all_modes)
+      benchmark::RegisterBenchmark(("ExtractSwfAll/" + name).c_str(), BM_ExtractSwf, m, bytes,
+                                   quarrimo::ExtractMode::kAllMedia)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
   }
 
   RatioReporter reporter(flags.color && ::isatty(STDOUT_FILENO));

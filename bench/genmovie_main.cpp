@@ -67,7 +67,7 @@ int CompareAll(const MovieManifest& m, const nlohmann::json& items) {
   for (const auto& item : items) {
     const std::string line = item.at("line").get<std::string>();
     const std::string kind = item.at("kind").get<std::string>();
-    bytes += item.at("size").get<std::uint64_t>();
+    if (!item.at("size").is_null()) bytes += item.at("size").get<std::uint64_t>();  // null: made only when saved
     if (line.find('/') != std::string::npos) {
       ++got["embedded items"];
     } else if (next < m.items.size() && kind == m.items[next].kind &&
@@ -87,7 +87,7 @@ int CompareAll(const MovieManifest& m, const nlohmann::json& items) {
     }
   }
   const bool same = got == want && next == m.items.size();
-  std::printf("full mode listed %zu items (%.1f MB): %zu of %zu default items in order; ", items.size(),
+  std::printf("full mode listed %zu items (%.1f MB before the pictures it makes on saving): %zu of %zu default items in order; ", items.size(),
               static_cast<double>(bytes) / 1e6, next, m.items.size());
   for (const auto& [what, n] : want) std::printf("%s %llu of %llu; ", what.c_str(),
                                                  static_cast<unsigned long long>(got[what]), static_cast<unsigned long long>(n));

@@ -90,14 +90,22 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
         report.saved_all = false;
       }
     }
-    const std::size_t size = item.Saveable() ? item.bytes.Size() : 0;
+    // A picture made from a decoded one (full mode) is made when saved: a
+    // listing alone does not make it only to tell its size.
+    const bool size_known = !item.bytes.Deferred();
+    const std::size_t size = item.Saveable() && size_known ? item.bytes.Size() : 0;
     const std::string kind(item.Kind());
     if (options.json) {
-      nlohmann::json j = {{"index", index}, {"line", item.line}, {"kind", kind}, {"size", size}};
+      nlohmann::json j = {{"index", index}, {"line", item.line}, {"kind", kind}, {"size", nullptr}};
+      if (size_known) j["size"] = size;
       if (written) j["file"] = written->string();
       items.push_back(std::move(j));
     } else {
-      out << item.line << '\t' << (kind.empty() ? "-" : kind) << '\t' << size;
+      out << item.line << '\t' << (kind.empty() ? "-" : kind) << '\t';
+      if (size_known)
+        out << size;
+      else
+        out << '-';
       if (written) out << '\t' << written->string();
       if (!note.empty()) out << "\t(" << note << ')';
       out << '\n';

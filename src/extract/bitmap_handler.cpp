@@ -74,34 +74,53 @@ void RequireBackedByData(TagContext& ctx, std::uint32_t width, std::uint32_t hei
   ctx.open.unbacked_bitmap_bytes += padding;
 }
 
-// Inflates `compressed` into `out`; what short data leaves out reads as
-// zeros. Data the inflater rejects costs the bitmap.
+// Inflates `compressed` into `out` to see that it can be; data the inflater
+// rejects costs the bitmap.
 void InflateBitmapData(TagContext& ctx, ByteView compressed, std::span<std::uint8_t> out, std::uint16_t id) {
   const InflateResult result = ctx.open.inflater.Into(compressed, out);
   if (result.status == InflateResult::Status::Corrupt)
     throw ProblemError(
         Problem(ProblemCode::kBitmapDataCorrupt, {}, result.message).Of(id));
-  std::fill(out.begin() + static_cast<std::ptrdiff_t>(std::min(result.produced, out.size())), out.end(),
-            std::uint8_t{0});
 }
 
-// A bitmap with alpha, kept decoded until its PNG is asked for: straight
-// RGBA pixels, or a palette of RGBA entries with one index per pixel.
+// A bitmap with alpha, made into a PNG when first asked for: its zlib data
+// is kept (in the movie, where it lies) and inflated again then, which costs
+// far less than holding every bitmap decoded for a listing.
 class AlphaBitmapPng : public BytesRecipe {
  public:
-  AlphaBitmapPng(RgbaPicture picture) : picture_(std::move(picture)) {}
-  AlphaBitmapPng(std::uint32_t width, std::uint32_t height, Bytes palette, Bytes indices, std::size_t stride)
-      : picture_{width, height, std::move(indices)}, palette_(std::move(palette)), stride_(stride) {}
+  struct Shape {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t entries;  // palette entries; 0 for ARGB pixels
+    std::uint64_t stride;   // bytes per row of the inflated data
+  };
+
+  AlphaBitmapPng(ItemBytes compressed, Shape shape) : compressed_(std::move(compressed)), shape_(shape) {}
 
   Bytes Make() const override {
-    if (stride_ == 0) return EncodePng(picture_);
-    return EncodeIndexedPng(picture_.width, picture_.height, picture_.pixels, stride_, palette_);
+    const std::uint64_t table_bytes = 4u * std::uint64_t{shape_.entries};
+    Bytes data(static_cast<std::size_t>(table_bytes + shape_.stride * shape_.height));
+    Inflater().Into(compressed_.Contiguous(), data);  // checked when listed; what is short reads as zeros
+    // Both forms store colours multiplied by their alpha, as the player draws
+    // them (in real files no colour exceeds its alpha, and transparent pixels
+    // are black); a picture file wants them as they are.
+    if (shape_.entries == 0) {
+      PremultipliedArgbToRgba(data);
+      return EncodePng(RgbaPicture{shape_.width, shape_.height, std::move(data)});
+    }
+    const std::span<std::uint8_t> table(data.data(), static_cast<std::size_t>(table_bytes));
+    UnpremultiplyRgba(table);
+    return EncodeIndexedPng(shape_.width, shape_.height, std::span(data).subspan(table.size()),
+                            static_cast<std::size_t>(shape_.stride), table);
   }
+  const void* BorrowedSource() const override { return compressed_.Source(); }
+  std::size_t BorrowedSize() const override { return compressed_.BorrowedSize(); }
+  std::size_t SourceSize() const override { return compressed_.SourceSize(); }
+  void Detach() override { compressed_.Detach(); }
 
  private:
-  RgbaPicture picture_;  // for a palette bitmap: its indices
-  Bytes palette_;
-  std::size_t stride_ = 0;  // rows of indices; 0 for RGBA pixels
+  ItemBytes compressed_;
+  Shape shape_;
 };
 
 }  // namespace
@@ -159,28 +178,17 @@ void DefineBitsLossless2Handler(TagContext& ctx, const Tag& tag) {
   const std::uint64_t expected = table_bytes + stride * height;  // at most 4 × 65535², no overflow
   try {
     RequireBackedByData(ctx, width, height, expected, body.remaining());
-    ctx.open.memory.Require(expected, 0, id);
+    ctx.open.memory.Require(0, expected, id);  // decoded only while its PNG is made
   } catch (ProblemError& e) {
     e.problem().character = id;
     throw;
   }
 
-  Bytes data(static_cast<std::size_t>(expected));
-  InflateBitmapData(ctx, body.rest(), data, id);
-  std::shared_ptr<BytesRecipe> recipe;
-  // Both forms store colours multiplied by their alpha, as the player draws
-  // them (in real files no colour exceeds its alpha, and transparent pixels
-  // are black); a picture file wants them as they are.
-  if (palette) {
-    Bytes table(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(table_bytes));
-    UnpremultiplyRgba(table);
-    data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(table_bytes));
-    recipe = std::make_shared<AlphaBitmapPng>(width, height, std::move(table), std::move(data),
-                                              static_cast<std::size_t>(stride));
-  } else {
-    PremultipliedArgbToRgba(data);
-    recipe = std::make_shared<AlphaBitmapPng>(RgbaPicture{width, height, std::move(data)});
-  }
+  // Data the inflater rejects costs the bitmap now, not when it is saved.
+  const ByteView compressed = body.rest();
+  InflateBitmapData(ctx, compressed, ctx.open.Scratch(static_cast<std::size_t>(expected)), id);
+  auto recipe = std::make_shared<AlphaBitmapPng>(
+      ctx.MoviePieces({compressed}), AlphaBitmapPng::Shape{width, height, entries, stride});
   ctx.Add(Item{std::to_string(id) + ".PNG", ItemKind::kPng, ItemBytes::Deferred(std::move(recipe)),
                {tag.code, id, tag.offset}});
 }

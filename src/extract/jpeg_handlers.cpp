@@ -92,43 +92,50 @@ std::optional<MadeJpeg> AddImageFromData(TagContext& ctx, ByteView data, const T
 
 // The picture as the movie shows it: the decoded JPEG with its alpha plane,
 // made into a PNG when first asked for. The alpha plane is inflated (and so
-// checked) when the movie is listed; the JPEG is decoded only when needed.
+// checked) when the movie is listed, and again when the picture is made; the
+// JPEG is decoded only then.
 class JpegWithAlpha : public BytesRecipe {
  public:
-  JpegWithAlpha(ItemBytes jpeg, Bytes alpha, std::uint64_t max_pixels)
+  JpegWithAlpha(ItemBytes jpeg, ItemBytes alpha, std::uint64_t max_pixels)
       : jpeg_(std::move(jpeg)), alpha_(std::move(alpha)), max_pixels_(max_pixels) {}
 
   Bytes Make() const override {
     const DecodedPixels rgb = DecodeJpeg(jpeg_.Pieces(), max_pixels_);
     RgbaPicture picture{static_cast<std::uint32_t>(rgb.width), static_cast<std::uint32_t>(rgb.height), {}};
     const std::size_t count = std::size_t{picture.width} * picture.height;
+    Bytes alpha(count);
+    Inflater().Into(alpha_.Contiguous(), alpha);
     picture.pixels.resize(count * 4);
     for (std::size_t i = 0; i < count; ++i) {
       std::copy_n(rgb.rgb.data() + 3 * i, 3, picture.pixels.data() + 4 * i);
-      picture.pixels[4 * i + 3] = i < alpha_.size() ? alpha_[i] : 0;
+      picture.pixels[4 * i + 3] = alpha[i];
     }
     // The colours are stored multiplied by their alpha, as the player draws
     // them; a picture file wants them as they are.
     UnpremultiplyRgba(picture.pixels);
     return EncodePng(picture);
   }
+  // The JPEG and its alpha plane are pieces of the same movie.
   const void* BorrowedSource() const override { return jpeg_.Source(); }
-  std::size_t BorrowedSize() const override { return jpeg_.BorrowedSize(); }
+  std::size_t BorrowedSize() const override { return jpeg_.BorrowedSize() + alpha_.BorrowedSize(); }
   std::size_t SourceSize() const override { return jpeg_.SourceSize(); }
-  void Detach() override { jpeg_.Detach(); }
+  void Detach() override {
+    jpeg_.Detach();
+    alpha_.Detach();
+  }
 
  private:
   ItemBytes jpeg_;
-  Bytes alpha_;
+  ItemBytes alpha_;
   std::uint64_t max_pixels_;
 };
 
 // The alpha plane of a `size` picture: one byte per pixel, zlib-compressed.
 // Short or damaged data costs the picture with alpha only.
-Bytes InflateAlphaPlane(TagContext& ctx, ByteView compressed, JpegSize size, std::uint16_t id) {
+void CheckAlphaPlane(TagContext& ctx, ByteView compressed, JpegSize size, std::uint16_t id) {
   const std::uint64_t need = std::uint64_t(size.width) * std::uint64_t(size.height);
-  ctx.open.memory.Require(need, 0, id);
-  Bytes alpha(static_cast<std::size_t>(need));
+  ctx.open.memory.Require(0, need, id);
+  const std::span<std::uint8_t> alpha = ctx.open.Scratch(static_cast<std::size_t>(need));
   const InflateResult r = ctx.open.inflater.Into(compressed, alpha);
   const bool whole = r.produced == alpha.size() &&
                      (r.status == InflateResult::Status::StreamEnd || r.status == InflateResult::Status::OutputFull);
@@ -136,7 +143,6 @@ Bytes InflateAlphaPlane(TagContext& ctx, ByteView compressed, JpegSize size, std
     throw ProblemError(Problem(ProblemCode::kAlphaPlaneDamaged, {r.produced, alpha.size()},
                                r.damaged() ? r.message : std::string())
                            .Of(id));
-  return alpha;
 }
 
 }  // namespace
@@ -199,8 +205,9 @@ void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag) {
                                                                std::uint64_t(jpeg->size.height),
                                                                ctx.limits.decoded_pixels})
                            .Of(id));
-  Bytes plane = InflateAlphaPlane(ctx, alpha, jpeg->size, id);
-  auto recipe = std::make_shared<JpegWithAlpha>(std::move(jpeg->bytes), std::move(plane), ctx.limits.decoded_pixels);
+  CheckAlphaPlane(ctx, alpha, jpeg->size, id);
+  auto recipe =
+      std::make_shared<JpegWithAlpha>(std::move(jpeg->bytes), ctx.MoviePieces({alpha}), ctx.limits.decoded_pixels);
   ctx.Add(Item{std::to_string(id) + "a" + std::to_string(tag.code) + ".alpha.PNG", ItemKind::kPng,
                ItemBytes::Deferred(std::move(recipe)), {tag.code, id, tag.offset}});
 }

@@ -59,6 +59,20 @@ struct OpenContext {
   MemoryBudget memory;
   std::uint64_t unbacked_bitmap_bytes = 0;  // zero padding that the bitmaps' data could not fill
   Inflater inflater;                        // one decoder for all of the open's bitmaps
+
+  // A buffer of at least `size` bytes, not initialised, for data that is
+  // inflated only to check it: one for the whole open, grown as needed.
+  std::span<std::uint8_t> Scratch(std::size_t size) {
+    if (scratch_size_ < size) {
+      scratch_.reset(new std::uint8_t[size]);
+      scratch_size_ = size;
+    }
+    return {scratch_.get(), size};
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> scratch_;
+  std::size_t scratch_size_ = 0;
 };
 
 // What a handler works with: the movie it walks, that movie's walk state, the
