@@ -70,11 +70,14 @@ void CheckItem(const Item& item) {
   Check(item.Kind().size() <= 3, "a kind longer than 3 characters");
   if (!item.Saveable()) return;  // listed, never saved
   if (item.bytes.Deferred()) {
-    // A PNG made from a decoded picture: making it may fail only on damaged
-    // JPEG data, which the preview and saving report.
+    // A PNG made from a decoded picture: making it may fail on damaged data,
+    // which the preview and saving report.
     try {
       item.bytes.Contiguous();
     } catch (const quarrimo::JpegError&) {
+      return;
+    } catch (const quarrimo::ProblemError& e) {
+      Check(!quarrimo::ProblemText(e.problem()).empty(), "a problem without words");
       return;
     }
   }

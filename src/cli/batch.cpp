@@ -65,6 +65,7 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
   nlohmann::json items = nlohmann::json::array();
   std::set<std::string> used;
   std::size_t index = 0;
+  bool failed_items = false;
   for (const Item& item : catalogue.ResourceItems()) {
     ++index;
     std::optional<fs::path> written;
@@ -85,6 +86,11 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
         else
           SaveNewFileAtomically(target, item.bytes.Pieces());
         written = target;
+      } catch (const ProblemError& e) {
+        // A picture that cannot be made (damaged data found only now): this
+        // item is lost, the others are still saved.
+        ui.ReportSaveProblem(e.problem());
+        failed_items = true;
       } catch (const std::exception& e) {
         ui.ShowError(e.what());
         report.saved_all = false;
@@ -112,6 +118,7 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
     }
   }
 
+  if (failed_items) report.saved_all = false;
   const char* status = report.ok ? kStatusComplete : kStatusWrong;
   if (options.json) {
     nlohmann::json j = {{"path", movie.string()},     {"ok", report.ok},          {"status", status},

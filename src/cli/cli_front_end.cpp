@@ -30,6 +30,11 @@ void CliFrontEnd::ReportProblems(std::span<const Problem> problems) {
   for (const UserMessage& m : MessagesFor(problems)) Report(m.text);
 }
 
+void CliFrontEnd::ReportSaveProblem(const Problem& problem) {
+  problems_.push_back(problem);
+  Report(ProblemText(problem));
+}
+
 void CliFrontEnd::Report(const std::string& text) {
   EndProgress();
   messages_.push_back(text);

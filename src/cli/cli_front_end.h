@@ -26,6 +26,8 @@ class CliFrontEnd : public FrontEnd {
 
   // An error that escaped the core, or a file that could not be saved.
   void ShowError(const std::string& text) { Report(text); }
+  // An item whose bytes could not be made when it was saved.
+  void ReportSaveProblem(const Problem& problem);
   void EndProgress();
 
   const std::vector<Problem>& problems() const { return problems_; }

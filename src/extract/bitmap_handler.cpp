@@ -74,18 +74,11 @@ void RequireBackedByData(TagContext& ctx, std::uint32_t width, std::uint32_t hei
   ctx.open.unbacked_bitmap_bytes += padding;
 }
 
-// Inflates `compressed` into `out` to see that it can be; data the inflater
-// rejects costs the bitmap.
-void InflateBitmapData(TagContext& ctx, ByteView compressed, std::span<std::uint8_t> out, std::uint16_t id) {
-  const InflateResult result = ctx.open.inflater.Into(compressed, out);
-  if (result.status == InflateResult::Status::Corrupt)
-    throw ProblemError(
-        Problem(ProblemCode::kBitmapDataCorrupt, {}, result.message).Of(id));
-}
 
-// A bitmap with alpha, made into a PNG when first asked for: its zlib data
-// is kept (in the movie, where it lies) and inflated again then, which costs
-// far less than holding every bitmap decoded for a listing.
+// A bitmap with alpha, made into a PNG when first asked for (previewed or
+// saved): its zlib data is kept where it lies in the movie and inflated
+// then, so a listing costs no decoding. Data the inflater rejects fails the
+// making of the picture, with the problem saying why.
 class AlphaBitmapPng : public BytesRecipe {
  public:
   struct Shape {
@@ -95,12 +88,19 @@ class AlphaBitmapPng : public BytesRecipe {
     std::uint64_t stride;   // bytes per row of the inflated data
   };
 
-  AlphaBitmapPng(ItemBytes compressed, Shape shape) : compressed_(std::move(compressed)), shape_(shape) {}
+  AlphaBitmapPng(ItemBytes compressed, Shape shape, ItemOrigin origin)
+      : compressed_(std::move(compressed)), shape_(shape), origin_(origin) {}
 
   Bytes Make() const override {
     const std::uint64_t table_bytes = 4u * std::uint64_t{shape_.entries};
     Bytes data(static_cast<std::size_t>(table_bytes + shape_.stride * shape_.height));
-    Inflater().Into(compressed_.Contiguous(), data);  // checked when listed; what is short reads as zeros
+    // What short data leaves out reads as zeros, as for lossless bitmaps.
+    const InflateResult r = Inflater().Into(compressed_.Contiguous(), data);
+    if (r.status == InflateResult::Status::Corrupt)
+      throw ProblemError(Problem(ProblemCode::kBitmapDataCorrupt, {}, r.message)
+                             .AtTag(origin_.tag)
+                             .AtOffset(origin_.offset)
+                             .Of(origin_.character));
     // Both forms store colours multiplied by their alpha, as the player draws
     // them (in real files no colour exceeds its alpha, and transparent pixels
     // are black); a picture file wants them as they are.
@@ -121,6 +121,7 @@ class AlphaBitmapPng : public BytesRecipe {
  private:
   ItemBytes compressed_;
   Shape shape_;
+  ItemOrigin origin_;
 };
 
 }  // namespace
@@ -184,13 +185,10 @@ void DefineBitsLossless2Handler(TagContext& ctx, const Tag& tag) {
     throw;
   }
 
-  // Data the inflater rejects costs the bitmap now, not when it is saved.
-  const ByteView compressed = body.rest();
-  InflateBitmapData(ctx, compressed, ctx.open.Scratch(static_cast<std::size_t>(expected)), id);
-  auto recipe = std::make_shared<AlphaBitmapPng>(
-      ctx.MoviePieces({compressed}), AlphaBitmapPng::Shape{width, height, entries, stride});
-  ctx.Add(Item{std::to_string(id) + ".PNG", ItemKind::kPng, ItemBytes::Deferred(std::move(recipe)),
-               {tag.code, id, tag.offset}});
+  const ItemOrigin origin{tag.code, id, tag.offset};
+  auto recipe = std::make_shared<AlphaBitmapPng>(ctx.MoviePieces({body.rest()}),
+                                                 AlphaBitmapPng::Shape{width, height, entries, stride}, origin);
+  ctx.Add(Item{std::to_string(id) + ".PNG", ItemKind::kPng, ItemBytes::Deferred(std::move(recipe)), origin});
 }
 
 }  // namespace quarrimo

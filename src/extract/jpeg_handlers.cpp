@@ -91,20 +91,28 @@ std::optional<MadeJpeg> AddImageFromData(TagContext& ctx, ByteView data, const T
 }
 
 // The picture as the movie shows it: the decoded JPEG with its alpha plane,
-// made into a PNG when first asked for. The alpha plane is inflated (and so
-// checked) when the movie is listed, and again when the picture is made; the
-// JPEG is decoded only then.
+// made into a PNG when first asked for (previewed or saved), so a listing
+// costs no decoding. An alpha plane that is short or damaged fails the making
+// of this picture alone, with the problem saying why; the JPEG item stays.
 class JpegWithAlpha : public BytesRecipe {
  public:
-  JpegWithAlpha(ItemBytes jpeg, ItemBytes alpha, std::uint64_t max_pixels)
-      : jpeg_(std::move(jpeg)), alpha_(std::move(alpha)), max_pixels_(max_pixels) {}
+  JpegWithAlpha(ItemBytes jpeg, ItemBytes alpha, std::uint64_t max_pixels, ItemOrigin origin)
+      : jpeg_(std::move(jpeg)), alpha_(std::move(alpha)), max_pixels_(max_pixels), origin_(origin) {}
 
   Bytes Make() const override {
     const DecodedPixels rgb = DecodeJpeg(jpeg_.Pieces(), max_pixels_);
     RgbaPicture picture{static_cast<std::uint32_t>(rgb.width), static_cast<std::uint32_t>(rgb.height), {}};
     const std::size_t count = std::size_t{picture.width} * picture.height;
     Bytes alpha(count);
-    Inflater().Into(alpha_.Contiguous(), alpha);
+    // The plane must cover the picture; one that is longer is used as far as
+    // the picture goes.
+    const InflateResult r = Inflater().Into(alpha_.Contiguous(), alpha);
+    if (r.produced < count || r.damaged())
+      throw ProblemError(Problem(ProblemCode::kAlphaPlaneDamaged, {r.produced, count},
+                                 r.damaged() ? r.message : std::string())
+                             .AtTag(origin_.tag)
+                             .AtOffset(origin_.offset)
+                             .Of(origin_.character));
     picture.pixels.resize(count * 4);
     for (std::size_t i = 0; i < count; ++i) {
       std::copy_n(rgb.rgb.data() + 3 * i, 3, picture.pixels.data() + 4 * i);
@@ -128,22 +136,9 @@ class JpegWithAlpha : public BytesRecipe {
   ItemBytes jpeg_;
   ItemBytes alpha_;
   std::uint64_t max_pixels_;
+  ItemOrigin origin_;
 };
 
-// The alpha plane of a `size` picture: one byte per pixel, zlib-compressed.
-// Short or damaged data costs the picture with alpha only.
-void CheckAlphaPlane(TagContext& ctx, ByteView compressed, JpegSize size, std::uint16_t id) {
-  const std::uint64_t need = std::uint64_t(size.width) * std::uint64_t(size.height);
-  ctx.open.memory.Require(0, need, id);
-  const std::span<std::uint8_t> alpha = ctx.open.Scratch(static_cast<std::size_t>(need));
-  const InflateResult r = ctx.open.inflater.Into(compressed, alpha);
-  const bool whole = r.produced == alpha.size() &&
-                     (r.status == InflateResult::Status::StreamEnd || r.status == InflateResult::Status::OutputFull);
-  if (!whole)
-    throw ProblemError(Problem(ProblemCode::kAlphaPlaneDamaged, {r.produced, alpha.size()},
-                               r.damaged() ? r.message : std::string())
-                           .Of(id));
-}
 
 }  // namespace
 
@@ -205,9 +200,9 @@ void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag) {
                                                                std::uint64_t(jpeg->size.height),
                                                                ctx.limits.decoded_pixels})
                            .Of(id));
-  CheckAlphaPlane(ctx, alpha, jpeg->size, id);
-  auto recipe =
-      std::make_shared<JpegWithAlpha>(std::move(jpeg->bytes), ctx.MoviePieces({alpha}), ctx.limits.decoded_pixels);
+  ctx.open.memory.Require(0, pixels * 4, id);  // decoded only while its PNG is made
+  auto recipe = std::make_shared<JpegWithAlpha>(std::move(jpeg->bytes), ctx.MoviePieces({alpha}),
+                                                ctx.limits.decoded_pixels, ItemOrigin{tag.code, id, tag.offset});
   ctx.Add(Item{std::to_string(id) + "a" + std::to_string(tag.code) + ".alpha.PNG", ItemKind::kPng,
                ItemBytes::Deferred(std::move(recipe)), {tag.code, id, tag.offset}});
 }

@@ -307,6 +307,9 @@ void Tform1::Wire() {
 void Tform1::Guarded(const std::function<void()>& handler) {
   try {
     handler();
+  } catch (const ProblemError& error) {
+    // A picture that cannot be made from damaged data, found as it is previewed or saved.
+    presenter_.ShowError(FromUtf8(ProblemText(error.problem())));
   } catch (const std::exception& error) {
     presenter_.ShowError(QString::fromUtf8(error.what()));
   }

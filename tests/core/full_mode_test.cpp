@@ -163,6 +163,9 @@ TEST(FullMode, JpegWithAlphaPlaneIsThePictureTheMovieShows) {
   }
 }
 
+// The picture is made when it is first asked for: an alpha plane that does
+// not cover it fails that picture alone, with a problem that says so; the
+// JPEG item and the rest of the movie are as they were.
 TEST(FullMode, AnAlphaPlaneThatDoesNotHoldThePictureCostsOnlyThePng) {
   const Bytes jpeg = test::EncodeJpeg(test::TestPicture(16, 8));
   Bytes corrupt = ZlibCompress(Bytes(128, 7));
@@ -170,7 +173,7 @@ TEST(FullMode, AnAlphaPlaneThatDoesNotHoldThePictureCostsOnlyThePng) {
   struct Case {
     const char* name;
     Bytes alpha;
-    bool png;
+    bool made;
   };
   const Case cases[] = {
       {"short", ZlibCompress(Bytes(100, 7)), false},
@@ -181,12 +184,33 @@ TEST(FullMode, AnAlphaPlaneThatDoesNotHoldThePictureCostsOnlyThePng) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto o = Open(SwfBuilder().LongTag(35, Jpeg3(7, jpeg, c.alpha)).Tag(14, Sound(8)).End().Fws());
-    const std::vector<std::string> expected =
-        c.png ? std::vector<std::string>{"7a35.JPG", "7a35.alpha.PNG", "8.MP3"}
-              : std::vector<std::string>{"7a35.JPG", "8.MP3"};
-    EXPECT_EQ(Lines(*o), expected);
-    EXPECT_EQ(o->ui.codes(), c.png ? std::vector<ProblemCode>{}
-                                   : std::vector<ProblemCode>{ProblemCode::kAlphaPlaneDamaged});
+    EXPECT_EQ(Lines(*o), (std::vector<std::string>{"7a35.JPG", "7a35.alpha.PNG", "8.MP3"}));
+    EXPECT_TRUE(o->ui.problems.empty());
+    EXPECT_TRUE(std::ranges::equal(o->At(0).bytes.Contiguous(), jpeg));
+    try {
+      o->At(1).bytes.Contiguous();
+      EXPECT_TRUE(c.made);
+    } catch (const ProblemError& e) {
+      EXPECT_FALSE(c.made);
+      EXPECT_EQ(e.problem().code, ProblemCode::kAlphaPlaneDamaged);
+      EXPECT_EQ(e.problem().tag, 35);
+      EXPECT_EQ(e.problem().character, 7);
+    }
+  }
+}
+
+// Likewise for a bitmap with alpha whose data the inflater rejects.
+TEST(FullMode, DamagedAlphaBitmapDataFailsTheMakingOfItsPng) {
+  Bytes corrupt = ZlibCompress(Bytes(4 * 16 * 16, 9));
+  corrupt[4] ^= 0xFF;
+  const auto o = Open(SwfBuilder().Tag(36, Concat({U16(5), U8(5), U16(16), U16(16), corrupt})).End().Fws());
+  ASSERT_EQ(Lines(*o), std::vector<std::string>{"5.PNG"});
+  try {
+    o->At(0).bytes.Contiguous();
+    ADD_FAILURE() << "made";
+  } catch (const ProblemError& e) {
+    EXPECT_EQ(e.problem().code, ProblemCode::kBitmapDataCorrupt);
+    EXPECT_EQ(e.problem().character, 5);
   }
 }
 

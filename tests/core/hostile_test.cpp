@@ -363,9 +363,11 @@ void Expect(const Row& row) {
       EXPECT_EQ(got.figures, want.figures);
     }
   }
-  // Every listed item is whole, with the bytes that saving it writes.
+  // Every listed item is whole, with the bytes that saving it writes (or, for
+  // a picture made on saving, what it is made from).
   ASSERT_EQ(catalogue.ItemCount(), ui.lines.size());
-  for (const Item& item : catalogue.ResourceItems()) EXPECT_TRUE(!item.Saveable() || item.bytes.Size() > 0) << item.line;
+  for (const Item& item : catalogue.ResourceItems())
+    EXPECT_TRUE(!item.Saveable() || item.bytes.Deferred() || item.bytes.Size() > 0) << item.line;
   if (row.ok) {
     EXPECT_EQ(ui.progress.back(), 0);
   }
@@ -397,9 +399,9 @@ std::vector<Row> FullModeRows() {
                   {{ProblemCode::kBitmapUnbacked, 36, next, 7}}, both, std::nullopt, kAll});
   const Bytes jpeg = test::EncodeTestJpeg(16, 8);
   auto jpeg3 = [&](const Bytes& alpha) { return Concat({U16(6), U32(static_cast<std::uint32_t>(jpeg.size())), jpeg, alpha}); };
-  rows.push_back({"alpha plane short", around(35, jpeg3(ZlibCompress(Bytes(50, 1)))), true,
-                  {{ProblemCode::kAlphaPlaneDamaged, 35, next, 6, {50, 128}}}, {"1.MP3", "6a35.JPG", "2.MP3"},
-                  std::nullopt, kAll});
+  // Pictures with alpha are made when saved; listing one lists it.
+  rows.push_back({"alpha plane short", around(35, jpeg3(ZlibCompress(Bytes(50, 1)))), true, {},
+                  {"1.MP3", "6a35.JPG", "6a35.alpha.PNG", "2.MP3"}, std::nullopt, kAll});
   rows.push_back({"alpha plane long", around(35, jpeg3(ZlibCompress(Bytes(1 << 20, 1)))), true, {},
                   {"1.MP3", "6a35.JPG", "6a35.alpha.PNG", "2.MP3"}, std::nullopt, kAll});
 
