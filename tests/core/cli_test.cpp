@@ -241,6 +241,36 @@ TEST(CommandLine, AllSavesEmbeddedMoviesItemsIntoTheirFolder) {
   EXPECT_EQ(listing, "3.MP3\tMP3\t15\nCrack complete!\n");
 }
 
+// A picture full mode makes on saving that cannot be made (its data is
+// damaged) is that item's loss alone: reported with its problem, the other
+// items saved, and the status says not everything was.
+TEST(Batch, APictureThatCannotBeMadeOnSavingIsReportedAndTheRestSaved) {
+  TempDir dir;
+  Bytes corrupt = test::ZlibCompress(Bytes(4 * 8 * 8, 9));
+  corrupt[4] ^= 0xFF;
+  const fs::path movie = dir.path() / "damaged.swf";
+  WriteFile(movie, SwfBuilder()
+                       .Tag(36, Concat({U16(5), U8(5), U16(8), U16(8), corrupt}))
+                       .Tag(14, DefineSound(3, 2, Bytes(10, 0xA1)))
+                       .End()
+                       .Fws());
+  std::ostringstream os;
+  BatchOptions options;
+  options.json = true;
+  options.all_media = true;
+  options.output_dir = dir.path() / "out";
+  EXPECT_EQ(RunBatch({movie}, options, os), 1);
+  const auto j = nlohmann::json::parse(os.str());
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "5.PNG"));
+  EXPECT_TRUE(fs::exists(dir.path() / "out" / "3.MP3"));
+  EXPECT_TRUE(j["items"][0]["size"].is_null());
+  EXPECT_FALSE(j["items"][0].contains("file"));
+  ASSERT_EQ(j["problems"].size(), 1u);
+  EXPECT_EQ(j["problems"][0]["code"], "bitmap-data-corrupt");
+  EXPECT_EQ(j["problems"][0]["tag"], 36);
+  EXPECT_EQ(j["messages"].size(), 1u);
+}
+
 TEST(CommandLine, MaxMemoryRefusesTheBitmapThatWouldOverdrawIt) {
   TempDir dir;
   // A 512 × 512 bitmap of 32-bit pixels: a 1 MiB BMP from a few KB of zlib.
