@@ -6,6 +6,7 @@
 set -euo pipefail
 
 want=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libjpeg62-turbo-dev liblzma-dev libpng-dev
+      libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
       libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
       qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wqy-microhei)
 if [[ "${1:-run}" == test ]]; then

@@ -12,6 +12,7 @@ std::string_view KindText(ItemKind kind) {
     case ItemKind::kMp3: return "MP3";
     case ItemKind::kBinary: return "bin";
     case ItemKind::kSwf: return "swf";
+    case ItemKind::kVideo: return "flv";
     case ItemKind::kNone: break;
   }
   return "";

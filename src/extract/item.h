@@ -22,11 +22,12 @@ enum class ItemKind : std::uint8_t {
   kMp3,     // MP3 sound data, as the movie stores it
   kBinary,  // binary data (DefineBinaryData) that is no file we know, as it stands
   kSwf,     // a movie embedded as binary data, as it stands
+  kVideo,   // a video stream's frames, as they are, in an FLV file
 };
 
 // The kind as the list and the save dialog show it, and as the saved file's
-// extension: "jpg", "png", "gif", "bmp", "WAV", "MP3", "bin", "swf", or
-// empty for kNone.
+// extension: "jpg", "png", "gif", "bmp", "WAV", "MP3", "bin", "swf", "flv",
+// or empty for kNone.
 std::string_view KindText(ItemKind kind);
 
 // Where an item came from: the tag that holds its bytes (for a sound stream,

@@ -24,6 +24,11 @@ std::string Subject(const Problem& p) {
     return "位图 " + N(p.character.value_or(0));
   if (tag == Code(TagCode::kDefineBitsJpeg3) || tag == Code(TagCode::kDefineBitsJpeg4))
     return "图片 " + N(p.character.value_or(0));
+  if (tag == Code(TagCode::kDefineSound)) return "声音 " + N(p.character.value_or(0));
+  if (tag == Code(TagCode::kSoundStreamHead) || tag == Code(TagCode::kSoundStreamHead2) ||
+      tag == Code(TagCode::kSoundStreamBlock))
+    return p.character ? "影片剪辑 " + N(*p.character) + " 的声音流" : "声音流";
+  if (tag == Code(TagCode::kDefineVideoStream)) return "视频 " + N(p.character.value_or(0));
   if (p.character) return "字符 " + N(*p.character);
   return "这个项目";
 }
@@ -66,6 +71,9 @@ std::string WhatFailed(const Problem& p) {
     case ProblemCode::kSoundTooShort: return "声音定义只有 " + f(0) + " 字节，至少需要 " + f(1) + " 字节";
     case ProblemCode::kOutOfMemory:
       return Subject(p) + " 需要 " + InMiB(p.Figure(0)) + " 内存，只剩 " + InMiB(p.Figure(1)) + " 可用";
+    case ProblemCode::kSoundUndecodable: return Subject(p) + " 无法解码（" + p.detail + "）";
+    case ProblemCode::kSoundShort:
+      return Subject(p) + " 声明有 " + f(0) + " 个样本，数据只有 " + f(1) + " 个，已按数据保存";
     case ProblemCode::kPictureTooLarge:
       return Subject(p) + " 有 " + f(0) + "×" + f(1) + " 像素，超出可解码的 " + f(2) + " 像素，已跳过带透明度的图片";
     case ProblemCode::kAlphaPlaneDamaged:
@@ -113,8 +121,11 @@ std::string ProblemText(const Problem& p) {
 std::vector<UserMessage> MessagesFor(std::span<const Problem> problems) {
   std::vector<UserMessage> messages;
   std::vector<const Problem*> skipped;
+  std::vector<const Problem*> notices;  // something kept, but not as the movie says
   for (const Problem& p : problems) {
-    if (!p.movie.empty()) {
+    if (p.code == ProblemCode::kSoundShort) {
+      notices.push_back(&p);
+    } else if (!p.movie.empty()) {
       skipped.push_back(&p);  // an embedded movie's troubles cost its items, not the movie
     } else if (IsRefusal(p.code)) {
       messages.push_back({ProblemText(p), p.code == ProblemCode::kNotSwf ? kMessageCaption : ""});
@@ -125,6 +136,10 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems) {
     }
   }
   if (!skipped.empty()) messages.push_back({SkippedTagsMessage(skipped.size(), ProblemText(*skipped.front())), ""});
+  if (!notices.empty())
+    messages.push_back({"有 " + N(notices.size()) + " 个声音的数据比声明的短，已按数据保存。第一个：" +
+                            ProblemText(*notices.front()),
+                        ""});
   return messages;
 }
 

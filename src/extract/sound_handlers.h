@@ -16,4 +16,9 @@ void SoundStreamBlockHandler(TagContext& ctx, const Tag& tag);
 // than the movie's end or the place where a damaged movie breaks off.
 void FlushSoundStream(TagContext& ctx, bool at_head);
 
+// A sprite's own sound stream (full mode): its head and blocks, kept in
+// `stream`, and its items named "<sprite>s<n>", apart from the movie's.
+void SpriteStreamTag(TagContext& ctx, const Tag& tag, StreamState& stream, std::uint16_t sprite);
+void FlushSpriteStream(TagContext& ctx, StreamState& stream, std::uint16_t sprite, bool at_head);
+
 }  // namespace quarrimo

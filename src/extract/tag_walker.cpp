@@ -10,6 +10,7 @@
 #include "extract/extractor.h"
 #include "extract/jpeg_handlers.h"
 #include "extract/sound_handlers.h"
+#include "extract/video_handlers.h"
 #include "swf/byte_reader.h"
 #include "swf/movie.h"
 
@@ -43,6 +44,8 @@ constexpr Table MakeAllMediaTable() {
   table[Code(TagCode::kDefineBitsLossless2)] = DefineBitsLossless2Handler;
   table[Code(TagCode::kDefineBinaryData)] = DefineBinaryDataHandler;
   table[Code(TagCode::kDefineSprite)] = DefineSpriteHandler;
+  table[Code(TagCode::kDefineVideoStream)] = DefineVideoStreamHandler;
+  table[Code(TagCode::kVideoFrame)] = VideoFrameHandler;
   return table;
 }
 
@@ -54,10 +57,10 @@ bool IsDamage(const Problem& p) {
                              p.code == ProblemCode::kTagPastEnd);
 }
 
-// A sprite's own timeline: its sound stream is not a definition.
+// A sprite's own timeline: its sound stream is its own, not the movie's.
 bool IsTimelineTag(std::uint16_t code) {
   return code == Code(TagCode::kSoundStreamHead) || code == Code(TagCode::kSoundStreamHead2) ||
-         code == Code(TagCode::kSoundStreamBlock) || code == Code(TagCode::kEnd);
+         code == Code(TagCode::kSoundStreamBlock);
 }
 
 // How one movie's walk goes: where the progress bar is told (the movie
@@ -106,6 +109,13 @@ void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkOptions& opti
   }
 }
 
+// The movie's frame rate (8.8 fixed point) after the frame-size RECT; the
+// caller has checked that the header fits.
+std::uint16_t FrameRate(ByteView movie) {
+  const std::size_t at = kSwfHeaderSize + RectBytes(movie[kSwfHeaderSize]);
+  return at + 2 <= movie.size() ? LoadLe16(movie.data() + at) : 0;
+}
+
 }  // namespace
 
 const std::array<TagHandler, kTagCodeCount>& DispatchTable(ExtractMode mode) {
@@ -134,7 +144,7 @@ void TagContext::Report(Problem problem) {
   open.problems.push_back(std::move(problem));
 }
 
-void RunHandler(TagContext& ctx, const Tag& tag, TagHandler handler) {
+void RunHandler(TagContext& ctx, const Tag& tag, const std::function<void(TagContext&, const Tag&)>& handler) {
   std::optional<Problem> failed;
   try {
     handler(ctx, tag);
@@ -153,9 +163,11 @@ void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
   if (ctx.sprite_depth >= ctx.limits.sprite_depth)
     throw ProblemError(ProblemCode::kNestedTooDeep, {static_cast<std::uint64_t>(ctx.limits.sprite_depth)});
   ByteReader body(tag.body);
-  body.skip(4);  // sprite id, frame count
+  const std::uint16_t sprite = body.u16le();
+  body.skip(2);  // frame count
   const Table& table = DispatchTable(ctx.open.mode);
   TagIterator tags(tag.body, 4, ctx.OffsetOf(tag.body));
+  StreamState stream;  // the sprite's own sound stream
   ++ctx.sprite_depth;
   while (true) {
     const TagStep step = tags.Next();
@@ -164,10 +176,14 @@ void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
       ctx.Report(Problem(ProblemCode::kSpriteBrokenOff).AtTag(tag.code).AtOffset(step.tag.offset));
       break;
     }
-    if (IsTimelineTag(step.tag.code)) continue;
+    if (IsTimelineTag(step.tag.code)) {
+      RunHandler(ctx, step.tag, [&](TagContext& c, const Tag& t) { SpriteStreamTag(c, t, stream, sprite); });
+      continue;
+    }
     if (const TagHandler handler = table[step.tag.code]) RunHandler(ctx, step.tag, handler);
   }
   --ctx.sprite_depth;
+  RunHandler(ctx, tag, [&](TagContext& c, const Tag&) { FlushSpriteStream(c, stream, sprite, /*at_head=*/false); });
 }
 
 void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data) {
@@ -186,6 +202,7 @@ void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data) {
   parent.open.memory.Require(movie.data->size(), 0, id);
   WalkState state;
   TagContext ctx(parent.open, state, ByteView(*movie.data), movie.data, prefix, parent.movie_depth + 1);
+  ctx.frame_rate_8_8 = FrameRate(ctx.movie);
   if (movie.damage) ctx.Report(std::move(*movie.damage));
   WalkMovieTags(ctx, movie.first_tag, {});
 }
@@ -194,6 +211,7 @@ bool SwfExtractor::WalkTags(std::uint32_t first) {
   OpenContext open(limits_, mode_, catalogue_, ui_, problems_);
   WalkState state;
   TagContext ctx(open, state, ByteView(*FSwfData), FSwfData);
+  ctx.frame_rate_8_8 = FrameRate(ctx.movie);
   WalkMovieTags(ctx, first, {&ui_, FSwfSize});
 
   // The items keep what they point into; the movie goes now unless they

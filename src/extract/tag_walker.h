@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "extract/walk_state.h"
 #include "swf/tag.h"
@@ -24,14 +25,15 @@ void EndOfMovie(TagContext& ctx);
 
 // Runs `handler` on `tag`. A tag whose reading fails is skipped, with a
 // problem saying where; the walk goes on with the next one.
-void RunHandler(TagContext& ctx, const Tag& tag, TagHandler handler);
+void RunHandler(TagContext& ctx, const Tag& tag, const std::function<void(TagContext&, const Tag&)>& handler);
 
 // Opens the movie `data` that binary data `id` holds and lists its media
 // after it, each line under "<id>/" (full mode only).
 void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data);
 
 // DefineSprite (39) in full mode: the definitions inside the sprite are
-// handled as at the top level; its own timeline (sound stream) is not here.
+// handled as at the top level, and its own sound stream becomes items of its
+// own ("<sprite>s<n>").
 void DefineSpriteHandler(TagContext& ctx, const Tag& tag);
 
 }  // namespace quarrimo

@@ -4,7 +4,9 @@
 // walk starts, gone when it ends.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,18 @@ namespace quarrimo {
 // movies, definitions inside sprites, movies of every version).
 enum class ExtractMode { kDefault, kAllMedia };
 
+// A timeline's sound stream: the movie's own (in WalkState) or a sprite's.
+struct StreamState {
+  std::string StreamExt;              // extension of the latest recognised stream head
+  std::vector<ByteView> StreamBytes;  // payload of the current sound stream: its blocks, in the movie
+  std::uint16_t StreamNumber = 0;     // streams closed at a head so far
+  ItemOrigin StreamOrigin;            // the current stream's head, or its first block
+  std::optional<std::uint8_t> StreamFormat;  // the head's stream format byte (full mode)
+};
+
 // The state that the tag handlers of one movie keep from one tag to the next.
-struct WalkState {
+// Its stream state is the movie's main timeline's.
+struct WalkState : StreamState {
   // JPEG images
   ByteView JpegTablesData;     // tables of the latest JPEGTables tag (in the movie)
   ByteView PendingJpegData;    // DefineBits data that waits for its tables (in the movie)
@@ -34,11 +46,10 @@ struct WalkState {
   std::uint64_t PendingJpegOffset = 0;  // where that DefineBits lies
 
   // Sounds
-  std::string SoundExt;   // extension of the latest recognised DefineSound
-  std::string StreamExt;  // extension of the latest recognised stream head
-  std::vector<ByteView> StreamBytes;  // payload of the current sound stream: its blocks, in the movie
-  std::uint16_t StreamNumber = 0;     // streams closed at a head so far
-  ItemOrigin StreamOrigin;            // the current stream's head, or its first block
+  std::string SoundExt;  // extension of the latest recognised DefineSound
+
+  // Video streams by character id, filled by their VideoFrame tags (full mode).
+  std::map<std::uint16_t, std::shared_ptr<struct VideoStream>> VideoStreams;
 };
 
 // What every walk of one open shares: a movie's own walk and the walks of
@@ -105,6 +116,7 @@ class TagContext {
   std::string line_prefix;  // "" for the movie itself, "5/", "5/9/" for movies embedded in it
   int movie_depth = 0;      // 0 for the movie itself
   int sprite_depth = 0;     // sprites looked into around the tag at hand
+  std::uint16_t frame_rate_8_8 = 0;  // the movie's frame rate, 8.8 fixed point
 };
 
 using TagHandler = void (*)(TagContext&, const Tag&);

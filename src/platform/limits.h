@@ -47,6 +47,10 @@ struct Limits {
   // whatever a header claims. A larger picture is still listed and saved.
   std::uint64_t decoded_pixels = std::uint64_t{1} << 26;
 
+  // The most samples per channel decoded for one sound (a 1 KB tag may claim
+  // 2^32): about an hour and a half at 44 kHz.
+  std::uint64_t decoded_sound_frames = std::uint64_t{1} << 28;
+
   // Browser caches. A cached movie larger than this is not copied out (SWF
   // players of the time loaded far smaller ones).
   std::uint64_t cached_movie_bytes = 256 * kMiB;

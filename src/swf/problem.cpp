@@ -21,6 +21,8 @@ std::string_view ProblemCodeName(ProblemCode code) {
     case ProblemCode::kSoundTooShort: return "sound-too-short";
     case ProblemCode::kOutOfMemory: return "out-of-memory";
     case ProblemCode::kPictureTooLarge: return "picture-too-large";
+    case ProblemCode::kSoundUndecodable: return "sound-undecodable";
+    case ProblemCode::kSoundShort: return "sound-short";
     case ProblemCode::kAlphaPlaneDamaged: return "alpha-plane-damaged";
     case ProblemCode::kSpriteBrokenOff: return "sprite-broken-off";
     case ProblemCode::kNestedTooDeep: return "nested-too-deep";

@@ -36,6 +36,8 @@ enum class ProblemCode : std::uint8_t {
   kSoundTooShort,        // figures: body size, bytes needed
   kOutOfMemory,          // figures: bytes needed, bytes left
   kPictureTooLarge,      // figures: width, height, the most pixels decoded
+  kSoundUndecodable,     // detail: the decoder's words
+  kSoundShort,           // figures: samples stated, samples the data holds (the sound is kept)
   kAlphaPlaneDamaged,    // figures: bytes it yielded, bytes the picture needs; detail: the inflater's words
   kSpriteBrokenOff,      // a sprite's tags run past its end or stop without End
   kNestedTooDeep,        // figures: the depth allowed

@@ -448,6 +448,7 @@ void Tform1::ShowPreview(const Item& item) {
       break;
     case ItemKind::kWav:
     case ItemKind::kMp3:
+    case ItemKind::kVideo:
     case ItemKind::kNone:
       break;  // sounds have no picture: the previous one stays on show
   }

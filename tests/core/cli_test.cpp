@@ -231,8 +231,10 @@ TEST(CommandLine, AllSavesEmbeddedMoviesItemsIntoTheirFolder) {
   const fs::path out = dir.path() / "out";
   std::string listing;
   EXPECT_EQ(RunCli("--all -o " + out.string() + " " + (dir.path() / "outer.swf").string(), &listing), 0);
-  EXPECT_EQ(listing, "3.MP3\tMP3\t15\t" + (out / "3.MP3").string() + "\n5.SWF\tswf\t" + std::to_string(inner.size()) +
-                         "\t" + (out / "5.SWF").string() + "\n5/3.MP3\tMP3\t15\t" + (out / "5" / "3.MP3").string() +
+  // Full mode saves an event sound's MP3 frames alone (no format byte, sample
+  // count or seek samples before them), so the file plays anywhere.
+  EXPECT_EQ(listing, "3.MP3\tMP3\t8\t" + (out / "3.MP3").string() + "\n5.SWF\tswf\t" + std::to_string(inner.size()) +
+                         "\t" + (out / "5.SWF").string() + "\n5/3.MP3\tMP3\t8\t" + (out / "5" / "3.MP3").string() +
                          "\nCrack complete!\n");
   EXPECT_EQ(ReadFile(out / "5" / "3.MP3").back(), 0xA1);
   EXPECT_EQ(ReadFile(out / "5.SWF"), inner);

@@ -266,12 +266,16 @@ TEST(FullMode, NestingIsBounded) {
   EXPECT_EQ(s->ui.codes(), std::vector<ProblemCode>{ProblemCode::kNestedTooDeep});
 }
 
-TEST(FullMode, SpritesAreLookedIntoForDefinitionsNotForTheirTimeline) {
+TEST(FullMode, SpritesAreLookedIntoForDefinitionsAndTheirSoundStreams) {
   const Bytes inner = Concat({test::TagBytes(14, Sound(4)), test::TagBytes(18, Bytes{0x0E, 0x2E, 0x40, 0, 0, 0}),
                               test::TagBytes(19, Concat({U32(0), Bytes(20, 0x33)})),
                               test::TagBytes(20, Concat({U16(5), U8(5), U16(1), U16(1), ZlibCompress({0, 1, 2, 3})}))});
   const auto o = Open(SwfBuilder().Tag(39, Sprite(3, inner)).End().Fws());
-  EXPECT_EQ(Lines(*o), (std::vector<std::string>{"4.MP3", "5.BMP"}));
+  EXPECT_EQ(Lines(*o), (std::vector<std::string>{"4.MP3", "5.BMP", "3s0.MP3"}));
+  // The sprite's stream is its MP3 frames, each block's sample count and seek
+  // samples left out.
+  const auto stream = o->At(2).bytes.Contiguous();
+  EXPECT_EQ(Bytes(stream.begin(), stream.end()), Bytes(20, 0x33));
   // A sprite whose tags run past its end keeps what came before.
   const Bytes broken = Concat({U16(3), U16(1), test::TagBytes(14, Sound(4)), test::TagHeader(14, 200)});
   const auto b = Open(SwfBuilder().Tag(39, broken).Tag(14, Sound(6)).End().Fws());

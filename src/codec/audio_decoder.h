@@ -1,0 +1,36 @@
+#pragma once
+// Sounds that a player must decode before they can be written as plain PCM:
+// ADPCM, Nellymoser, Speex and G.711, decoded with libavcodec into 16-bit
+// samples.
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/bytes.h"
+
+namespace quarrimo {
+
+enum class SoundCodec { kAdpcm, kNellymoser, kSpeex, kAlaw, kMulaw };
+
+// The data does not decode; the text is libavcodec's.
+class SoundDecodeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct DecodedSound {
+  int rate = 0;
+  int channels = 0;
+  Bytes pcm;               // 16-bit little-endian, channels interleaved
+  std::uint64_t frames = 0;  // samples per channel
+};
+
+// Decodes `packets` (each in pieces, as the movie stores them: a whole event
+// sound, or one stream block) and keeps at most `max_frames` samples per
+// channel. Throws SoundDecodeError when the decoder refuses the data.
+DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<const std::vector<ByteView>> packets,
+                         std::uint64_t max_frames);
+
+}  // namespace quarrimo

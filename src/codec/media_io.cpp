@@ -1,0 +1,208 @@
+#include "codec/media_io.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace quarrimo {
+namespace {
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+void Check(int rc, const char* what) {
+  if (rc < 0) throw std::runtime_error(std::string(what) + ": " + AvError(rc));
+}
+
+// A growable buffer that libavformat writes into and seeks in.
+class MemoryOutput {
+ public:
+  MemoryOutput() {
+    constexpr int kBufferSize = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (buffer == nullptr) throw std::bad_alloc();
+    io_ = avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &MemoryOutput::WritePacket, &MemoryOutput::Seek);
+    if (io_ == nullptr) {
+      av_free(buffer);
+      throw std::bad_alloc();
+    }
+  }
+  ~MemoryOutput() {
+    if (io_ != nullptr) av_freep(&io_->buffer);
+    avio_context_free(&io_);
+  }
+  MemoryOutput(const MemoryOutput&) = delete;
+  MemoryOutput& operator=(const MemoryOutput&) = delete;
+
+  AVIOContext* io() { return io_; }
+  Bytes Take() { return std::move(bytes_); }
+
+ private:
+  // libavformat of FFmpeg 5 passes the data as non-const; it is only read.
+  static int WritePacket(void* opaque, std::uint8_t* data, int size) {
+    auto* self = static_cast<MemoryOutput*>(opaque);
+    const std::size_t end = self->position_ + static_cast<std::size_t>(size);
+    if (end > self->bytes_.size()) self->bytes_.resize(end);
+    std::memcpy(self->bytes_.data() + self->position_, data, static_cast<std::size_t>(size));
+    self->position_ = end;
+    return size;
+  }
+  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+    auto* self = static_cast<MemoryOutput*>(opaque);
+    const auto size = static_cast<std::int64_t>(self->bytes_.size());
+    std::int64_t to = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+      case AVSEEK_SIZE: return size;
+      case SEEK_SET: to = offset; break;
+      case SEEK_CUR: to = static_cast<std::int64_t>(self->position_) + offset; break;
+      case SEEK_END: to = size + offset; break;
+      default: return AVERROR(EINVAL);
+    }
+    if (to < 0) return AVERROR(EINVAL);
+    self->position_ = static_cast<std::size_t>(to);
+    return to;
+  }
+
+  AVIOContext* io_ = nullptr;
+  Bytes bytes_;
+  std::size_t position_ = 0;
+};
+
+struct ContextDeleter {
+  void operator()(AVFormatContext* c) const { avformat_free_context(c); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+
+// A muxer of `format` writing into `out`, with one stream.
+class Muxer {
+ public:
+  Muxer(const char* format, MemoryOutput& out) {
+    AVFormatContext* context = nullptr;
+    Check(avformat_alloc_output_context2(&context, nullptr, format, nullptr), "no muxer");
+    context_.reset(context);
+    context_->pb = out.io();
+    context_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    stream_ = avformat_new_stream(context_.get(), nullptr);
+    if (stream_ == nullptr) throw std::bad_alloc();
+  }
+
+  AVStream* stream() { return stream_; }
+
+  void Start() { Check(avformat_write_header(context_.get(), nullptr), "cannot write the header"); }
+
+  void Write(const std::vector<ByteView>& pieces, std::int64_t pts, std::int64_t duration, bool key,
+             AVRational time_base) {
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (!packet) throw std::bad_alloc();
+    std::size_t size = 0;
+    for (const ByteView piece : pieces) size += piece.size();
+    Check(av_new_packet(packet.get(), static_cast<int>(size)), "no packet");
+    std::size_t at = 0;
+    for (const ByteView piece : pieces) {
+      if (!piece.empty()) std::memcpy(packet->data + at, piece.data(), piece.size());
+      at += piece.size();
+    }
+    packet->pts = packet->dts = av_rescale_q(pts, time_base, stream_->time_base);
+    packet->duration = av_rescale_q(duration, time_base, stream_->time_base);
+    packet->stream_index = stream_->index;
+    if (key) packet->flags |= AV_PKT_FLAG_KEY;
+    Check(av_write_frame(context_.get(), packet.get()), "cannot write a packet");
+  }
+
+  void Finish() {
+    Check(av_write_trailer(context_.get()), "cannot finish the file");
+    avio_flush(context_->pb);
+  }
+
+ private:
+  std::unique_ptr<AVFormatContext, ContextDeleter> context_;
+  AVStream* stream_ = nullptr;
+};
+
+AVCodecID CodecOf(VideoCodec codec) {
+  switch (codec) {
+    case VideoCodec::kSorensonH263: return AV_CODEC_ID_FLV1;
+    case VideoCodec::kScreenVideo: return AV_CODEC_ID_FLASHSV;
+    case VideoCodec::kVp6: return AV_CODEC_ID_VP6F;
+    case VideoCodec::kVp6Alpha: return AV_CODEC_ID_VP6A;
+    case VideoCodec::kScreenVideo2: return AV_CODEC_ID_FLASHSV2;
+    case VideoCodec::kH264: return AV_CODEC_ID_H264;
+  }
+  return AV_CODEC_ID_NONE;
+}
+
+}  // namespace
+
+Bytes WriteWav(int rate, int channels, int bits, std::span<const ByteView> pcm) {
+  MemoryOutput out;
+  Muxer muxer("wav", out);
+  AVCodecParameters* p = muxer.stream()->codecpar;
+  p->codec_type = AVMEDIA_TYPE_AUDIO;
+  p->codec_id = bits == 8 ? AV_CODEC_ID_PCM_U8 : AV_CODEC_ID_PCM_S16LE;
+  p->sample_rate = rate;
+  av_channel_layout_default(&p->ch_layout, channels);
+  p->bits_per_coded_sample = bits;
+  p->block_align = channels * bits / 8;
+  p->bit_rate = std::int64_t{rate} * channels * bits;
+  muxer.stream()->time_base = {1, rate};
+  muxer.Start();
+  // The data in packets of whole sample frames; what a last odd byte leaves
+  // of a frame is dropped, as a player would.
+  std::vector<std::uint8_t> joined;
+  for (const ByteView piece : pcm) joined.insert(joined.end(), piece.begin(), piece.end());
+  const std::size_t frame = static_cast<std::size_t>(p->block_align);
+  joined.resize(joined.size() / frame * frame);
+  constexpr std::size_t kPacketFrames = 4096;
+  std::int64_t pts = 0;
+  for (std::size_t at = 0; at < joined.size(); at += kPacketFrames * frame) {
+    const std::size_t n = std::min(kPacketFrames * frame, joined.size() - at);
+    muxer.Write({ByteView(joined).subspan(at, n)}, pts, static_cast<std::int64_t>(n / frame), true,
+                AVRational{1, rate});
+    pts += static_cast<std::int64_t>(n / frame);
+  }
+  muxer.Finish();
+  return out.Take();
+}
+
+Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> frames) {
+  MemoryOutput out;
+  Muxer muxer("flv", out);
+  AVCodecParameters* p = muxer.stream()->codecpar;
+  p->codec_type = AVMEDIA_TYPE_VIDEO;
+  p->codec_id = CodecOf(format.codec);
+  p->width = format.width;
+  p->height = format.height;
+  // FLV stores VP6 with a byte of crop adjustment ahead of each frame, which
+  // the muxer takes from the extradata; movies do not crop.
+  Bytes extradata = format.extradata;
+  if ((format.codec == VideoCodec::kVp6 || format.codec == VideoCodec::kVp6Alpha) && extradata.empty())
+    extradata.push_back(0);
+  if (!extradata.empty()) {
+    p->extradata = static_cast<std::uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (p->extradata == nullptr) throw std::bad_alloc();
+    std::memcpy(p->extradata, extradata.data(), extradata.size());
+    p->extradata_size = static_cast<int>(extradata.size());
+  }
+  const AVRational frame_duration{format.frame_rate_den, format.frame_rate_num};
+  muxer.stream()->time_base = {1, 1000};
+  muxer.stream()->avg_frame_rate = {format.frame_rate_num, format.frame_rate_den};
+  muxer.Start();
+  for (const MediaPacket& frame : frames) muxer.Write(frame.pieces, frame.pts, 1, frame.key, frame_duration);
+  muxer.Finish();
+  return out.Take();
+}
+
+}  // namespace quarrimo

@@ -1,0 +1,162 @@
+#include "extract/video_handlers.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "codec/media_io.h"
+#include "swf/byte_reader.h"
+
+namespace quarrimo {
+
+// A stream as its tags describe it, and its frames in the order they come.
+struct VideoStream {
+  VideoStreamFormat format;
+  std::vector<ByteView> frames;  // in the movie
+};
+
+namespace {
+
+std::optional<VideoCodec> CodecOf(std::uint8_t id) {
+  switch (id) {
+    case 2: return VideoCodec::kSorensonH263;
+    case 3: return VideoCodec::kScreenVideo;
+    case 4: return VideoCodec::kVp6;
+    case 5: return VideoCodec::kVp6Alpha;
+    case 6: return VideoCodec::kScreenVideo2;
+    case 7: return VideoCodec::kH264;
+    default: return std::nullopt;
+  }
+}
+
+// Whether a frame can be decoded on its own, which FLV marks on every frame.
+// Sorenson H.263: after the 17-bit start code, 5 bits of version, 8 of
+// temporal reference and 3 of picture size (with 8 or 16 bits of width and
+// height for custom sizes) comes the picture type, 0 for an intra picture.
+// VP6 marks inter frames in the top bit of its first byte. Screen video
+// frames are taken as key frames: an inter frame only leaves blocks out.
+bool IsKeyFrame(VideoCodec codec, ByteView frame) {
+  switch (codec) {
+    case VideoCodec::kSorensonH263: {
+      if (frame.size() < 9) return false;
+      std::uint64_t bits = 0;
+      for (int i = 0; i < 8; ++i) bits = bits << 8 | frame[static_cast<std::size_t>(i)];
+      const auto field = [&](int at, int width) { return (bits >> (64 - at - width)) & ((1u << width) - 1); };
+      const std::uint64_t size_code = field(30, 3);
+      const int type_at = 33 + (size_code == 0 ? 16 : size_code == 1 ? 32 : 0);
+      if (type_at + 2 > 64) return false;
+      return field(type_at, 2) == 0;
+    }
+    case VideoCodec::kVp6: return !frame.empty() && (frame[0] & 0x80) == 0;
+    case VideoCodec::kVp6Alpha: return frame.size() > 3 && (frame[3] & 0x80) == 0;  // after the 24-bit alpha offset
+    case VideoCodec::kH264: return false;  // decided below from the NAL units
+    default: return true;
+  }
+}
+
+// SWF carries H.264 as FLV does: a packet type (0: the decoder
+// configuration, 1: NAL units, 2: end of sequence), a 24-bit composition time
+// offset, then the data. Key frames hold an IDR slice (NAL unit type 5).
+struct AvcPacket {
+  int type = -1;
+  ByteView data;
+  bool key = false;
+};
+
+AvcPacket ReadAvcPacket(ByteView frame) {
+  AvcPacket p;
+  if (frame.size() < 4) return p;
+  p.type = frame[0];
+  p.data = frame.subspan(4);
+  for (std::size_t at = 0; p.type == 1 && at + 4 < p.data.size();) {
+    const std::uint32_t length = LoadBe32(p.data.data() + at);
+    if ((p.data[at + 4] & 0x1F) == 5) p.key = true;
+    if (length > p.data.size() - at - 4) break;
+    at += 4 + length;
+  }
+  return p;
+}
+
+class FlvRecipe : public BytesRecipe {
+ public:
+  FlvRecipe(std::shared_ptr<VideoStream> stream, std::shared_ptr<const void> owner, std::size_t source_size)
+      : stream_(std::move(stream)), owner_(std::move(owner)), source_size_(source_size) {}
+
+  Bytes Make() const override {
+    if (stream_->frames.empty()) return {};  // a stream without frames: nothing to play
+    VideoStreamFormat format = stream_->format;
+    std::vector<MediaPacket> packets;
+    for (const ByteView frame : stream_->frames) {
+      if (format.codec == VideoCodec::kH264) {
+        const AvcPacket avc = ReadAvcPacket(frame);
+        if (avc.type == 0 && format.extradata.empty()) format.extradata.assign(avc.data.begin(), avc.data.end());
+        if (avc.type != 1) continue;
+        packets.push_back({{avc.data}, static_cast<std::int64_t>(packets.size()), avc.key});
+        continue;
+      }
+      packets.push_back({{frame}, static_cast<std::int64_t>(packets.size()), IsKeyFrame(format.codec, frame)});
+    }
+    return WriteFlv(format, packets);
+  }
+  const void* BorrowedSource() const override { return owner_.get(); }
+  std::size_t BorrowedSize() const override {
+    std::size_t n = 0;
+    for (const ByteView f : stream_->frames) n += f.size();
+    return n;
+  }
+  std::size_t SourceSize() const override { return source_size_; }
+  // Copies of the frames, so that the movie can go.
+  void Detach() override {
+    if (!owner_) return;
+    auto copies = std::make_shared<std::vector<Bytes>>();
+    for (ByteView& frame : stream_->frames) {
+      copies->emplace_back(frame.begin(), frame.end());
+      frame = copies->back();
+    }
+    owner_ = copies;
+  }
+
+ private:
+  std::shared_ptr<VideoStream> stream_;
+  std::shared_ptr<const void> owner_;
+  std::size_t source_size_;
+};
+
+}  // namespace
+
+void DefineVideoStreamHandler(TagContext& ctx, const Tag& tag) {
+  ByteReader body(tag.body);
+  const std::uint16_t id = body.u16le();
+  body.skip(2);  // frames announced: the VideoFrame tags tell
+  const std::uint16_t width = body.u16le();
+  const std::uint16_t height = body.u16le();
+  body.skip(1);  // deblocking and smoothing: how to show it
+  const std::optional<VideoCodec> codec = CodecOf(body.u8());
+  const ItemOrigin origin{tag.code, id, tag.offset};
+  if (!codec) {
+    ctx.Add(Item{std::to_string(id), ItemKind::kNone, {}, origin});  // listed; no codec we know to write
+    return;
+  }
+  auto stream = std::make_shared<VideoStream>();
+  stream->format.codec = *codec;
+  stream->format.width = width;
+  stream->format.height = height;
+  // The movie's frame rate, 8.8 fixed point; a movie that says 0 plays at 12.
+  const int rate = ctx.frame_rate_8_8 != 0 ? ctx.frame_rate_8_8 : 12 * 256;
+  stream->format.frame_rate_num = rate;
+  stream->format.frame_rate_den = 256;
+  ctx.state.VideoStreams[id] = stream;
+  auto recipe = std::make_shared<FlvRecipe>(stream, ctx.movie_owner, ctx.movie.size());
+  ctx.Add(Item{std::to_string(id) + ".FLV", ItemKind::kVideo, ItemBytes::Deferred(std::move(recipe)), origin});
+}
+
+void VideoFrameHandler(TagContext& ctx, const Tag& tag) {
+  ByteReader body(tag.body);
+  const std::uint16_t id = body.u16le();
+  body.skip(2);  // frame number: frames come in order
+  const auto stream = ctx.state.VideoStreams.find(id);
+  if (stream == ctx.state.VideoStreams.end()) return;  // a frame of no stream defined before it
+  stream->second->frames.push_back(body.rest());
+}
+
+}  // namespace quarrimo
