@@ -92,7 +92,7 @@ TEST_F(MainWindowTest, MenuTreeHasItsCaptionsStatesAndShortcut) {
   }
   QStringList titles;
   for (const QAction* top : form->MainMenu1->actions()) titles << top->text();
-  EXPECT_EQ(titles, (QStringList{"文件", "工具", "设置", "帮助"}));
+  EXPECT_EQ(titles, (QStringList{"文件", "查看", "工具", "设置", "帮助"}));
   EXPECT_EQ(form->Contents1->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
@@ -108,6 +108,9 @@ TEST_F(MainWindowTest, StartWithoutArgumentShowsTheCurrentFolderAndAnIdleWindow)
   EXPECT_EQ(form->StatusBar1->PanelText(0), "");
   EXPECT_EQ(form->StatusBar1->PanelText(1), "");
   EXPECT_EQ(form->ProgressBar1->value(), 0);
+  EXPECT_TRUE(form->ProgressBar1->isHidden()) << "the status bar's second panel can be seen";
+  EXPECT_NE(form->Panel1->Hint(), "") << "the empty preview says what to do";
+  EXPECT_FALSE(form->ZoomIn1->isEnabled());
   EXPECT_FALSE(form->PanDragging);
   EXPECT_TRUE(presenter.shown.empty());
 }
@@ -231,9 +234,11 @@ TEST_F(MainWindowTest, ProgressBarFollowsTheWalkAndEndsAtZero) {
   form->show();
   form->SetProgress(37);
   EXPECT_EQ(form->ProgressBar1->value(), 37);
+  EXPECT_TRUE(form->ProgressBar1->isVisible());
   EXPECT_EQ(form->ProgressMax(), 100);
   form->SetProgress(0);
   EXPECT_EQ(form->ProgressBar1->value(), 0);
+  EXPECT_FALSE(form->ProgressBar1->isVisible()) << "shown only while a movie is read";
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindow) {
