@@ -266,7 +266,10 @@ void Tform1::BuildPanes() {
   ListBox1->setGeometry(611, 40, 137, 385);
   ListBox1->setEnabled(false);
 
+  // On Linux a combo box's accessible name is its current text; what it is
+  // goes in the description, which screen readers read after it.
   DriveComboBox1->setAccessibleName(QStringLiteral("驱动器"));
+  DriveComboBox1->setAccessibleDescription(QStringLiteral("驱动器"));
   DirectoryListBox1->setAccessibleName(QStringLiteral("文件夹"));
   FileListBox1->setAccessibleName(QStringLiteral("SWF 文件"));
   ListBox2->setAccessibleName(QStringLiteral("IE缓存中的 SWF 文件"));

@@ -1,5 +1,6 @@
 #include "ui/preview.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -27,6 +28,14 @@ constexpr int kKeptInView = 24;
 constexpr int kArrowStep = 32;
 // Wheels report their turn in eighths of a degree; a notch is 15 degrees.
 constexpr int kWheelNotch = 120;
+
+// A framed widget is reported as a mere border; the preview is a pane that
+// holds the picture and, while there is none, the hint.
+QAccessibleInterface* PreviewAccessible(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String(Preview::staticMetaObject.className()) || !object || !object->isWidgetType())
+    return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
+}
 
 bool Same(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(a, b); }
 
@@ -58,6 +67,11 @@ int IntoRoom(int position, int size, int room) {
 }  // namespace
 
 Preview::Preview(QWidget* parent) : QFrame(parent) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(PreviewAccessible);
+    return true;
+  }();
+  static_cast<void>(accessible);
   setFrameStyle(QFrame::Box | QFrame::Plain);
   setLineWidth(1);
   QPalette white = palette();
