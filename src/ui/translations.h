@@ -9,10 +9,10 @@ class QTranslator;
 namespace quarrimo {
 
 // Loads Qt's translations for `locale` into the application, or the Chinese
-// ones when Qt has none for it (English, being Qt's own language, has none):
+// ones when Qt has none for it (or the locale is "C", as on a bare system):
 // every text of ours is Chinese, so Chinese dialogs suit the window better
-// than English ones. Returns the translator, which the application owns, or
-// nullptr when no translation could be found.
+// than Qt's untranslated English. Returns the translator, which the
+// application owns, or nullptr when no translation could be found.
 QTranslator* InstallQtTranslations(const QLocale& locale);
 
 }  // namespace quarrimo
