@@ -120,6 +120,8 @@ Tform1::Tform1(Presenter& presenter, StartupInfo startup)
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 
+  // The keyboard starts where a movie is chosen: Enter opens the selected one.
+  FileListBox1->setFocus(Qt::OtherFocusReason);
   Guarded([this] { FormCreate(); });
 }
 

@@ -73,8 +73,8 @@ class KeyboardTest : public WindowTest {
 };
 
 TEST_F(KeyboardTest, AMovieIsOpenedBrowsedAndSavedWithoutAMouse) {
-  // Focus the file pane, pick the movie, Enter opens it.
-  form->FileListBox1->setFocus(Qt::TabFocusReason);
+  // The file pane has the focus from the start: pick the movie, Enter opens it.
+  EXPECT_EQ(form->focusWidget(), form->FileListBox1);
   Press(Qt::Key_Down);
   EXPECT_EQ(form->FileListBox1->FileName(), movie);
   Press(Qt::Key_Return);
