@@ -515,7 +515,12 @@ void Tform1::ListBox1Click() {
   const Item* item = line >= 0 ? catalogue_.Entry(static_cast<std::size_t>(line)) : nullptr;
   if (!item) return;
   Panel1->Home();
-  ShowPreview(*item);
+  try {
+    ShowPreview(*item);
+  } catch (...) {
+    Panel1->Clear(QString());  // what is on show is another line's picture
+    throw;
+  }
   StatusBar1->SetPanelText(0, ListBox1->Line(line));
 }
 

@@ -77,6 +77,7 @@ TEST_F(ListTest, JpegPreviewShowsWhatTheDecoderGivesOrItsError) {
 }
 
 TEST_F(ListTest, DamagedBitmapEndsThePreviewInTheErrorBoxAndTheOpenFlowThere) {
+  form->Panel1->Show(Filled(8, 8, Qt::red));  // an earlier movie's picture
   AddItem("bmp", QByteArray("BM this is not a bitmap"), "1.bmp");
   form->StatusBar1->SetPanelText(0, "before");
   form->Guarded([this] { form->HandleOpenResult(true); });
@@ -84,6 +85,7 @@ TEST_F(ListTest, DamagedBitmapEndsThePreviewInTheErrorBoxAndTheOpenFlowThere) {
   EXPECT_EQ(form->StatusBar1->PanelText(0), "Crack complete!") << "set before the preview failed";
   EXPECT_FALSE(form->SpeedButton4->isEnabled()) << "the save commands keep their state";
   EXPECT_FALSE(form->Saveas2->isEnabled());
+  EXPECT_TRUE(form->Image1->Picture().isNull()) << "no other picture stands for the broken one";
 }
 
 // Whenever the list is emptied the picture goes with it, and the preview
