@@ -16,6 +16,18 @@
 namespace quarrimo {
 namespace {
 
+// Runs one step of making picture `id`: a problem it raises names the
+// picture, so the user is told which one was lost.
+template <typename Step>
+auto ForPicture(std::uint16_t id, Step&& step) {
+  try {
+    return step();
+  } catch (ProblemError& e) {
+    if (!e.problem().character) e.problem().character = id;
+    throw;
+  }
+}
+
 // The JPEG data of DefineBitsJPEG2/3. Flash writes a table block (SOI,
 // DQT/DHT, EOI) and then an image block (SOI, frame header, SOS, scan, EOI);
 // before SWF 8 it may also put the bytes FF D9 FF D8 in front. The image
@@ -69,7 +81,7 @@ MadeJpeg AddJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t li
   try {
     size = ReadJpegHeader(bytes.Pieces());
   } catch (const JpegError& e) {
-    throw ProblemError(ProblemCode::kJpegRejected, {static_cast<std::uint64_t>(e.code())});
+    throw ProblemError(Problem(ProblemCode::kJpegRejected, {static_cast<std::uint64_t>(e.code())}).Of(origin.character));
   }
   std::string line = std::to_string(line_id) + "a" + std::to_string(line_code) + ".JPG";
   ctx.Add(Item{std::move(line), ItemKind::kJpeg, bytes, origin});
@@ -87,7 +99,8 @@ std::optional<MadeJpeg> AddImageFromData(TagContext& ctx, ByteView data, const T
     ctx.Add(Item{std::move(line), png ? ItemKind::kPng : ItemKind::kGif, ctx.MoviePieces({data}), origin});
     return std::nullopt;
   }
-  return AddJpegItem(ctx, AssembleImageBlocks(data), tag.code, origin.character, origin);
+  return AddJpegItem(ctx, ForPicture(origin.character, [&] { return AssembleImageBlocks(data); }), tag.code,
+                     origin.character, origin);
 }
 
 // The picture as the movie shows it: the decoded JPEG with its alpha plane,
@@ -160,7 +173,9 @@ void JpegTablesHandler(TagContext& ctx, const Tag& tag) {
   if (state.PendingJpegData.empty()) return;
   const ByteView pending = std::exchange(state.PendingJpegData, ByteView{});
   const ItemOrigin origin{Code(TagCode::kDefineBits), state.PendingJpegId, state.PendingJpegOffset};
-  AddJpegItem(ctx, SpliceJpegTables(pending, state.JpegTablesData), tag.code, state.ImageCharacterId, origin);
+  const JpegPieces pieces =
+      ForPicture(origin.character, [&] { return SpliceJpegTables(pending, state.JpegTablesData); });
+  AddJpegItem(ctx, pieces, tag.code, state.ImageCharacterId, origin);
 }
 
 void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
@@ -172,7 +187,8 @@ void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
   // Once any JPEGTables has come, even an empty one, no later one is to be
   // expected: the image is made at once.
   if (state.JpegTablesSeen) {
-    AddJpegItem(ctx, SpliceJpegTables(image, state.JpegTablesData), tag.code, id, {tag.code, id, tag.offset});
+    const JpegPieces pieces = ForPicture(id, [&] { return SpliceJpegTables(image, state.JpegTablesData); });
+    AddJpegItem(ctx, pieces, tag.code, id, {tag.code, id, tag.offset});
     return;
   }
   // This image waits for its tables. One that was already waiting gets none,

@@ -1,6 +1,6 @@
 #include "extract/messages.h"
 
-#include <optional>
+#include <initializer_list>
 
 #include "swf/tag.h"
 
@@ -17,20 +17,36 @@ std::string InMiB(std::uint64_t bytes) {
 
 std::string Where(const Problem& p) { return "标签 " + N(p.tag.value_or(0)) + "，偏移 " + N(p.offset.value_or(0)); }
 
-// What a problem's character is, as the texts name it.
+bool TagIs(const Problem& p, std::initializer_list<TagCode> codes) {
+  for (const TagCode c : codes)
+    if (p.tag == Code(c)) return true;
+  return false;
+}
+
+// What the user lost, named as the list would show it: "图片 7" by its
+// character id, or "一张图片" when the tag broke off before its id.
 std::string Subject(const Problem& p) {
-  const std::uint16_t tag = p.tag.value_or(0);
-  if (tag == Code(TagCode::kDefineBitsLossless) || tag == Code(TagCode::kDefineBitsLossless2))
-    return "位图 " + N(p.character.value_or(0));
-  if (tag == Code(TagCode::kDefineBitsJpeg3) || tag == Code(TagCode::kDefineBitsJpeg4))
-    return "图片 " + N(p.character.value_or(0));
-  if (tag == Code(TagCode::kDefineSound)) return "声音 " + N(p.character.value_or(0));
-  if (tag == Code(TagCode::kSoundStreamHead) || tag == Code(TagCode::kSoundStreamHead2) ||
-      tag == Code(TagCode::kSoundStreamBlock))
+  const auto named = [&p](const char* noun, const char* unnamed) {
+    return p.character ? std::string(noun) + " " + N(*p.character) : std::string(unnamed);
+  };
+  if (TagIs(p, {TagCode::kDefineBits, TagCode::kJpegTables, TagCode::kDefineBitsJpeg2, TagCode::kDefineBitsJpeg3,
+                TagCode::kDefineBitsJpeg4}))
+    return named("图片", "一张图片");
+  if (TagIs(p, {TagCode::kDefineBitsLossless, TagCode::kDefineBitsLossless2})) return named("位图", "一张位图");
+  if (TagIs(p, {TagCode::kDefineSound})) return named("声音", "一段声音");
+  // A stream names the movie clip it plays in, when it is not the main timeline.
+  if (TagIs(p, {TagCode::kSoundStreamHead, TagCode::kSoundStreamHead2, TagCode::kSoundStreamBlock}))
     return p.character ? "影片剪辑 " + N(*p.character) + " 的声音流" : "声音流";
-  if (tag == Code(TagCode::kDefineVideoStream)) return "视频 " + N(p.character.value_or(0));
-  if (p.character) return "字符 " + N(*p.character);
-  return "这个项目";
+  if (TagIs(p, {TagCode::kDefineVideoStream, TagCode::kVideoFrame})) return named("视频", "一段视频");
+  if (TagIs(p, {TagCode::kDefineSprite})) return named("影片剪辑", "一个影片剪辑");
+  if (TagIs(p, {TagCode::kDefineBinaryData})) return named("数据", "一段数据");
+  return named("资源", "一个标签");
+}
+
+// "图片 7 无法解码" but "声音流无法读取": a space only after a number.
+std::string Then(const std::string& subject, const std::string& rest) {
+  const bool number = !subject.empty() && subject.back() >= '0' && subject.back() <= '9';
+  return subject + (number ? " " : "") + rest;
 }
 
 bool IsRefusal(ProblemCode code) {
@@ -43,44 +59,79 @@ bool IsDamage(ProblemCode code) {
          code == ProblemCode::kTagPastEnd;
 }
 
-std::string WhyDamaged(const Problem& p) {
+// What became of the movie, then how it was damaged.
+std::string DamageText(const Problem& p) {
   switch (p.code) {
-    case ProblemCode::kCompressedBodyDamaged: return p.detail;
-    case ProblemCode::kMovieBrokenOff: return "在偏移 " + N(p.offset.value_or(0)) + " 处中断，没有结束标签";
-    default: return Where(p) + "：长度 " + N(p.Figure(0)) + " 超出文件末尾";
+    case ProblemCode::kCompressedBodyDamaged:
+      return DamagedMovieMessage("这个SWF文件的压缩数据已损坏", p.detail);
+    case ProblemCode::kMovieBrokenOff:
+      return DamagedMovieMessage("这个SWF文件不完整", "在偏移 " + N(p.offset.value_or(0)) + " 处中断，没有结束标签");
+    default:
+      return DamagedMovieMessage("这个SWF文件不完整", Where(p) + "：长度 " + N(p.Figure(0)) + " 超出文件末尾");
   }
 }
 
-// What went wrong in one tag.
-std::string WhatFailed(const Problem& p) {
-  const auto f = [&p](std::size_t i) { return N(p.Figure(i)); };
+// What happened to the user's picture or sound, in plain words.
+std::string Headline(const Problem& p) {
   switch (p.code) {
     case ProblemCode::kTagTruncated:
-      return "数据不完整：在偏移 " + f(0) + " 处需要 " + f(1) + " 字节，只剩 " + f(2) + " 字节";
+    case ProblemCode::kSoundTooShort: return Then(Subject(p), "的数据不完整");
+    case ProblemCode::kJpegNoScan:
+    case ProblemCode::kJpegNoImageStart:
+    case ProblemCode::kJpegNoScanForTables:
+    case ProblemCode::kJpegRejected: return Then(Subject(p), "无法解码");
+    case ProblemCode::kBitmapTooLarge: return Then(Subject(p), "太大，无法存成 BMP 文件");
+    case ProblemCode::kBitmapUnbacked: return Then(Subject(p), "的数据远少于它声称的大小");
+    case ProblemCode::kBitmapDataCorrupt: return Then(Subject(p), "的数据已损坏");
+    case ProblemCode::kOutOfMemory: return "内存不足，无法读取" + Subject(p);
+    case ProblemCode::kSoundUndecodable: return Then(Subject(p), "无法解码");
+    case ProblemCode::kSoundShort: return Then(Subject(p), "的数据比声明的短");
+    case ProblemCode::kPictureTooLarge: return Then(Subject(p), "太大，无法解码");
+    case ProblemCode::kAlphaPlaneDamaged: return Then(Subject(p), "的透明度数据已损坏");
+    case ProblemCode::kSpriteBrokenOff: return Then(Subject(p), "不完整");
+    case ProblemCode::kNestedTooDeep: return Then(Subject(p), "嵌套太深");
+    default: return Then(Subject(p), "无法读取");
+  }
+}
+
+// What was done about it: most often the item is left out.
+std::string Outcome(const Problem& p) {
+  switch (p.code) {
+    case ProblemCode::kSoundShort: return "已按数据保存";
+    case ProblemCode::kAlphaPlaneDamaged:
+    case ProblemCode::kPictureTooLarge:
+      // Only the picture made with the alpha plane is lost.
+      return TagIs(p, {TagCode::kDefineBitsJpeg3, TagCode::kDefineBitsJpeg4}) ? "已跳过带透明度的图片，JPEG 图片保留"
+                                                                             : "已跳过";
+    case ProblemCode::kSpriteBrokenOff: return "已列出之前找到的资源，其余部分已跳过";
+    case ProblemCode::kNestedTooDeep: return "未再深入";
+    default: return "已跳过";
+  }
+}
+
+// The technical detail: the figures and words a bug report needs.
+std::string Detail(const Problem& p) {
+  const auto f = [&p](std::size_t i) { return N(p.Figure(i)); };
+  switch (p.code) {
+    case ProblemCode::kTagTruncated: return "在偏移 " + f(0) + " 处需要 " + f(1) + " 字节，只剩 " + f(2) + " 字节";
     case ProblemCode::kJpegNoScan: return "JPEG 数据中找不到 SOS 标记";
     case ProblemCode::kJpegNoImageStart: return "JPEG 数据中 SOS 标记之前没有 SOI 标记";
     case ProblemCode::kJpegNoScanForTables: return "DefineBits 图像中找不到 SOS 标记，无法插入 JPEGTables 的表";
     case ProblemCode::kJpegRejected: return "JPEG error #" + f(0);
     case ProblemCode::kBitmapTooLarge:
-      return "位图 " + f(0) + "×" + f(1) + " 太大：BMP 文件需要 " + f(2) + " 字节，超出 BMP 格式 4 GB 的上限";
+      return f(0) + "×" + f(1) + " 的 BMP 文件需要 " + f(2) + " 字节，超出 BMP 格式 4 GB 的上限";
     case ProblemCode::kBitmapUnbacked:
-      return Subject(p) + " 声称 " + f(0) + "×" + f(1) + "，需要 " + f(2) + " 字节，而它的 " + f(3) +
-             " 字节压缩数据最多只能解压出 " + f(4) + " 字节；补零的部分超出了每部影片 " + InMiB(p.Figure(5)) +
-             " 的余量";
-    case ProblemCode::kBitmapDataCorrupt: return Subject(p) + " 的压缩数据已损坏（" + p.detail + "）";
+      return "声称 " + f(0) + "×" + f(1) + "，需要 " + f(2) + " 字节，而 " + f(3) + " 字节压缩数据最多只能解压出 " +
+             f(4) + " 字节；补零的部分超出了每部影片 " + InMiB(p.Figure(5)) + " 的余量";
     case ProblemCode::kSoundTooShort: return "声音定义只有 " + f(0) + " 字节，至少需要 " + f(1) + " 字节";
     case ProblemCode::kOutOfMemory:
-      return Subject(p) + " 需要 " + InMiB(p.Figure(0)) + " 内存，只剩 " + InMiB(p.Figure(1)) + " 可用";
-    case ProblemCode::kSoundUndecodable: return Subject(p) + " 无法解码（" + p.detail + "）";
-    case ProblemCode::kSoundShort:
-      return Subject(p) + " 声明有 " + f(0) + " 个样本，数据只有 " + f(1) + " 个，已按数据保存";
-    case ProblemCode::kPictureTooLarge:
-      return Subject(p) + " 有 " + f(0) + "×" + f(1) + " 像素，超出可解码的 " + f(2) + " 像素，已跳过带透明度的图片";
+      return "需要 " + InMiB(p.Figure(0)) + "，只剩 " + InMiB(p.Figure(1)) + " 可用";
+    case ProblemCode::kSoundShort: return "声明有 " + f(0) + " 个样本，数据只有 " + f(1) + " 个";
+    case ProblemCode::kPictureTooLarge: return f(0) + "×" + f(1) + " 像素，超出可解码的 " + f(2) + " 像素";
     case ProblemCode::kAlphaPlaneDamaged:
-      return Subject(p) + " 的透明度数据只解压出 " + f(0) + " 字节，图片需要 " + f(1) + " 字节" +
-             (p.detail.empty() ? "" : "（" + p.detail + "）") + "，已跳过带透明度的图片，JPEG 图片保留";
-    case ProblemCode::kSpriteBrokenOff: return "影片剪辑的标签超出了它的末尾或缺少结束标签，其余部分已跳过";
-    case ProblemCode::kNestedTooDeep: return "嵌套超过 " + f(0) + " 层，未再深入";
+      return "只解压出 " + f(0) + " 字节，图片需要 " + f(1) + " 字节" + (p.detail.empty() ? "" : "：" + p.detail);
+    case ProblemCode::kSpriteBrokenOff: return "其中的标签超出了它的末尾，或缺少结束标签";
+    case ProblemCode::kNestedTooDeep: return "超过 " + f(0) + " 层";
     default: return p.detail;
   }
 }
@@ -92,12 +143,13 @@ std::string VersionMessage() {
          ")或等待新版本.";
 }
 
-std::string DamagedMovieMessage(const std::string& why) {
-  return "这个SWF文件已损坏（" + why + "），已列出损坏处之前找到的资源。";
+std::string DamagedMovieMessage(const std::string& what, const std::string& why) {
+  return what + "，已列出损坏处之前找到的资源（" + why + "）。";
 }
 
 std::string SkippedTagsMessage(std::size_t count, const std::string& first_error) {
-  return "有 " + N(count) + " 个标签无法解析，已跳过。第一个错误：" + first_error;
+  if (count == 1) return first_error;
+  return "有 " + N(count) + " 项无法读取，已跳过。第一项：" + first_error;
 }
 
 std::string ProblemText(const Problem& p) {
@@ -113,9 +165,12 @@ std::string ProblemText(const Problem& p) {
     case ProblemCode::kNotSwf: return kNotSwfFile;
     default: break;
   }
-  if (IsDamage(p.code)) return DamagedMovieMessage(WhyDamaged(p));
-  if (!p.tag && !p.offset) return WhatFailed(p);
-  return Where(p) + "：" + WhatFailed(p);
+  if (IsDamage(p.code)) return DamageText(p);
+  std::string detail = Detail(p);
+  if (p.tag || p.offset) detail = detail.empty() ? Where(p) : Where(p) + "：" + detail;
+  std::string text = Headline(p) + "，" + Outcome(p);
+  if (!detail.empty()) text += "（" + detail + "）";
+  return text;
 }
 
 std::vector<UserMessage> MessagesFor(std::span<const Problem> problems) {
@@ -137,8 +192,9 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems) {
   }
   if (!skipped.empty()) messages.push_back({SkippedTagsMessage(skipped.size(), ProblemText(*skipped.front())), ""});
   if (!notices.empty())
-    messages.push_back({"有 " + N(notices.size()) + " 个声音的数据比声明的短，已按数据保存。第一个：" +
-                            ProblemText(*notices.front()),
+    messages.push_back({notices.size() == 1 ? ProblemText(*notices.front())
+                                            : "有 " + N(notices.size()) + " 个声音的数据比声明的短，已按数据保存。第一个：" +
+                                                  ProblemText(*notices.front()),
                         ""});
   return messages;
 }

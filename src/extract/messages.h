@@ -21,14 +21,17 @@ inline constexpr const char* kStatusWrong = "wrong";
 
 std::string VersionMessage();
 
-// A movie that breaks off before its End tag; `why` says where and how.
-std::string DamagedMovieMessage(const std::string& why);
+// A movie that breaks off before its End tag: `what` happened to it, in the
+// user's words, then `why` in technical ones (where and how).
+std::string DamagedMovieMessage(const std::string& what, const std::string& why);
 
-// Tags whose reading failed were skipped; `first_error` is the first one's text.
+// Tags whose reading failed were skipped; `first_error` is the first one's
+// text, which stands alone when it is the only one.
 std::string SkippedTagsMessage(std::size_t count, const std::string& first_error);
 
 // One problem in a sentence: a refusal or a damaged movie as its message
-// says it, a skipped tag as "标签 <code>，偏移 <offset>：" and what went wrong.
+// says it; a skipped tag leads with what the user lost ("图片 7 无法解码，已跳过")
+// and ends with the detail in brackets ("标签 21，偏移 34：JPEG error #41").
 std::string ProblemText(const Problem& problem);
 
 // One message to the user: the plain message dialog (no caption: the

@@ -104,8 +104,11 @@ void FlushStream(TagContext& ctx, StreamState& stream, const std::string& name, 
 }  // namespace
 
 void DefineSoundHandler(TagContext& ctx, const Tag& tag) {
-  if (tag.body.size() < kDefineSoundFixedBytes)
-    throw ProblemError(ProblemCode::kSoundTooShort, {tag.body.size(), kDefineSoundFixedBytes});
+  if (tag.body.size() < kDefineSoundFixedBytes) {
+    ProblemError error(ProblemCode::kSoundTooShort, {tag.body.size(), kDefineSoundFixedBytes});
+    if (tag.body.size() >= 2) error.problem().character = ByteReader(tag.body).u16le();  // names the lost sound
+    throw error;
+  }
   ByteReader body(tag.body);
   const std::uint16_t id = body.u16le();
   const ByteView kept = body.rest();  // format byte, sample count, data

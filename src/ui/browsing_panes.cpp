@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "ui/controls.h"
+
 namespace quarrimo {
 namespace {
 
@@ -93,6 +95,7 @@ void DriveComboBox::Chosen(int index) {
 // ---------------------------------------------------------------- folders
 
 DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
+  setItemDelegate(new FullTextTipDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setIconSize(QSize(16, 16));
   setUniformItemSizes(true);
@@ -160,6 +163,7 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------- files
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+  setItemDelegate(new FullTextTipDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setIconSize(QSize(16, 16));
   setUniformItemSizes(true);
@@ -242,6 +246,15 @@ void FileListBox::mousePressEvent(QMouseEvent* event) {
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
   QListWidget::mouseDoubleClickEvent(event);
   emit DblClick();
+}
+
+// Enter does what a double-click does, so a movie can be opened without a mouse.
+void FileListBox::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    emit DblClick();
+    return;
+  }
+  QListWidget::keyPressEvent(event);
 }
 
 }  // namespace quarrimo

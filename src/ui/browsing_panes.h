@@ -68,7 +68,8 @@ class DirectoryListBox : public QListWidget {
 };
 
 // The files of one folder whose names match the mask, sorted by name, with
-// small icons; hidden and read-only files are listed too.
+// small icons; hidden and read-only files are listed too. A name too wide for
+// the pane shows whole in its tooltip.
 class FileListBox : public QListWidget {
   Q_OBJECT
  public:
@@ -92,12 +93,13 @@ class FileListBox : public QListWidget {
  signals:
   // The user selected a line (mouse or keys).
   void Click();
-  // A double-click anywhere in the pane, on a line or not.
+  // A double-click anywhere in the pane, on a line or not, or Enter.
   void DblClick();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Refill();

@@ -1,18 +1,23 @@
 #include "ui/controls.h"
 
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
-#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <algorithm>
 #include <qdrawutil.h>
 
 namespace quarrimo {
 namespace {
 
 // Every line of a list box has the same height, whatever the font says.
-class FixedHeightDelegate : public QStyledItemDelegate {
+class FixedHeightDelegate : public FullTextTipDelegate {
  public:
-  FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+  FixedHeightDelegate(int height, QObject* parent) : FullTextTipDelegate(parent), height_(height) {}
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
   }
@@ -21,13 +26,44 @@ class FixedHeightDelegate : public QStyledItemDelegate {
   int height_;
 };
 
+// Screen readers look for the status bar by its role (Orca reads it on a key
+// of its own); a plain widget would be reported as a mere pane.
+QAccessibleInterface* StatusBarAccessible(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String(StatusBar::staticMetaObject.className()) || !object || !object->isWidgetType())
+    return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StatusBar);
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- FullTextTipDelegate
+
+bool FullTextTipDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) {
+  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip || !index.isValid())
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  // Where the text starts and where it can be seen: a line is cut by the
+  // room the delegate gives it and by the edge of the list.
+  const QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+  const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  const int start = room.left() + margin;
+  const int visible_end = std::min(room.right() + 1 - margin, view->viewport()->width());
+  if (start + item.fontMetrics.horizontalAdvance(item.text) <= visible_end) {
+    QToolTip::hideText();
+    return true;
+  }
+  QToolTip::showText(event->globalPos(), item.text, view->viewport(), option.rect);
+  return true;
+}
 
 // ---------------------------------------------------------------- SpeedButton
 
-SpeedButton::SpeedButton(const QPixmap& glyph, int margin, QWidget* parent)
+SpeedButton::SpeedButton(const QPixmap& glyph, const QString& label, int margin, QWidget* parent)
     : QToolButton(parent), glyph_(glyph), margin_(margin) {
   setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
+  setAccessibleName(label);
 }
 
 void SpeedButton::paintEvent(QPaintEvent*) {
@@ -35,7 +71,9 @@ void SpeedButton::paintEvent(QPaintEvent*) {
   QStyleOptionButton option;
   option.initFrom(this);
   option.features = QStyleOptionButton::None;
-  if (isDown()) option.state |= QStyle::State_Sunken;
+  // A command that is on (a toggle) stays pressed in.
+  const bool pressed = isDown() || isChecked();
+  if (pressed) option.state |= QStyle::State_Sunken;
   else option.state |= QStyle::State_Raised;
   style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, this);
 
@@ -44,9 +82,9 @@ void SpeedButton::paintEvent(QPaintEvent*) {
   const QSize size = glyph_.deviceIndependentSize().toSize();
   const int x = margin_ < 0 ? (width() - size.width()) / 2 : margin_;
   int y = (height() - size.height()) / 2;
-  if (isDown()) y += 1;
+  if (pressed) y += 1;
   painter.setClipRect(rect().adjusted(1, 1, -1, -1));
-  painter.drawPixmap(isDown() ? x + 1 : x, y, shown);
+  painter.drawPixmap(pressed ? x + 1 : x, y, shown);
 }
 
 // ---------------------------------------------------------------- LineModel
@@ -136,13 +174,29 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
   emit DblClick();
 }
 
+void ListBox::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    emit DblClick();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
 // ---------------------------------------------------------------- Image
 
 Image::Image(QWidget* parent) : QWidget(parent) {}
 
 void Image::SetPicture(const QImage& picture) {
   picture_ = picture;
+  scale_ = 1;
   resize(picture_.size());
+  update();
+}
+
+void Image::SetScale(double scale) {
+  scale_ = scale;
+  // At least one pixel, so a picture scaled far down can still be found and dragged.
+  resize(std::max(1, qRound(picture_.width() * scale)), std::max(1, qRound(picture_.height() * scale)));
   update();
 }
 
@@ -150,14 +204,22 @@ void Image::paintEvent(QPaintEvent*) {
   if (picture_.isNull()) return;
   QPainter painter(this);
   // A picture with transparency over a checkerboard, so that what is
-  // transparent shows as such rather than as the panel's white.
+  // transparent shows as such rather than as the panel's white. The squares
+  // keep their size whatever the zoom.
   if (picture_.hasAlphaChannel()) {
     constexpr int kSquare = 8;
     for (int y = 0; y < height(); y += kSquare)
       for (int x = 0; x < width(); x += kSquare)
         painter.fillRect(x, y, kSquare, kSquare, ((x + y) / kSquare) % 2 == 0 ? QColor(0xcc, 0xcc, 0xcc) : Qt::white);
   }
-  painter.drawImage(0, 0, picture_);
+  if (scale_ == 1) {
+    painter.drawImage(0, 0, picture_);
+    return;
+  }
+  // Enlarged pixels stay sharp squares, so a tiny picture can be read pixel
+  // by pixel; a reduced picture is smoothed rather than thinned out.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, scale_ < 1);
+  painter.drawImage(rect(), picture_);
 }
 
 void Image::mousePressEvent(QMouseEvent* event) { emit MouseDown(event->button(), event->position().toPoint()); }
@@ -166,22 +228,34 @@ void Image::mouseReleaseEvent(QMouseEvent* event) { emit MouseUp(event->button()
 
 // ---------------------------------------------------------------- StatusBar
 
-StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {}
-
-void StatusBar::SetPanelText(int panel, const QString& text) {
-  texts_[panel != 0] = text;
-  update();
+StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(StatusBarAccessible);
+    return true;
+  }();
+  static_cast<void>(accessible);
+  setAccessibleName(QStringLiteral("状态栏"));
+  int left = 0;
+  for (int i = 0; i < 2; ++i) {
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);  // file names are never markup
+    label->setAlignment(Qt::AlignVCenter | (i == 0 ? Qt::AlignLeft : Qt::AlignRight));
+    label->setGeometry(left + 3, 3, kPanelWidths[i] - 6, 15);
+    panels_[i] = label;
+    left += kPanelWidths[i] + 2;
+  }
 }
+
+QString StatusBar::PanelText(int panel) const { return panels_[panel != 0]->text(); }
+
+void StatusBar::SetPanelText(int panel, const QString& text) { panels_[panel != 0]->setText(text); }
 
 void StatusBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   int left = 0;
-  for (int i = 0; i < 2; ++i) {
-    const QRect panel(left, 2, kPanelWidths[i], height() - 2);
-    qDrawShadePanel(&painter, panel, palette(), /*sunken=*/true, 1);
-    const Qt::Alignment align = Qt::AlignVCenter | (i == 0 ? Qt::AlignLeft : Qt::AlignRight);
-    painter.drawText(panel.adjusted(3, 0, -3, 0), static_cast<int>(align), texts_[i]);
-    left += kPanelWidths[i] + 2;
+  for (const int width : kPanelWidths) {
+    qDrawShadePanel(&painter, QRect(left, 2, width, height() - 2), palette(), /*sunken=*/true, 1);
+    left += width + 2;
   }
 }
 

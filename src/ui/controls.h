@@ -11,18 +11,23 @@
 #include <QListView>
 #include <QPixmap>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <vector>
+
+class QLabel;
 
 namespace quarrimo {
 
-// A plain raised button that shows only its glyph. `margin` is the gap
-// between the left edge and the glyph; -1 centres the glyph. It runs the
-// command (QAction) it is given with setDefaultAction, as the menu item of
-// the same command does, and is enabled with it.
+// A plain raised button that shows only its glyph; `label` is what the glyph
+// says, the button's name for screen readers. `margin` is the gap between the
+// left edge and the glyph; -1 centres the glyph. It runs the command
+// (QAction) it is given with setDefaultAction, as the menu item of the same
+// command does, and is enabled with it; a checkable command shows pressed in
+// while it is on.
 class SpeedButton : public QToolButton {
   Q_OBJECT
  public:
-  SpeedButton(const QPixmap& glyph, int margin, QWidget* parent);
+  SpeedButton(const QPixmap& glyph, const QString& label, int margin, QWidget* parent);
   const QPixmap& Glyph() const { return glyph_; }
 
  protected:
@@ -31,6 +36,15 @@ class SpeedButton : public QToolButton {
  private:
   QPixmap glyph_;
   int margin_;
+};
+
+// Shows a line's full text as its tooltip when the line is too narrow for
+// it, and no tooltip otherwise; used by every list of the window.
+class FullTextTipDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
 };
 
 // The lines of a list box. Appending one line costs the same however many
@@ -73,7 +87,7 @@ class ListBox : public QListView {
  signals:
   // The user changed the selection or clicked a line (mouse or keys).
   void Click();
-  // A double-click anywhere in the list.
+  // A double-click anywhere in the list, or Enter.
   void DblClick();
   // Any button pressed, at a point of the list's client area.
   void MouseDown(Qt::MouseButton button, QPoint point);
@@ -82,6 +96,7 @@ class ListBox : public QListView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
@@ -91,15 +106,18 @@ class ListBox : public QListView {
   bool press_changed_current_ = false;
 };
 
-// A picture shown at its natural size from its top-left corner; the control
-// takes the picture's size. Mouse presses, moves and releases are reported
-// in the control's own coordinates.
+// A picture shown from its top-left corner at a scale, natural size (1) unless
+// told otherwise; the control takes the scaled picture's size. Mouse presses,
+// moves and releases are reported in the control's own coordinates.
 class Image : public QWidget {
   Q_OBJECT
  public:
   explicit Image(QWidget* parent);
+  // Shows `picture` at natural size.
   void SetPicture(const QImage& picture);
   const QImage& Picture() const { return picture_; }
+  void SetScale(double scale);
+  double Scale() const { return scale_; }
 
  signals:
   void MouseDown(Qt::MouseButton button, QPoint point);
@@ -114,13 +132,17 @@ class Image : public QWidget {
 
  private:
   QImage picture_;
+  double scale_ = 1;
 };
 
-// A status bar of two sunken panels; panel 1 is right-aligned.
+// A status bar of two sunken panels; panel 1 is right-aligned. Each panel's
+// text is a label, so a screen reader reads it and hears it change; the bar
+// itself tells assistive technology that it is the status bar.
 class StatusBar : public QWidget {
+  Q_OBJECT
  public:
   explicit StatusBar(QWidget* parent);
-  QString PanelText(int panel) const { return texts_[panel != 0]; }
+  QString PanelText(int panel) const;
   void SetPanelText(int panel, const QString& text);
 
  protected:
@@ -128,7 +150,7 @@ class StatusBar : public QWidget {
 
  private:
   static constexpr int kPanelWidths[2] = {150, 601};
-  QString texts_[2];
+  QLabel* panels_[2] = {};
 };
 
 // The strip along the top that holds the toolbar in one band, with the

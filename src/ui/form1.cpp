@@ -1,10 +1,13 @@
 #include "ui/form1.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenu>
@@ -12,6 +15,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -26,15 +30,29 @@
 #include "ui/form5.h"
 #include "ui/glyphs.h"
 #include "ui/presenter.h"
+#include "ui/preview.h"
 
 namespace quarrimo {
 namespace {
+
+// What the empty preview says until a movie is open, and once an open movie
+// turns out to hold nothing to list.
+const QString kOpenHint = QStringLiteral("在左边选中一个 SWF 文件，双击它或按回车键打开。");
+const QString kNothingListed = QStringLiteral("这个 SWF 文件中没有可以列出的图片或声音。");
 
 std::filesystem::path ToPath(const QString& path) {
 #ifdef _WIN32
   return std::filesystem::path(path.toStdWString());
 #else
   return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString FromPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return QString::fromStdWString(path.wstring());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path.string()));
 #endif
 }
 
@@ -100,6 +118,7 @@ Tform1::Tform1(Presenter& presenter, StartupInfo startup)
   BuildMenus();
   BuildToolbar();
   BuildPanes();
+  BuildAccessKeys();
   Wire();
 
   // The window cannot be resized: it keeps the size of its menu bar and client area.
@@ -108,6 +127,8 @@ Tform1::Tform1(Presenter& presenter, StartupInfo startup)
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 
+  // The keyboard starts where a movie is chosen: Enter opens the selected one.
+  FileListBox1->setFocus(Qt::OtherFocusReason);
   Guarded([this] { FormCreate(); });
 }
 
@@ -125,8 +146,24 @@ void Tform1::BuildMenus() {
   File1 = MainMenu1->addMenu(QStringLiteral("文件"));
   File1->setObjectName(QStringLiteral("File1"));
   Open1 = MenuItem(File1, "Open1", QStringLiteral("打开.."));
+  Open1->setShortcut(QKeySequence::Open);
   Saveas2 = MenuItem(File1, "Saveas2", QStringLiteral("另存为.."), false);
+  Saveas2->setShortcut(QKeySequence::Save);
   Exit1 = MenuItem(File1, "Exit1", QStringLiteral("退出"));
+  Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  View1 = MainMenu1->addMenu(QStringLiteral("查看"));
+  View1->setObjectName(QStringLiteral("View1"));
+  ZoomIn1 = MenuItem(View1, "ZoomIn1", QStringLiteral("放大"), false);
+  // Ctrl and "=" as well: on most keyboards "+" needs Shift.
+  ZoomIn1->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOut1 = MenuItem(View1, "ZoomOut1", QStringLiteral("缩小"), false);
+  ZoomOut1->setShortcut(QKeySequence::ZoomOut);
+  ActualSize1 = MenuItem(View1, "ActualSize1", QStringLiteral("实际大小"), false);
+  ActualSize1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  View1->addSeparator();
+  FitToWindow1 = MenuItem(View1, "FitToWindow1", QStringLiteral("适合窗口"));
+  FitToWindow1->setCheckable(true);
 
   tools1 = MainMenu1->addMenu(QStringLiteral("工具"));
   tools1->setObjectName(QStringLiteral("tools1"));
@@ -165,8 +202,9 @@ void Tform1::BuildToolbar() {
   ToolBar1->setGeometry(9, 0, 738, 40);
 
   // Each button runs the command of its menu item (or, for the cache list,
-  // a command of its own), so the two are enabled together.
-  SpeedButton2 = new SpeedButton(CacheGlyph(), 0, ToolBar1);
+  // a command of its own), so the two are enabled together. A button's
+  // accessible name is the label its glyph shows.
+  SpeedButton2 = new SpeedButton(CacheGlyph(), QStringLiteral("IE缓存"), 0, ToolBar1);
   SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
   SpeedButton2->setDefaultAction(IECache1Toggle);
   SpeedButton2->setGeometry(0, 2, 100, 30);
@@ -174,21 +212,38 @@ void Tform1::BuildToolbar() {
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
   CheckBox1->setGeometry(100, 2, 13, 30);
   CheckBox1->setEnabled(false);
+  // Too narrow for a text of its own: it says what it shows when asked.
+  CheckBox1->setAccessibleName(QStringLiteral("IE缓存列表"));
+  CheckBox1->setToolTip(QStringLiteral("勾选时，左边列出IE缓存中的 SWF 文件"));
   ToolButton3 = Separator(ToolBar1, "ToolButton3", 113);
-  SpeedButton1 = new SpeedButton(OpenGlyph(), -1, ToolBar1);
+  SpeedButton1 = new SpeedButton(OpenGlyph(), QStringLiteral("打开"), -1, ToolBar1);
   SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
   SpeedButton1->setDefaultAction(Open1);
   SpeedButton1->setGeometry(121, 2, 40, 30);
   ToolButton4 = Separator(ToolBar1, "ToolButton4", 161);
-  SpeedButton4 = new SpeedButton(SaveGlyph(), 0, ToolBar1);
+  SpeedButton4 = new SpeedButton(SaveGlyph(), QStringLiteral("保存"), 0, ToolBar1);
   SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
   SpeedButton4->setGeometry(169, 2, 42, 30);
   SpeedButton4->setDefaultAction(Saveas2);
   ToolButton6 = Separator(ToolBar1, "ToolButton6", 211);
-  SpeedButton3 = new SpeedButton(HelpGlyph(), -1, ToolBar1);
+  SpeedButton3 = new SpeedButton(HelpGlyph(), QStringLiteral("帮助"), -1, ToolBar1);
   SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
   SpeedButton3->setDefaultAction(Contents1);
   SpeedButton3->setGeometry(219, 2, 30, 30);
+
+  ToolButton7 = Separator(ToolBar1, "ToolButton7", 249);
+  SpeedButton5 = new SpeedButton(ZoomInGlyph(), QStringLiteral("放大"), -1, ToolBar1);
+  SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
+  SpeedButton5->setDefaultAction(ZoomIn1);
+  SpeedButton5->setGeometry(257, 2, 40, 30);
+  SpeedButton6 = new SpeedButton(ZoomOutGlyph(), QStringLiteral("缩小"), -1, ToolBar1);
+  SpeedButton6->setObjectName(QStringLiteral("SpeedButton6"));
+  SpeedButton6->setDefaultAction(ZoomOut1);
+  SpeedButton6->setGeometry(297, 2, 40, 30);
+  SpeedButton7 = new SpeedButton(FitGlyph(), QStringLiteral("适合窗口"), -1, ToolBar1);
+  SpeedButton7->setObjectName(QStringLiteral("SpeedButton7"));
+  SpeedButton7->setDefaultAction(FitToWindow1);
+  SpeedButton7->setGeometry(337, 2, 40, 30);
 }
 
 void Tform1::BuildPanes() {
@@ -211,27 +266,31 @@ void Tform1::BuildPanes() {
   ListBox2->setGeometry(0, 40, 145, 385);
   ListBox2->hide();
 
-  Panel1 = new QFrame(client);
+  Panel1 = new Preview(client);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setGeometry(152, 40, 457, 385);
-  Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
-  Panel1->setLineWidth(1);
-  QPalette white = Panel1->palette();
-  white.setColor(QPalette::Window, white.color(QPalette::Light));
-  Panel1->setPalette(white);
-  Panel1->setAutoFillBackground(true);
-  Panel1->setCursor(Qt::PointingHandCursor);
-  // The picture lives inside the border, which clips it.
-  auto* inside = new QWidget(Panel1);
-  inside->setGeometry(Panel1->contentsRect());
-  Image1 = new Image(inside);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(0, 0, 33, 33);
+  Image1 = Panel1->Picture();
+  Panel1->Clear(kOpenHint);
 
   ListBox1 = new ListBox(12, /*multi_select=*/true, client);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox1->setGeometry(611, 40, 137, 385);
   ListBox1->setEnabled(false);
+
+  // On Linux a combo box's accessible name is its current text; what it is
+  // goes in the description, which screen readers read after it.
+  DriveComboBox1->setAccessibleName(QStringLiteral("驱动器"));
+  DriveComboBox1->setAccessibleDescription(QStringLiteral("驱动器"));
+  DirectoryListBox1->setAccessibleName(QStringLiteral("文件夹"));
+  FileListBox1->setAccessibleName(QStringLiteral("SWF 文件"));
+  ListBox2->setAccessibleName(QStringLiteral("IE缓存中的 SWF 文件"));
+  ListBox1->setAccessibleName(QStringLiteral("资源列表"));
+  // Tab goes from left to right, as the panes stand.
+  setTabOrder(DriveComboBox1, DirectoryListBox1);
+  setTabOrder(DirectoryListBox1, FileListBox1);
+  setTabOrder(FileListBox1, ListBox2);
+  setTabOrder(ListBox2, Panel1);
+  setTabOrder(Panel1, ListBox1);
 
   StatusBar1 = new StatusBar(client);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -242,7 +301,30 @@ void Tform1::BuildPanes() {
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
+  ProgressBar1->setAccessibleName(QStringLiteral("进度"));
   ProgressBar1->raise();
+  // The bar lies over the status bar's second panel; it shows only while a
+  // movie is read, so the panel can be read the rest of the time.
+  ProgressBar1->hide();
+}
+
+// The menu captions carry no access-key marks, as the program has always
+// shown them; Alt and the initial of a menu's English name open it instead
+// (File, View, Tools, Settings, Help), with its first command highlighted.
+void Tform1::BuildAccessKeys() {
+  const std::pair<QMenu*, Qt::Key> keys[] = {
+      {File1, Qt::Key_F}, {View1, Qt::Key_V}, {tools1, Qt::Key_T}, {Options1, Qt::Key_S}, {Help1, Qt::Key_H}};
+  for (const auto& [menu, key] : keys) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | key), this);
+    connect(shortcut, &QShortcut::activated, this, [this, menu = menu] {
+      MainMenu1->setActiveAction(menu->menuAction());
+      for (QAction* action : menu->actions()) {
+        if (!action->isEnabled() || action->isSeparator()) continue;
+        menu->setActiveAction(action);
+        break;
+      }
+    });
+  }
 }
 
 // The dialogs are made when first asked for: building one loads a set of
@@ -272,6 +354,15 @@ void Tform1::BuildDialogs() {
   // The kind is appended to the chosen name after the dialog, so the dialog's
   // own overwrite question would be about the wrong file.
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+
+  // Return on a typed path accepts the dialog while the name completer's
+  // list is still up; hidden with the dialog it would be left over the window.
+  for (QFileDialog* dialog : {OpenDialog1, SaveDialog1}) {
+    connect(dialog, &QDialog::finished, dialog, [dialog] {
+      for (const QCompleter* completer : dialog->findChildren<QCompleter*>())
+        if (completer->popup()) completer->popup()->hide();
+    });
+  }
 }
 
 void Tform1::Wire() {
@@ -292,6 +383,11 @@ void Tform1::Wire() {
   on(ListBox2, &ListBox::DblClick, &Tform1::ListBox2DblClick);
   on(Contents1, &QAction::triggered, &Tform1::Contents1Click);
   on(About1, &QAction::triggered, &Tform1::About1Click);
+  on(ZoomIn1, &QAction::triggered, &Tform1::ZoomIn1Click);
+  on(ZoomOut1, &QAction::triggered, &Tform1::ZoomOut1Click);
+  on(ActualSize1, &QAction::triggered, &Tform1::ActualSize1Click);
+  on(FitToWindow1, &QAction::triggered, &Tform1::FitToWindow1Click);
+  on(Panel1, &Preview::Changed, &Tform1::PreviewChanged);
 
   connect(ListBox1, &ListBox::MouseDown, this,
           [this](Qt::MouseButton button, QPoint point) { Guarded([&] { ListBox1MouseDown(button, point); }); });
@@ -346,9 +442,15 @@ void Tform1::closeEvent(QCloseEvent* event) {
 
 void Tform1::Exit1Click() { close(); }
 
-void Tform1::Addtorightmenu1Click() { AddContextMenuEntry(startup_.exe_path); }
+void Tform1::Addtorightmenu1Click() {
+  AddContextMenuEntry(startup_.exe_path);
+  StatusBar1->SetPanelText(0, QStringLiteral("已集成到系统右键"));
+}
 
-void Tform1::Deletefromrightmenu1Click() { RemoveContextMenuEntry(); }
+void Tform1::Deletefromrightmenu1Click() {
+  RemoveContextMenuEntry();
+  StatusBar1->SetPanelText(0, QStringLiteral("已从系统右键删除"));
+}
 
 // ---------------------------------------------------------------- browsing and the open flow
 
@@ -358,9 +460,20 @@ void Tform1::FileListBox1Click() {
   if (const QListWidgetItem* item = FileListBox1->currentItem()) StatusBar1->SetPanelText(0, item->text());
 }
 
+// The movie's folder is where the user's files are; before any movie, the
+// folder the file pane shows.
+QString Tform1::MovieFolder() const {
+  return movie_path_.isEmpty() ? FileListBox1->Directory() : QFileInfo(movie_path_).absolutePath();
+}
+
 void Tform1::SpeedButton1Click() {
-  const QString chosen = presenter_.RunFileDialog(OpenDialog());
-  if (!chosen.isEmpty()) BrowseToFile(chosen);
+  QFileDialog& dialog = OpenDialog();
+  dialog.setDirectory(MovieFolder());
+  const QString chosen = presenter_.RunFileDialog(dialog);
+  if (chosen.isEmpty()) return;
+  BrowseToFile(chosen);
+  // The file is chosen, not opened: the keyboard goes where Enter opens it.
+  FileListBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void Tform1::FileListBox1DblClick() {
@@ -370,6 +483,7 @@ void Tform1::FileListBox1DblClick() {
 
 void Tform1::OpenMovie(const std::filesystem::path& path) {
   const bool ok = extractor_.ExtractSwf(path);
+  if (ok) movie_path_ = FromPath(path);
   HandleOpenResult(ok);
 }
 
@@ -378,6 +492,7 @@ void Tform1::HandleOpenResult(bool ok) {
   if (!ok || ListBox1->Count() == 0) {
     ListBox1->setEnabled(false);
     SetSaveCommandsEnabled(false);
+    Panel1->Clear(ok ? kNothingListed : kOpenHint);
     return;
   }
   ListBox1->setEnabled(true);
@@ -391,7 +506,11 @@ void Tform1::SetSaveCommandsEnabled(bool enabled) { Saveas2->setEnabled(enabled)
 
 // ---------------------------------------------------------------- core front end
 
-void Tform1::ClearList() { ListBox1->Clear(); }
+// The preview goes with the list, so no picture outlives the movie it came from.
+void Tform1::ClearList() {
+  ListBox1->Clear();
+  Panel1->Clear(kOpenHint);
+}
 
 void Tform1::ItemAdded(const Item& item) { ListBox1->Add(FromUtf8(item.line)); }
 
@@ -399,6 +518,7 @@ int Tform1::ProgressMax() { return ProgressBar1->maximum(); }
 
 void Tform1::SetProgress(int position) {
   ProgressBar1->setValue(position);
+  ProgressBar1->setVisible(position > 0);
   // The walk keeps the event loop waiting; paint the bar now rather than later.
   ProgressBar1->repaint();
 }
@@ -418,9 +538,13 @@ void Tform1::ListBox1Click() {
   const int line = ListBox1->ItemIndex();
   const Item* item = line >= 0 ? catalogue_.Entry(static_cast<std::size_t>(line)) : nullptr;
   if (!item) return;
-  Image1->move(Image1->x(), 0);
-  Image1->move(0, Image1->y());
-  ShowPreview(*item);
+  Panel1->Home();
+  try {
+    ShowPreview(*item);
+  } catch (...) {
+    Panel1->Clear(QString());  // what is on show is another line's picture
+    throw;
+  }
   StatusBar1->SetPanelText(0, ListBox1->Line(line));
 }
 
@@ -430,16 +554,16 @@ void Tform1::ListBox1Click() {
 void Tform1::ShowPreview(const Item& item) {
   switch (item.kind) {
     case ItemKind::kJpeg:
-      Image1->SetPicture(ImageFromJpeg(item.bytes, limits_.decoded_pixels));
+      Panel1->Show(ImageFromJpeg(item.bytes, limits_.decoded_pixels));
       break;
     case ItemKind::kPng:
-      Image1->SetPicture(ImageFromData(item.bytes.Contiguous(), "PNG", "PNG image is not valid"));
+      Panel1->Show(ImageFromData(item.bytes.Contiguous(), "PNG", "PNG image is not valid"));
       break;
     case ItemKind::kGif:
-      Image1->SetPicture(ImageFromData(item.bytes.Contiguous(), "GIF", "GIF image is not valid"));
+      Panel1->Show(ImageFromData(item.bytes.Contiguous(), "GIF", "GIF image is not valid"));
       break;
     case ItemKind::kBitmap:
-      Image1->SetPicture(ImageFromData(item.bytes.Contiguous(), "BMP", "Bitmap image is not valid"));
+      Panel1->Show(ImageFromData(item.bytes.Contiguous(), "BMP", "Bitmap image is not valid"));
       break;
     case ItemKind::kBinary:
     case ItemKind::kSwf:
@@ -482,6 +606,7 @@ void Tform1::Image1MouseMove(QPoint point) {
   if (!(dx() < Panel1->width())) return;
   Image1->move(Image1->x(), Image1->y() + point.y() - PanOriginY);
   Image1->move(Image1->x() + point.x() - PanOriginX, Image1->y());
+  Panel1->KeepInView();
   repaint();
 }
 
@@ -492,13 +617,63 @@ void Tform1::Saveas1Click() {
   const Item* item = line >= 0 ? catalogue_.Entry(static_cast<std::size_t>(line)) : nullptr;
   if (!item) return;
   const QString kind = FromUtf8(std::string(item->Kind()));
-  SaveDialog().setNameFilter(QStringLiteral("*.") + kind);
-  const QString chosen = presenter_.RunFileDialog(SaveDialog());
-  if (chosen.isEmpty()) return;
-  SaveDialog().selectFile(chosen);  // offered again by the next save
-  // The kind is always appended, whatever the chosen name ends with.
-  const QString name = chosen + u'.' + kind;
-  if (item->Saveable()) SaveFileAtomically(ToPath(name), item->bytes.Pieces());
+  QFileDialog& dialog = SaveDialog();
+  dialog.setNameFilter(QStringLiteral("*.") + kind);
+  // A movie's first save starts in the movie's folder; its later saves where
+  // the last one went.
+  if (save_dialog_movie_ != movie_path_) {
+    dialog.setDirectory(MovieFolder());
+    save_dialog_movie_ = movie_path_;
+  }
+  while (true) {
+    const QString chosen = presenter_.RunFileDialog(dialog);
+    if (chosen.isEmpty()) return;
+    dialog.selectFile(chosen);  // offered again by the next save
+    // The kind is always appended, whatever the chosen name ends with.
+    const QString name = chosen + u'.' + kind;
+    if (!item->Saveable() || SaveItem(*item, name)) return;
+    // The user keeps the file that is there: the dialog comes back for another name.
+  }
+}
+
+// A taken name is replaced only when the user says so. Creating the file
+// checks the name in the same step, so a file that appears after the dialog
+// closed is asked about too rather than overwritten.
+bool Tform1::SaveItem(const Item& item, const QString& name) {
+  const std::filesystem::path path = ToPath(name);
+  try {
+    SaveNewFileAtomically(path, item.bytes.Pieces());
+    return true;
+  } catch (const FileExistsError&) {
+  }
+  const QString question = QStringLiteral("“%1”已存在。\n要替换它吗？").arg(QFileInfo(name).fileName());
+  if (!presenter_.AskYesNo(question, QStringLiteral("确认另存为"))) return false;
+  SaveFileAtomically(path, item.bytes.Pieces());
+  return true;
+}
+
+// ---------------------------------------------------------------- zoom
+
+void Tform1::ZoomIn1Click() { Panel1->ZoomIn(); }
+
+void Tform1::ZoomOut1Click() { Panel1->ZoomOut(); }
+
+void Tform1::ActualSize1Click() { Panel1->ActualSize(); }
+
+void Tform1::FitToWindow1Click() { Panel1->SetFitting(FitToWindow1->isChecked()); }
+
+void Tform1::PreviewChanged() {
+  StatusBar1->SetPanelText(1, Panel1->Description());
+  SetPreviewCommandsEnabled();
+}
+
+// The zoom commands, menu items and buttons alike. Fitting is a setting for
+// every picture to come, so it can be switched before there is one.
+void Tform1::SetPreviewCommandsEnabled() {
+  ZoomIn1->setEnabled(Panel1->CanZoomIn());
+  ZoomOut1->setEnabled(Panel1->CanZoomOut());
+  ActualSize1->setEnabled(Panel1->HasPicture());
+  FitToWindow1->setChecked(Panel1->Fitting());
 }
 
 // ---------------------------------------------------------------- browser cache

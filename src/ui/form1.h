@@ -34,6 +34,7 @@ class FileListBox;
 class Image;
 class ListBox;
 class Presenter;
+class Preview;
 class SpeedButton;
 class StatusBar;
 class TForm5;
@@ -68,7 +69,8 @@ class Tform1 : public QMainWindow, public FrontEnd {
   void FileListBox1DblClick();
   // Each command is one QAction, shared by its menu item and its toolbar
   // button: Open1 with SpeedButton1, Saveas2 with SpeedButton4, Contents1
-  // with SpeedButton3, IECache1Toggle with SpeedButton2.
+  // with SpeedButton3, IECache1Toggle with SpeedButton2, ZoomIn1 with
+  // SpeedButton5, ZoomOut1 with SpeedButton6, FitToWindow1 with SpeedButton7.
   void SpeedButton1Click();
   void Open1Click() { SpeedButton1Click(); }
   void Exit1Click();
@@ -85,6 +87,12 @@ class Tform1 : public QMainWindow, public FrontEnd {
   void Saveas1Click();
   void Saveas2Click() { Saveas1Click(); }
   void SpeedButton4Click() { Saveas1Click(); }
+
+  // ---- handlers: zooming the preview
+  void ZoomIn1Click();
+  void ZoomOut1Click();
+  void ActualSize1Click();
+  void FitToWindow1Click();
 
   // ---- handlers: browser-cache list
   void SpeedButton2Click();
@@ -121,12 +129,16 @@ class Tform1 : public QMainWindow, public FrontEnd {
   SpeedButton* SpeedButton4 = nullptr;
   QFrame* ToolButton6 = nullptr;
   SpeedButton* SpeedButton3 = nullptr;
+  QFrame* ToolButton7 = nullptr;
+  SpeedButton* SpeedButton5 = nullptr;
+  SpeedButton* SpeedButton6 = nullptr;
+  SpeedButton* SpeedButton7 = nullptr;
   DriveComboBox* DriveComboBox1 = nullptr;
   DirectoryListBox* DirectoryListBox1 = nullptr;
   FileListBox* FileListBox1 = nullptr;
   ListBox* ListBox2 = nullptr;
-  QFrame* Panel1 = nullptr;
-  Image* Image1 = nullptr;
+  Preview* Panel1 = nullptr;
+  Image* Image1 = nullptr;  // inside Panel1
   ListBox* ListBox1 = nullptr;
   StatusBar* StatusBar1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
@@ -135,6 +147,11 @@ class Tform1 : public QMainWindow, public FrontEnd {
   QAction* Open1 = nullptr;
   QAction* Saveas2 = nullptr;
   QAction* Exit1 = nullptr;
+  QMenu* View1 = nullptr;
+  QAction* ZoomIn1 = nullptr;
+  QAction* ZoomOut1 = nullptr;
+  QAction* ActualSize1 = nullptr;
+  QAction* FitToWindow1 = nullptr;
   QMenu* tools1 = nullptr;
   QAction* EXESWF1 = nullptr;
   QAction* SWFEXE1 = nullptr;
@@ -172,10 +189,15 @@ class Tform1 : public QMainWindow, public FrontEnd {
   void BuildMenus();
   void BuildDialogs();
   void Wire();
+  void BuildAccessKeys();
   void OpenMovie(const std::filesystem::path& path);
   void SetSaveCommandsEnabled(bool enabled);
+  void SetPreviewCommandsEnabled();
+  void PreviewChanged();
   void ShowPreview(const Item& item);
   void BrowseToFile(const QString& path);
+  QString MovieFolder() const;
+  bool SaveItem(const Item& item, const QString& name);
 
   Presenter& presenter_;
   StartupInfo startup_;
@@ -183,6 +205,8 @@ class Tform1 : public QMainWindow, public FrontEnd {
   Catalogue catalogue_;
   SwfExtractor extractor_;
   bool help_placed_ = false;
+  QString movie_path_;         // the movie opened last, as the user named it
+  QString save_dialog_movie_;  // the movie the save dialog was last pointed at
 };
 
 }  // namespace quarrimo

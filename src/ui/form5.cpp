@@ -14,7 +14,7 @@ QStringList TForm5::HelpLines() {
       QStringLiteral(" ●速度快."),
       QStringLiteral(" ●解析大部分声音图像（本版本只能解析Flash5及其以上版本）."),
       QStringLiteral(" ●打开IE缓存."),
-      QStringLiteral(" ●如果你有无法解析的FLASH，你可你把它发送给我，我来帮助你解析."),
+      QStringLiteral(" ●如果你有无法解析的FLASH，你可以把它发送给我，我来帮助你解析."),
       QStringLiteral("2.欢迎联系我。"),
       QStringLiteral(" ") + QString::fromUtf8(kContactAddress),
       QStringLiteral(" "),

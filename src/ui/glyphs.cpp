@@ -27,6 +27,9 @@ QPixmap CacheGlyph() { return Glyph(QStringLiteral("cache.png"), {88, 35}); }
 QPixmap OpenGlyph() { return Glyph(QStringLiteral("open.png"), {37, 35}); }
 QPixmap SaveGlyph() { return Glyph(QStringLiteral("save.png"), {34, 35}); }
 QPixmap HelpGlyph() { return Glyph(QStringLiteral("help.png"), {30, 33}); }
+QPixmap ZoomInGlyph() { return Glyph(QStringLiteral("zoom-in.png"), {34, 35}); }
+QPixmap ZoomOutGlyph() { return Glyph(QStringLiteral("zoom-out.png"), {34, 35}); }
+QPixmap FitGlyph() { return Glyph(QStringLiteral("fit.png"), {34, 35}); }
 
 QIcon WindowIcon() {
   QIcon icon;

@@ -17,6 +17,9 @@ QPixmap CacheGlyph();  // 88 × 35: magnifying glass, "IE缓存"
 QPixmap OpenGlyph();   // 37 × 35: open folder under a green arrow, "打开"
 QPixmap SaveGlyph();   // 34 × 35: floppy disk, "保存"
 QPixmap HelpGlyph();   // 30 × 33: closed book with a question mark, "帮助"
+QPixmap ZoomInGlyph();   // 34 × 35: magnifying glass with a plus, "放大"
+QPixmap ZoomOutGlyph();  // 34 × 35: magnifying glass with a minus, "缩小"
+QPixmap FitGlyph();      // 34 × 35: a picture inside a frame of arrows, "适合"
 
 // A film frame holding a picture, in the 16 colours of the classic palette.
 QIcon WindowIcon();

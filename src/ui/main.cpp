@@ -18,6 +18,7 @@
 #include "ui/form5.h"
 #include "ui/glyphs.h"
 #include "ui/presenter.h"
+#include "ui/translations.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   // Message boxes and menus are windows of their own and do not inherit the
   // main window's font; they need the CJK fallback just as much.
   QApplication::setFont(quarrimo::InterfaceFont(12));
+  quarrimo::InstallQtTranslations(QLocale::system());
 
   QStringList arguments = QApplication::arguments().mid(1);
   if (!arguments.isEmpty() && (arguments.front() == u"--help" || arguments.front() == u"-h")) {

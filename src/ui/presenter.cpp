@@ -29,6 +29,14 @@ void QtPresenter::ShowMessageBox(const QString& text, const QString& caption) {
 
 void QtPresenter::ShowError(const QString& text) { RunBox(QMessageBox::Critical, ApplicationTitle(), text); }
 
+bool QtPresenter::AskYesNo(const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                  QApplication::activeWindow());
+  box.setDefaultButton(QMessageBox::No);
+  box.setWindowModality(Qt::ApplicationModal);
+  return box.exec() == QMessageBox::Yes;
+}
+
 QString QtPresenter::RunFileDialog(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted) return QString();
   return dialog.selectedFiles().value(0);

@@ -22,6 +22,9 @@ class Presenter {
   virtual void ShowMessageBox(const QString& text, const QString& caption) = 0;
   // The standard error box for an error that escaped a handler.
   virtual void ShowError(const QString& text) = 0;
+  // A question with Yes and No, modal to the application; No is the default,
+  // so a hasty Enter loses nothing. True for Yes.
+  virtual bool AskYesNo(const QString& text, const QString& caption) = 0;
   // Runs an open or save dialog; the chosen file's full path, or an empty
   // string when the user cancelled.
   virtual QString RunFileDialog(QFileDialog& dialog) = 0;
@@ -41,6 +44,7 @@ class QtPresenter : public Presenter {
   void ShowMessage(const QString& text) override;
   void ShowMessageBox(const QString& text, const QString& caption) override;
   void ShowError(const QString& text) override;
+  bool AskYesNo(const QString& text, const QString& caption) override;
   QString RunFileDialog(QFileDialog& dialog) override;
   void Popup(QMenu& menu, const QPoint& screen_point) override;
   void ProcessQueuedMessages() override;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/batch.h"
+#include "extract/messages.h"
 #include "swf_builder.h"
 
 namespace quarrimo {
@@ -179,7 +180,7 @@ TEST(Batch, JsonProblemsGiveCodeTagOffsetAndText) {
   EXPECT_EQ(j["problems"][0]["code"], "sound-too-short");
   EXPECT_EQ(j["problems"][0]["tag"], 14);
   EXPECT_EQ(j["problems"][0]["offset"], 21);
-  EXPECT_EQ(j["problems"][0]["text"], "标签 14，偏移 21：声音定义只有 3 字节，至少需要 7 字节");
+  EXPECT_EQ(j["problems"][0]["text"], ProblemText(Problem(ProblemCode::kSoundTooShort, {3, 7}).AtTag(14).AtOffset(21).Of(3)));
   EXPECT_EQ(j["problems"][1]["code"], "movie-broken-off");
   EXPECT_TRUE(j["problems"][1]["tag"].is_null());
   EXPECT_EQ(j["messages"].size(), 2u) << "the damage, then the skipped tag";

@@ -247,7 +247,7 @@ TEST(FullMode, EmbeddedMoviesAreOpenedAndTheirItemsListedUnderTheirId) {
   EXPECT_EQ(b->ui.problems[0].code, ProblemCode::kTagPastEnd);
   EXPECT_EQ(b->ui.problems[0].movie, "9/");
   ASSERT_EQ(b->ui.messages.size(), 1u);
-  EXPECT_EQ(b->ui.messages[0].text.rfind("有 1 个标签无法解析", 0), 0u) << b->ui.messages[0].text;
+  EXPECT_EQ(b->ui.messages[0].text.rfind("嵌入影片 9/：这个SWF文件不完整", 0), 0u) << b->ui.messages[0].text;
 }
 
 TEST(FullMode, NestingIsBounded) {

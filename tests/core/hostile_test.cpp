@@ -239,17 +239,17 @@ std::vector<Row> JpegRows() {
   const ProblemCode no_scan = ProblemCode::kJpegNoScan;
   std::vector<Row> rows;
   rows.push_back({"JPEG2 data with no SOS", around(21, Concat({U16(5), flash_prefix, no_sos})), true,
-                  {Skipped(no_scan, 21, next)}, {"1.MP3", "2.MP3"}});
+                  {{no_scan, 21, next, 5}}, {"1.MP3", "2.MP3"}});
   rows.push_back({"JPEG2 data with one SOI pair", around(21, Concat({U16(5), jpeg})), true, {},
                   {"1.MP3", "5a21.JPG", "2.MP3"}});
   rows.push_back({"JPEG2 data with no SOI pair", around(21, Concat({U16(5), no_soi})), true,
-                  {Skipped(ProblemCode::kJpegNoImageStart, 21, next)}, {"1.MP3", "2.MP3"}});
+                  {{ProblemCode::kJpegNoImageStart, 21, next, 5}}, {"1.MP3", "2.MP3"}});
   rows.push_back({"JPEG2 data that is empty", around(21, U16(5)), true, {Skipped(no_scan, 21, next)},
                   {"1.MP3", "2.MP3"}});
   rows.push_back({"JPEG3 AlphaDataOffset beyond the body", around(35, Concat({U16(12), U32(0xFFFFFFF0u), jpeg})),
                   true, {}, {"1.MP3", "12a35.JPG", "2.MP3"}});
   rows.push_back({"JPEG3 AlphaDataOffset 0", around(35, Concat({U16(12), U32(0), jpeg})), true,
-                  {Skipped(no_scan, 35, next)}, {"1.MP3", "2.MP3"}});
+                  {{no_scan, 35, next, 12}}, {"1.MP3", "2.MP3"}});
   rows.push_back({"JPEG3 body too short for its AlphaDataOffset", around(35, Concat({U16(12), U16(0)})), true,
                   {{ProblemCode::kTagTruncated, 35, next, std::nullopt, {2, 4, 2}}}, {"1.MP3", "2.MP3"}});
 
@@ -258,7 +258,7 @@ std::vector<Row> JpegRows() {
                                                                  TagHeader(6, no_sos.size() + 2, true), U16(3), no_sos}))
                                                  .End()
                                                  .Fws(),
-                  true, {Skipped(ProblemCode::kJpegNoScanForTables, 6, next + 7)}, {"1.MP3"}});
+                  true, {{ProblemCode::kJpegNoScanForTables, 6, next + 7, 3}}, {"1.MP3"}});
   rows.push_back({"JPEGTables body shorter than 4 bytes",
                   AfterAnItem(Concat({TagHeader(8, 3), Bytes{0xFF, 0xD8, 0xFF}, TagHeader(6, jpeg.size() + 2, true),
                                       U16(3), jpeg}))
@@ -277,7 +277,7 @@ std::vector<Row> JpegRows() {
   rows.push_back({"JPEG whose header claims 65500 x 65500", around(21, claiming(0xFF, 0xDC)), true, {},
                   {"1.MP3", "6a21.JPG", "2.MP3"}});
   rows.push_back({"JPEG whose header claims 65535 x 65535", around(21, claiming(0xFF, 0xFF)), true,
-                  {{ProblemCode::kJpegRejected, 21, next, std::nullopt, {41}}}, {"1.MP3", "2.MP3"}});
+                  {{ProblemCode::kJpegRejected, 21, next, 6, {41}}}, {"1.MP3", "2.MP3"}});
   return rows;
 }
 

@@ -212,7 +212,8 @@ TEST(Zws, DamagedStreamsAreReadUpToTheDamage) {
     // garbage before liblzma notices, but never an item past the damage.
     for (const std::string& line : c.lines)
       EXPECT_NE(std::find(o.ui.lines.begin(), o.ui.lines.end(), line), o.ui.lines.end()) << c.name << ": " << line;
-    EXPECT_EQ(o.ui.messages.front().text.rfind("这个SWF文件已损坏（lzma: ", 0), 0u) << c.name;
+    EXPECT_EQ(o.ui.messages.front().text.rfind("这个SWF文件的压缩数据已损坏，已列出损坏处之前找到的资源（lzma: ", 0), 0u)
+        << c.name;
   }
   // Nothing decoded at all leaves no movie to read, as for a compressed
   // stream that fails at once.

@@ -1,6 +1,7 @@
 // The browser-cache list: which entries it takes, how it is shown and hidden,
 // and opening a listed movie.
 #include <QCheckBox>
+#include <QTest>
 
 #include "extract/messages.h"
 #include "ui/controls.h"
@@ -115,6 +116,14 @@ TEST_F(CacheListTest, OpeningACachedMovieStartsANewResourceList) {
   AddItem("WAV", QByteArray("RIFF"), "left over");
   form->Run(&Tform1::ListBox2DblClick);
   EXPECT_EQ(form->ListBox1->Count(), 0) << "the open starts a new resource list";
+  EXPECT_EQ(form->StatusBar1->PanelText(0), "Crack complete!");
+}
+
+TEST_F(CacheListTest, EnterOpensTheCurrentLine) {
+  form->SpeedButton2->click();
+  Offer(WriteEmptyMovie("cached.swf").toStdString());
+  form->ListBox2->SelectOnly(0);
+  QTest::keyClick(form->ListBox2, Qt::Key_Return);
   EXPECT_EQ(form->StatusBar1->PanelText(0), "Crack complete!");
 }
 

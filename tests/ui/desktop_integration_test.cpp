@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "ui/browsing_panes.h"
+#include "ui/controls.h"
 #include "ui_test_support.h"
 
 namespace quarrimo::test {
@@ -32,6 +33,7 @@ TEST_F(DesktopIntegrationTest, FirstStartWritesTheEntryLaterStartsLeaveItAlone) 
 
   form->Deletefromrightmenu1->trigger();
   EXPECT_FALSE(EntryPresent());
+  EXPECT_EQ(form->StatusBar1->PanelText(0), "已从系统右键删除") << "the command says it is done";
   form->close();  // a normal close leaves the marker behind
   EXPECT_EQ(ReadAll(Path("setting.ini")), QByteArray("[setting]\nver=1.0\n"));
 
@@ -39,7 +41,8 @@ TEST_F(DesktopIntegrationTest, FirstStartWritesTheEntryLaterStartsLeaveItAlone) 
   EXPECT_FALSE(EntryPresent()) << "a removed entry stays removed";
   form->Addtorightmenu1->trigger();
   EXPECT_TRUE(EntryPresent());
-  EXPECT_TRUE(presenter.shown.empty());
+  EXPECT_EQ(form->StatusBar1->PanelText(0), "已集成到系统右键");
+  EXPECT_TRUE(presenter.shown.empty()) << "in the status bar, not in a box";
 }
 
 TEST_F(DesktopIntegrationTest, AFailingFirstRunStepShowsTheErrorAndEndsTheStartUpThere) {
@@ -51,6 +54,10 @@ TEST_F(DesktopIntegrationTest, AFailingFirstRunStepShowsTheErrorAndEndsTheStartU
   Start({movie});
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(form->FileListBox1->FileName(), "") << "the argument step did not run";
+
+  form->Addtorightmenu1->trigger();  // fails the same way, and says nothing of success
+  EXPECT_EQ(Errors().size(), 2u);
+  EXPECT_EQ(form->StatusBar1->PanelText(0), "");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST_F(HelpTest, HelpTextIsExactlyItsNineLines) {
       " ●速度快.",
       " ●解析大部分声音图像（本版本只能解析Flash5及其以上版本）.",
       " ●打开IE缓存.",
-      " ●如果你有无法解析的FLASH，你可你把它发送给我，我来帮助你解析.",
+      " ●如果你有无法解析的FLASH，你可以把它发送给我，我来帮助你解析.",
       "2.欢迎联系我。",
       " support@quarrimo.example",
       " ",

@@ -77,6 +77,7 @@ TEST_F(MainWindowTest, MenuTreeHasItsCaptionsStatesAndShortcut) {
       {"tools1", "SWFEXE1", "SWF->EXE", false},
       {"Options1", "Addtorightmenu1", " 集成到系统右键", true},
       {"Options1", "Deletefromrightmenu1", "从系统右键删除", true},
+      {"Options1", "AllMedia1", "全部媒体", true},
       {"Help1", "Contents1", "内容", true},
       {"Help1", "About1", "关于...", true},
       {"PopupMenu1", "Saveas1", "另存为...", true},
@@ -92,7 +93,7 @@ TEST_F(MainWindowTest, MenuTreeHasItsCaptionsStatesAndShortcut) {
   }
   QStringList titles;
   for (const QAction* top : form->MainMenu1->actions()) titles << top->text();
-  EXPECT_EQ(titles, (QStringList{"文件", "工具", "设置", "帮助"}));
+  EXPECT_EQ(titles, (QStringList{"文件", "查看", "工具", "设置", "帮助"}));
   EXPECT_EQ(form->Contents1->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
@@ -108,6 +109,9 @@ TEST_F(MainWindowTest, StartWithoutArgumentShowsTheCurrentFolderAndAnIdleWindow)
   EXPECT_EQ(form->StatusBar1->PanelText(0), "");
   EXPECT_EQ(form->StatusBar1->PanelText(1), "");
   EXPECT_EQ(form->ProgressBar1->value(), 0);
+  EXPECT_TRUE(form->ProgressBar1->isHidden()) << "the status bar's second panel can be seen";
+  EXPECT_NE(form->Panel1->Hint(), "") << "the empty preview says what to do";
+  EXPECT_FALSE(form->ZoomIn1->isEnabled());
   EXPECT_FALSE(form->PanDragging);
   EXPECT_TRUE(presenter.shown.empty());
 }
@@ -231,9 +235,11 @@ TEST_F(MainWindowTest, ProgressBarFollowsTheWalkAndEndsAtZero) {
   form->show();
   form->SetProgress(37);
   EXPECT_EQ(form->ProgressBar1->value(), 37);
+  EXPECT_TRUE(form->ProgressBar1->isVisible());
   EXPECT_EQ(form->ProgressMax(), 100);
   form->SetProgress(0);
   EXPECT_EQ(form->ProgressBar1->value(), 0);
+  EXPECT_FALSE(form->ProgressBar1->isVisible()) << "shown only while a movie is read";
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindow) {

@@ -77,6 +77,7 @@ TEST_F(ListTest, JpegPreviewShowsWhatTheDecoderGivesOrItsError) {
 }
 
 TEST_F(ListTest, DamagedBitmapEndsThePreviewInTheErrorBoxAndTheOpenFlowThere) {
+  form->Panel1->Show(Filled(8, 8, Qt::red));  // an earlier movie's picture
   AddItem("bmp", QByteArray("BM this is not a bitmap"), "1.bmp");
   form->StatusBar1->SetPanelText(0, "before");
   form->Guarded([this] { form->HandleOpenResult(true); });
@@ -84,6 +85,46 @@ TEST_F(ListTest, DamagedBitmapEndsThePreviewInTheErrorBoxAndTheOpenFlowThere) {
   EXPECT_EQ(form->StatusBar1->PanelText(0), "Crack complete!") << "set before the preview failed";
   EXPECT_FALSE(form->SpeedButton4->isEnabled()) << "the save commands keep their state";
   EXPECT_FALSE(form->Saveas2->isEnabled());
+  EXPECT_TRUE(form->Image1->Picture().isNull()) << "no other picture stands for the broken one";
+}
+
+// Whenever the list is emptied the picture goes with it, and the preview
+// says what to do instead.
+TEST_F(ListTest, AnOpenThatListsNothingLeavesNoPictureBehind) {
+  QFile letter(Path("letter.swf"));
+  ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+  letter.write("Dear reader, this is no movie.");
+  letter.close();
+  struct Case {
+    const char* name;
+    QString movie;
+  };
+  const Case cases[] = {
+      {"a file that is no movie", Path("letter.swf")},
+      {"a movie without items", WriteEmptyMovie("empty.swf")},
+      {"a file that cannot be read", Path("gone.swf")},
+  };
+  const QString pictures = WritePictureMovie("pictures.swf", {{40, 30}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenInFilePane(pictures);
+    ASSERT_EQ(form->Image1->size(), QSize(40, 30));
+    ASSERT_EQ(form->Panel1->Hint(), "");
+    ASSERT_NE(form->StatusBar1->PanelText(1), "");
+    if (c.movie == Path("gone.swf")) {
+      WriteEmptyMovie("gone.swf");
+      form->FileListBox1->BrowseToFile(c.movie);
+      QFile::remove(c.movie);
+      form->Run(&Tform1::FileListBox1DblClick);
+    } else {
+      OpenInFilePane(c.movie);
+    }
+    EXPECT_EQ(form->ListBox1->Count(), 0);
+    EXPECT_TRUE(form->Image1->Picture().isNull());
+    EXPECT_NE(form->Panel1->Hint(), "") << "the empty preview says what to do";
+    EXPECT_EQ(form->StatusBar1->PanelText(1), "") << "no picture size is left in the status bar";
+    EXPECT_FALSE(form->ZoomIn1->isEnabled());
+  }
 }
 
 TEST_F(ListTest, PreviewAndSaveWithoutACurrentLineDoNothing) {
@@ -245,19 +286,51 @@ TEST_F(ListTest, SaveWritesTheItemsBytesUnderTheChosenNamePlusItsKind) {
   EXPECT_TRUE(presenter.shown.empty()) << "no message follows a save";
 }
 
-TEST_F(ListTest, SaveAfterABitmapPreviewWritesTheWholeFileAndOverwritesSilently) {
+// A name that is taken is replaced only on Yes; No brings the dialog back
+// for another name, and cancelling it then keeps the old file.
+TEST_F(ListTest, SaveOverAnExistingFileAsksBeforeReplacingIt) {
   const QByteArray bmp = Encode(Filled(5, 5, Qt::yellow), "BMP");
+  const QByteArray old_bytes("an older, longer file that must not be lost without a question");
+  struct Case {
+    const char* name;
+    std::deque<QString> answers;  // the names chosen in turn
+    std::deque<bool> replies;     // Yes or No to each question
+    QByteArray keep_after;        // what keep.bmp then holds
+    QString other;                // a second name saved to, or empty
+    int questions;
+  };
+  const Case cases[] = {
+      {"yes replaces the file", {"keep"}, {true}, bmp, "", 1},
+      {"no asks for another name", {"keep", "other"}, {false}, old_bytes, "other.bmp", 1},
+      {"no and then cancel keeps the file", {"keep"}, {false}, old_bytes, "", 1},
+      {"a new name asks nothing", {"fresh"}, {}, old_bytes, "fresh.bmp", 0},
+  };
   AddItem("bmp", bmp, "1.bmp");
   Pick(0);
-  QFile old(Path("keep.bmp"));
-  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-  old.write("an older, longer file that is replaced without a question");
-  old.close();
-  presenter.answers.push_back(Path("keep"));
   form->Saveas2->setEnabled(true);  // the command the button runs
-  form->SpeedButton4->click();
-  EXPECT_EQ(ReadAll(Path("keep.bmp")), bmp);
-  EXPECT_TRUE(presenter.shown.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"keep.bmp", "other.bmp", "fresh.bmp"}) QFile::remove(Path(name));
+    QFile old(Path("keep.bmp"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(old_bytes);
+    old.close();
+    presenter.shown.clear();
+    presenter.answers.clear();
+    for (const QString& answer : c.answers) presenter.answers.push_back(Path(answer));
+    presenter.replies = c.replies;
+    form->SpeedButton4->click();
+
+    EXPECT_EQ(ReadAll(Path("keep.bmp")), c.keep_after);
+    if (!c.other.isEmpty()) {
+      EXPECT_EQ(ReadAll(Path(c.other)), bmp);
+    }
+    ASSERT_EQ(static_cast<int>(presenter.shown.size()), c.questions);
+    if (c.questions > 0) {
+      EXPECT_EQ(presenter.shown[0].kind, "question");
+      EXPECT_TRUE(presenter.shown[0].text.contains("keep.bmp")) << presenter.shown[0].text.toStdString();
+    }
+  }
 }
 
 TEST_F(ListTest, CancelledSaveWritesNothing) {

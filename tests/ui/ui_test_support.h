@@ -22,13 +22,15 @@
 
 #include "extract/catalogue.h"
 #include "swf_builder.h"
+#include "ui/browsing_panes.h"
 #include "ui/form1.h"
 #include "ui/presenter.h"
+#include "ui/preview.h"
 
 namespace quarrimo::test {
 
 struct Shown {
-  QString kind;  // "message" (plain dialog), "box" (own caption) or "error" (error box)
+  QString kind;  // "message" (plain dialog), "box" (own caption), "error" (error box) or "question" (Yes/No)
   QString text;
   QString caption;
   bool operator==(const Shown&) const = default;
@@ -45,8 +47,16 @@ class RecordingPresenter : public Presenter {
     shown.push_back({"box", text, caption});
   }
   void ShowError(const QString& text) override { shown.push_back({"error", text, ApplicationTitle()}); }
+  bool AskYesNo(const QString& text, const QString& caption) override {
+    shown.push_back({"question", text, caption});
+    if (replies.empty()) return false;  // No, the default
+    const bool yes = replies.front();
+    replies.pop_front();
+    return yes;
+  }
   QString RunFileDialog(QFileDialog& dialog) override {
-    dialogs.push_back({dialog.objectName(), dialog.nameFilters().join(";;")});
+    dialogs.push_back({dialog.objectName(), dialog.nameFilters().join(";;"), dialog.directory().absolutePath()});
+    if (run_dialogs) return QtPresenter().RunFileDialog(dialog);
     if (answers.empty()) return QString();  // cancelled
     QString answer = answers.front();
     answers.pop_front();
@@ -71,9 +81,12 @@ class RecordingPresenter : public Presenter {
   struct DialogRun {
     QString name;
     QString filter;
+    QString folder;  // where the dialog starts
   };
   std::vector<DialogRun> dialogs;
   std::deque<QString> answers;  // what the next file dialogs return; none left = cancel
+  std::deque<bool> replies;     // answers to the next questions, true = Yes; none left = No
+  bool run_dialogs = false;     // run the file dialogs for real, for a test to drive with keys
   struct PopupRun {
     QString menu;
     QPoint at;
@@ -142,6 +155,26 @@ class WindowTest : public ::testing::Test {
     const QString path = Path(name);
     WriteBytes(path, SwfBuilder().Tag(1, {}).End().Fws());
     return path;
+  }
+
+  // A movie of PNG pictures of the given sizes in DefineBitsJPEG2 tags, each
+  // of its own colour; its lines are "1a21.PNG", "2a21.PNG"…
+  QString WritePictureMovie(const QString& name, const std::vector<QSize>& sizes) {
+    SwfBuilder movie;
+    std::uint16_t id = 0;
+    for (const QSize& size : sizes) {
+      const QImage picture = Filled(size.width(), size.height(), QColor::fromHsv(id * 60 % 360, 200, 220));
+      movie.LongTag(21, Concat({U16(++id), ToVector(Encode(picture, "PNG"))}));
+    }
+    const QString path = Path(name);
+    WriteBytes(path, movie.End().Fws());
+    return path;
+  }
+
+  // Selects the movie in the file pane and opens it, as a double-click does.
+  void OpenInFilePane(const QString& path) {
+    form->FileListBox1->BrowseToFile(path);
+    form->Run(&Tform1::FileListBox1DblClick);
   }
 
   // Adds one item to the catalogue and tells the window, as the walk does.

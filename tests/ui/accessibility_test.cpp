@@ -1,0 +1,103 @@
+// The window as assistive technology reads it, through Qt's accessibility
+// interface (what AT-SPI passes on to a screen reader), and the tooltips that
+// show what the window cuts short.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QHelpEvent>
+#include <QProgressBar>
+#include <QTest>
+#include <QToolTip>
+
+#include "ui/controls.h"
+#include "ui_test_support.h"
+
+namespace quarrimo::test {
+namespace {
+
+using AccessibilityTest = WindowTest;
+
+QAccessibleInterface* Read(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+
+TEST_F(AccessibilityTest, EveryButtonListAndPaneHasAName) {
+  Start();
+  struct Case {
+    QWidget* widget;
+    QString name;
+    QAccessible::Role role;
+  };
+  const Case cases[] = {
+      {form->SpeedButton2, "IE缓存", QAccessible::Button},
+      {form->SpeedButton1, "打开", QAccessible::Button},
+      {form->SpeedButton4, "保存", QAccessible::Button},
+      {form->SpeedButton3, "帮助", QAccessible::Button},
+      {form->SpeedButton5, "放大", QAccessible::Button},
+      {form->SpeedButton6, "缩小", QAccessible::Button},
+      {form->SpeedButton7, "适合窗口", QAccessible::CheckBox},  // a toggle
+      {form->CheckBox1, "IE缓存列表", QAccessible::CheckBox},
+      {form->DirectoryListBox1, "文件夹", QAccessible::List},
+      {form->FileListBox1, "SWF 文件", QAccessible::List},
+      {form->ListBox2, "IE缓存中的 SWF 文件", QAccessible::List},
+      {form->ListBox1, "资源列表", QAccessible::List},
+      {form->Panel1, "预览", QAccessible::Pane},
+      {form->ProgressBar1, "进度", QAccessible::ProgressBar},
+      {form->StatusBar1, "状态栏", QAccessible::StatusBar},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.widget->objectName().toStdString());
+    QAccessibleInterface* seen = Read(c.widget);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->text(QAccessible::Name), c.name);
+    EXPECT_EQ(seen->role(), c.role);
+  }
+  QAccessibleInterface* drives = Read(form->DriveComboBox1);
+  EXPECT_EQ(drives->role(), QAccessible::ComboBox);
+  EXPECT_TRUE(drives->text(QAccessible::Name) == "驱动器" || drives->text(QAccessible::Description) == "驱动器")
+      << "named where the platform looks for it";
+}
+
+// The status bar's panels are text a screen reader can read, and the preview
+// describes its picture, or says what to do while it has none.
+TEST_F(AccessibilityTest, TheStatusTextAndThePreviewCanBeRead) {
+  Start({WritePictureMovie("pictures.swf", {{40, 30}})});
+  const auto panel_texts = [this] {
+    QStringList texts;
+    QAccessibleInterface* bar = Read(form->StatusBar1);
+    for (int i = 0; i < bar->childCount(); ++i) texts << bar->child(i)->text(QAccessible::Name);
+    return texts;
+  };
+  EXPECT_EQ(panel_texts(), (QStringList{"", ""}));
+  EXPECT_EQ(Read(form->Panel1)->text(QAccessible::Description), form->Panel1->Hint());
+  EXPECT_NE(form->Panel1->Hint(), "");
+
+  form->Run(&Tform1::FileListBox1DblClick);
+  EXPECT_EQ(panel_texts(), (QStringList{"1a21.PNG", "40×30 像素，缩放 100%"}));
+  EXPECT_EQ(Read(form->Panel1)->text(QAccessible::Description), "40×30 像素，缩放 100%");
+}
+
+// A line too wide for its list shows whole in a tooltip; one that fits shows
+// none. The disabled tick box explains itself the same way.
+TEST_F(AccessibilityTest, TooltipsShowWhatIsCutShort) {
+  const QString long_name = "a-movie-whose-name-is-far-too-long-for-the-file-pane.swf";
+  WriteEmptyMovie("a.swf");
+  WriteEmptyMovie(long_name);
+  Start({Path("a.swf")});
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const auto hover = [](QWidget* widget, QPoint at) {
+    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  QListWidget* files = form->FileListBox1;
+  const auto line = [files](const QString& name) {
+    return files->visualItemRect(files->findItems(name, Qt::MatchExactly).value(0)).center();
+  };
+  EXPECT_EQ(hover(files->viewport(), line("a.swf")), "") << "a.swf fits";
+  EXPECT_EQ(hover(files->viewport(), line(long_name)), long_name);
+  QToolTip::hideText();
+  EXPECT_FALSE(hover(form->CheckBox1, QPoint(5, 10)).isEmpty()) << "disabled, yet it says what it is";
+  QToolTip::hideText();
+}
+
+}  // namespace
+}  // namespace quarrimo::test
