@@ -1,7 +1,8 @@
 #include "codec/audio_decoder.h"
 
+#include "codec/ffmpeg_support.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
 }
@@ -14,21 +15,6 @@ extern "C" {
 namespace quarrimo {
 namespace {
 
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-struct CodecDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct ResamplerDeleter {
   void operator()(SwrContext* s) const { swr_free(&s); }
 };
@@ -58,7 +44,7 @@ class ToS16 {
     std::uint8_t* dst = out.pcm.data() + at;
     const int got = swr_convert(swr_.get(), &dst, most, const_cast<const std::uint8_t**>(frame.extended_data),
                                 frame.nb_samples);
-    if (got < 0) throw SoundDecodeError("cannot convert the samples: " + AvError(got));
+    if (got < 0) throw SoundDecodeError("cannot convert the samples: " + ffmpeg::ErrorText(got));
     out.pcm.resize(at + static_cast<std::size_t>(got) * bytes_per_frame);
     out.frames += static_cast<std::uint64_t>(got);
   }
@@ -84,27 +70,27 @@ class ToS16 {
 
 DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<const std::vector<ByteView>> packets,
                          std::uint64_t max_frames) {
+  ffmpeg::BeginQuietly();
   const AVCodec* decoder = avcodec_find_decoder(CodecId(codec));
   if (decoder == nullptr) throw SoundDecodeError("no decoder");
-  std::unique_ptr<AVCodecContext, CodecDeleter> context(avcodec_alloc_context3(decoder));
+  ffmpeg::CodecContext context(avcodec_alloc_context3(decoder));
   if (!context) throw std::bad_alloc();
   context->sample_rate = rate;
   av_channel_layout_default(&context->ch_layout, channels);
   if (const int rc = avcodec_open2(context.get(), decoder, nullptr); rc < 0)
-    throw SoundDecodeError("cannot open the decoder: " + AvError(rc));
+    throw SoundDecodeError("cannot open the decoder: " + ffmpeg::ErrorText(rc));
 
   DecodedSound out;
   out.rate = rate;
   out.channels = channels;
   ToS16 convert;
-  std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-  std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-  if (!frame || !packet) throw std::bad_alloc();
+  const ffmpeg::Frame frame = ffmpeg::NewFrame();
+  const ffmpeg::Packet packet = ffmpeg::NewPacket();
   const auto drain = [&] {
     while (true) {
       const int rc = avcodec_receive_frame(context.get(), frame.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-      if (rc < 0) throw SoundDecodeError(AvError(rc));
+      if (rc < 0) throw SoundDecodeError(ffmpeg::ErrorText(rc));
       out.rate = frame->sample_rate;
       out.channels = frame->ch_layout.nb_channels;
       convert.Append(*frame, out, max_frames);
@@ -113,18 +99,14 @@ DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<con
   };
   for (const std::vector<ByteView>& pieces : packets) {
     if (out.frames >= max_frames) break;
-    std::size_t size = 0;
-    for (const ByteView piece : pieces) size += piece.size();
-    if (size == 0) continue;
-    if (const int rc = av_new_packet(packet.get(), static_cast<int>(size)); rc < 0) throw std::bad_alloc();
-    std::size_t at = 0;
-    for (const ByteView piece : pieces) {
-      if (!piece.empty()) std::memcpy(packet->data + at, piece.data(), piece.size());
-      at += piece.size();
+    if (!ffmpeg::FillPacket(*packet, pieces)) throw SoundDecodeError("a block too large to decode");
+    if (packet->size == 0) {
+      av_packet_unref(packet.get());
+      continue;
     }
     const int rc = avcodec_send_packet(context.get(), packet.get());
     av_packet_unref(packet.get());
-    if (rc < 0 && rc != AVERROR(EAGAIN)) throw SoundDecodeError(AvError(rc));
+    if (rc < 0 && rc != AVERROR(EAGAIN)) throw SoundDecodeError(ffmpeg::ErrorText(rc));
     drain();
   }
   avcodec_send_packet(context.get(), nullptr);

@@ -3,8 +3,11 @@
 // and an FLV of video frames as they are. The muxers may seek back to fill in
 // sizes and durations, as they do in a file.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/bytes.h"
@@ -17,6 +20,35 @@ struct MediaPacket {
   std::vector<ByteView> pieces;
   std::int64_t pts = 0;
   bool key = true;
+};
+
+// A container that cannot be written; the text is the library's.
+class MediaError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A video frame too large for an FLV tag.
+class FlvFrameTooLarge : public MediaError {
+ public:
+  FlvFrameTooLarge(std::size_t frame, std::size_t size, std::size_t most)
+      : MediaError("a video frame too large for FLV"), frame_(frame), size_(size), most_(most) {}
+  std::size_t frame() const { return frame_; }  // counted from 0
+  std::size_t size() const { return size_; }
+  std::size_t most() const { return most_; }
+
+ private:
+  std::size_t frame_, size_, most_;
+};
+
+// A video frame that does not decode.
+class VideoDecodeError : public MediaError {
+ public:
+  VideoDecodeError(std::size_t frame, const std::string& why) : MediaError(why), frame_(frame) {}
+  std::size_t frame() const { return frame_; }  // counted from 0
+
+ private:
+  std::size_t frame_;
 };
 
 // A WAV file of `channels` interleaved channels at `rate` Hz, 8-bit unsigned
@@ -35,7 +67,18 @@ struct VideoStreamFormat {
 };
 
 // An FLV file holding `frames` as they are (no re-encoding); each frame's pts
-// counts frames.
+// counts frames. Throws FlvFrameTooLarge for a frame an FLV tag cannot hold.
 Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> frames);
+
+// The largest FLV tag body, and the bytes FLV puts ahead of a frame of `codec`
+// within it.
+inline constexpr std::size_t kFlvMaxTagData = (std::size_t{1} << 24) - 1;
+std::size_t FlvFrameHeaderBytes(VideoCodec codec);
+
+// Reads `file` (an FLV written above) back with libavformat and decodes its
+// frames, so that a stream which does not play is known before it is handed
+// on. A frame may have at most `max_frame_pixels`; once `max_total_pixels`
+// have been decoded the rest is taken on trust. Throws VideoDecodeError.
+void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
 
 }  // namespace quarrimo

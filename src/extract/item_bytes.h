@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,8 @@ class BytesRecipe {
   virtual ~BytesRecipe() = default;
   // The bytes; throws (a std::exception) when they cannot be made.
   virtual Bytes Make() const = 0;
+  // The size the bytes will have, when it is known without making them.
+  virtual std::optional<std::size_t> KnownSize() const { return std::nullopt; }
   // The shared buffer the recipe points into (nullptr for none), how many of
   // its bytes the recipe uses, and letting go of it by taking copies.
   virtual const void* BorrowedSource() const { return nullptr; }
@@ -66,6 +69,8 @@ class ItemBytes {
 
   // True while the bytes are yet to be made.
   bool Deferred() const { return recipe_ != nullptr; }
+  // The size, when it is known without making deferred bytes.
+  std::optional<std::size_t> KnownSize() const { return recipe_ ? recipe_->KnownSize() : size_; }
 
   // The shared buffer the item points into (its recipe does, while deferred),
   // nullptr when it points into none; how many of that buffer's bytes it

@@ -88,6 +88,9 @@ std::string Headline(const Problem& p) {
     case ProblemCode::kSoundShort: return Then(Subject(p), "的数据比声明的短");
     case ProblemCode::kPictureTooLarge: return Then(Subject(p), "太大，无法解码");
     case ProblemCode::kAlphaPlaneDamaged: return Then(Subject(p), "的透明度数据已损坏");
+    case ProblemCode::kVideoCodecUnknown: return Then(Subject(p), "的编码无法识别");
+    case ProblemCode::kVideoUndecodable: return Then(Subject(p), "无法解码");
+    case ProblemCode::kVideoFrameTooLarge: return Then(Subject(p), "有一帧太大，无法存成 FLV 文件");
     case ProblemCode::kSpriteBrokenOff: return Then(Subject(p), "不完整");
     case ProblemCode::kNestedTooDeep: return Then(Subject(p), "嵌套太深");
     default: return Then(Subject(p), "无法读取");
@@ -130,6 +133,10 @@ std::string Detail(const Problem& p) {
     case ProblemCode::kPictureTooLarge: return f(0) + "×" + f(1) + " 像素，超出可解码的 " + f(2) + " 像素";
     case ProblemCode::kAlphaPlaneDamaged:
       return "只解压出 " + f(0) + " 字节，图片需要 " + f(1) + " 字节" + (p.detail.empty() ? "" : "：" + p.detail);
+    case ProblemCode::kVideoCodecUnknown: return "编码 " + f(0);
+    case ProblemCode::kVideoUndecodable: return "第 " + f(0) + " 帧：" + p.detail;
+    case ProblemCode::kVideoFrameTooLarge:
+      return "第 " + f(0) + " 帧有 " + f(1) + " 字节，FLV 的一帧最多 " + f(2) + " 字节";
     case ProblemCode::kSpriteBrokenOff: return "其中的标签超出了它的末尾，或缺少结束标签";
     case ProblemCode::kNestedTooDeep: return "超过 " + f(0) + " 层";
     default: return p.detail;

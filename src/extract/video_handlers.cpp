@@ -6,6 +6,7 @@
 
 #include "codec/media_io.h"
 #include "swf/byte_reader.h"
+#include "swf/problem.h"
 
 namespace quarrimo {
 
@@ -77,26 +78,61 @@ AvcPacket ReadAvcPacket(ByteView frame) {
   return p;
 }
 
+// The FLV file, written when first asked for and read back once to see that
+// it plays; a stream that does not is lost with the problem saying why.
 class FlvRecipe : public BytesRecipe {
  public:
-  FlvRecipe(std::shared_ptr<VideoStream> stream, std::shared_ptr<const void> owner, std::size_t source_size)
-      : stream_(std::move(stream)), owner_(std::move(owner)), source_size_(source_size) {}
+  FlvRecipe(std::shared_ptr<VideoStream> stream, std::shared_ptr<const void> owner, std::size_t source_size,
+            const Limits& limits, ItemOrigin origin)
+      : stream_(std::move(stream)), owner_(std::move(owner)), source_size_(source_size),
+        max_frame_pixels_(limits.decoded_pixels), max_total_pixels_(limits.checked_video_pixels), origin_(origin) {}
 
   Bytes Make() const override {
     if (stream_->frames.empty()) return {};  // a stream without frames: nothing to play
+    try {
+      Bytes flv = WriteFlv(Format(), Packets());
+      CheckVideoDecodes(flv, max_frame_pixels_, max_total_pixels_);
+      return flv;
+    } catch (const FlvFrameTooLarge& e) {
+      throw ProblemError(At(Problem(ProblemCode::kVideoFrameTooLarge, {e.frame() + 1, e.size(), e.most()})));
+    } catch (const VideoDecodeError& e) {
+      throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {e.frame() + 1}, e.what())));
+    } catch (const MediaError& e) {
+      throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {1}, e.what())));
+    }
+  }
+  std::optional<std::size_t> KnownSize() const override {
+    if (stream_->frames.empty()) return 0;
+    return std::nullopt;
+  }
+  // H.264 streams carry their decoder configuration in a packet of their own.
+  VideoStreamFormat Format() const {
     VideoStreamFormat format = stream_->format;
+    if (format.codec != VideoCodec::kH264) return format;
+    for (const ByteView frame : stream_->frames) {
+      const AvcPacket avc = ReadAvcPacket(frame);
+      if (avc.type == 0) {
+        format.extradata.assign(avc.data.begin(), avc.data.end());
+        break;
+      }
+    }
+    return format;
+  }
+  std::vector<MediaPacket> Packets() const {
     std::vector<MediaPacket> packets;
     for (const ByteView frame : stream_->frames) {
-      if (format.codec == VideoCodec::kH264) {
+      if (stream_->format.codec == VideoCodec::kH264) {
         const AvcPacket avc = ReadAvcPacket(frame);
-        if (avc.type == 0 && format.extradata.empty()) format.extradata.assign(avc.data.begin(), avc.data.end());
-        if (avc.type != 1) continue;
-        packets.push_back({{avc.data}, static_cast<std::int64_t>(packets.size()), avc.key});
+        if (avc.type == 1) packets.push_back({{avc.data}, static_cast<std::int64_t>(packets.size()), avc.key});
         continue;
       }
-      packets.push_back({{frame}, static_cast<std::int64_t>(packets.size()), IsKeyFrame(format.codec, frame)});
+      packets.push_back(
+          {{frame}, static_cast<std::int64_t>(packets.size()), IsKeyFrame(stream_->format.codec, frame)});
     }
-    return WriteFlv(format, packets);
+    return packets;
+  }
+  Problem At(Problem problem) const {
+    return problem.AtTag(origin_.tag).AtOffset(origin_.offset).Of(origin_.character);
   }
   const void* BorrowedSource() const override { return owner_.get(); }
   std::size_t BorrowedSize() const override {
@@ -120,6 +156,9 @@ class FlvRecipe : public BytesRecipe {
   std::shared_ptr<VideoStream> stream_;
   std::shared_ptr<const void> owner_;
   std::size_t source_size_;
+  std::uint64_t max_frame_pixels_;
+  std::uint64_t max_total_pixels_;
+  ItemOrigin origin_;
 };
 
 }  // namespace
@@ -131,12 +170,9 @@ void DefineVideoStreamHandler(TagContext& ctx, const Tag& tag) {
   const std::uint16_t width = body.u16le();
   const std::uint16_t height = body.u16le();
   body.skip(1);  // deblocking and smoothing: how to show it
-  const std::optional<VideoCodec> codec = CodecOf(body.u8());
+  const std::optional<VideoCodec> codec = CodecOf(body.u8());  // the 10th byte
   const ItemOrigin origin{tag.code, id, tag.offset};
-  if (!codec) {
-    ctx.Add(Item{std::to_string(id), ItemKind::kNone, {}, origin});  // listed; no codec we know to write
-    return;
-  }
+  if (!codec) throw ProblemError(Problem(ProblemCode::kVideoCodecUnknown, {tag.body[9]}).Of(id));
   auto stream = std::make_shared<VideoStream>();
   stream->format.codec = *codec;
   stream->format.width = width;
@@ -146,7 +182,7 @@ void DefineVideoStreamHandler(TagContext& ctx, const Tag& tag) {
   stream->format.frame_rate_num = rate;
   stream->format.frame_rate_den = 256;
   ctx.state.VideoStreams[id] = stream;
-  auto recipe = std::make_shared<FlvRecipe>(stream, ctx.movie_owner, ctx.movie.size());
+  auto recipe = std::make_shared<FlvRecipe>(stream, ctx.movie_owner, ctx.movie.size(), ctx.limits, origin);
   ctx.Add(Item{std::to_string(id) + ".FLV", ItemKind::kVideo, ItemBytes::Deferred(std::move(recipe)), origin});
 }
 

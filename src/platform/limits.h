@@ -51,6 +51,13 @@ struct Limits {
   // 2^32): about an hour and a half at 44 kHz.
   std::uint64_t decoded_sound_frames = std::uint64_t{1} << 28;
 
+  // Video streams are decoded once, when their FLV file is made, so that one
+  // which does not play is reported rather than saved. Each frame is held to
+  // `decoded_pixels`; past this many pixels in one stream (a minute of
+  // full-HD video) the rest of its frames are written unchecked, so that a
+  // small tag of tiny frames claiming a huge picture cannot take minutes.
+  std::uint64_t checked_video_pixels = std::uint64_t{1} << 32;
+
   // Browser caches. A cached movie larger than this is not copied out (SWF
   // players of the time loaded far smaller ones).
   std::uint64_t cached_movie_bytes = 256 * kMiB;

@@ -24,6 +24,9 @@ std::string_view ProblemCodeName(ProblemCode code) {
     case ProblemCode::kSoundUndecodable: return "sound-undecodable";
     case ProblemCode::kSoundShort: return "sound-short";
     case ProblemCode::kAlphaPlaneDamaged: return "alpha-plane-damaged";
+    case ProblemCode::kVideoCodecUnknown: return "video-codec-unknown";
+    case ProblemCode::kVideoUndecodable: return "video-undecodable";
+    case ProblemCode::kVideoFrameTooLarge: return "video-frame-too-large";
     case ProblemCode::kSpriteBrokenOff: return "sprite-broken-off";
     case ProblemCode::kNestedTooDeep: return "nested-too-deep";
     case ProblemCode::kUnexpected: break;

@@ -39,6 +39,9 @@ enum class ProblemCode : std::uint8_t {
   kSoundUndecodable,     // detail: the decoder's words
   kSoundShort,           // figures: samples stated, samples the data holds (the sound is kept)
   kAlphaPlaneDamaged,    // figures: bytes it yielded, bytes the picture needs; detail: the inflater's words
+  kVideoCodecUnknown,    // figures: the codec id the stream names
+  kVideoUndecodable,     // figures: the frame (from 1); detail: the decoder's words
+  kVideoFrameTooLarge,   // figures: the frame (from 1), its size, the most an FLV tag holds
   kSpriteBrokenOff,      // a sprite's tags run past its end or stop without End
   kNestedTooDeep,        // figures: the depth allowed
   kUnexpected,           // detail: what the failure said of itself

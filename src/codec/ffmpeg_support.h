@@ -1,0 +1,48 @@
+#pragma once
+// What the codec layer's FFmpeg users share: owners for libav* objects, error
+// texts, and packets filled from pieces. Internal to the codec layer: its
+// headers do not expose FFmpeg's.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bytes.h"
+
+namespace quarrimo::ffmpeg {
+
+struct CodecDeleter {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using CodecContext = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
+using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+
+Frame NewFrame();
+Packet NewPacket();
+
+// av_strerror's text for `code`, followed by the last complaint the libraries
+// logged on this thread ("illegal ac vlc code at 3x2"), which says more.
+std::string ErrorText(int code);
+
+// Called before each piece of work: keeps the libraries' log off the
+// terminal (a thread's complaints are remembered for ErrorText instead) and
+// forgets the calling thread's earlier complaints.
+void BeginQuietly();
+
+// `packet` holds the pieces joined; false when they are too many bytes for
+// one packet.
+bool FillPacket(AVPacket& packet, const std::vector<ByteView>& pieces);
+
+}  // namespace quarrimo::ffmpeg
