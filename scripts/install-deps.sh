@@ -8,7 +8,7 @@ set -euo pipefail
 want=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libjpeg62-turbo-dev liblzma-dev libpng-dev
       libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
       libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-      qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-wqy-microhei)
+      qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-wqy-microhei)
 if [[ "${1:-run}" == test ]]; then
   want+=(xvfb xauth clang libclang-rt-14-dev ffmpeg lame desktop-file-utils libglib2.0-bin python3 chromium firefox-esr
          xz-utils)

@@ -75,10 +75,5 @@ Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> fra
 inline constexpr std::size_t kFlvMaxTagData = (std::size_t{1} << 24) - 1;
 std::size_t FlvFrameHeaderBytes(VideoCodec codec);
 
-// Reads `file` (an FLV written above) back with libavformat and decodes its
-// frames, so that a stream which does not play is known before it is handed
-// on. A frame may have at most `max_frame_pixels`; once `max_total_pixels`
-// have been decoded the rest is taken on trust. Throws VideoDecodeError.
-void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
 
 }  // namespace quarrimo
