@@ -43,8 +43,6 @@ void Player::Load(ByteView file) {
   seconds_ = info.seconds;
   rate_ = info.rate;
   channels_ = info.channels;
-  width_ = info.width;
-  height_ = info.height;
   frames_per_second_ = info.frames_per_second;
   bytes_ = std::move(bytes);
   if (video_) {
@@ -77,7 +75,8 @@ QString Player::Description() const {
   if (!bytes_) return {};
   const QString length = seconds_ > 0 ? QStringLiteral("，时长 ") + Duration(seconds_) : QString();
   if (video_) {
-    QString text = QStringLiteral("视频，%1×%2 像素").arg(width_).arg(height_);
+    // The picture's size is the preview's to tell.
+    QString text = QStringLiteral("视频");
     if (frames_per_second_ > 0) text += QStringLiteral("，%1 帧/秒").arg(frames_per_second_, 0, 'g', 4);
     return text + length;
   }

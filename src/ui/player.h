@@ -79,8 +79,6 @@ class Player : public QObject {
   double seconds_ = 0;
   int rate_ = 0;
   int channels_ = 0;
-  int width_ = 0;
-  int height_ = 0;
   double frames_per_second_ = 0;
   QString message_;
 

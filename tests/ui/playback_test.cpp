@@ -104,8 +104,7 @@ TEST_F(PlaybackTest, AVideoShowsItsFirstPictureThenPlaysToItsEnd) {
   ASSERT_TRUE(form->Panel1->HasPicture());
   EXPECT_EQ(form->Image1->Picture().size(), QSize(320, 240));
   EXPECT_TRUE(ControlShown());
-  EXPECT_EQ(form->StatusBar1->PanelText(1).left(30),
-            QStringLiteral("视频，320×240 像素，25 帧/秒，时长 0:05.6；320×240 像素，缩放 100%").left(30));
+  EXPECT_EQ(form->StatusBar1->PanelText(1), QStringLiteral("视频，25 帧/秒，时长 0:05.6；320×240 像素，缩放 100%"));
 
   // Pictures follow one another; the zoom and place of the first stay.
   form->Panel1->ZoomIn();
