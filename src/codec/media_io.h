@@ -73,7 +73,16 @@ Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> fra
 // The largest FLV tag body, and the bytes FLV puts ahead of a frame of `codec`
 // within it.
 inline constexpr std::size_t kFlvMaxTagData = (std::size_t{1} << 24) - 1;
-std::size_t FlvFrameHeaderBytes(VideoCodec codec);
+constexpr std::size_t FlvFrameHeaderBytes(VideoCodec codec) {
+  // The flags byte; VP6 adds its crop byte, H.264 its packet type and
+  // composition time.
+  switch (codec) {
+    case VideoCodec::kVp6:
+    case VideoCodec::kVp6Alpha: return 2;
+    case VideoCodec::kH264: return 5;
+    default: return 1;
+  }
+}
 
 
 }  // namespace quarrimo

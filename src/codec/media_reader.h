@@ -2,6 +2,8 @@
 // Reading back a sound or video file we wrote (WAV, MP3, FLV) for the
 // preview: its length, its samples as 16-bit PCM, and its pictures one after
 // another. The file is read from memory; nothing is written anywhere.
+// Like everything else done with FFmpeg, this may throw MediaError when
+// FFmpeg's libraries cannot be loaded.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +14,10 @@
 #include "platform/bytes.h"
 
 namespace quarrimo {
+
+namespace av {
+class Reader;
+}
 
 struct MediaInfo {
   double seconds = 0;  // the length, 0 when the file does not say
@@ -35,8 +41,6 @@ struct VideoPicture {
   double seconds = 0;        // when it is shown
 };
 
-void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
-
 class MediaReader {
  public:
   // Throws MediaError when the file cannot be read. A picture may have at
@@ -58,9 +62,7 @@ class MediaReader {
   std::optional<VideoPicture> NextPicture();
 
  private:
-  friend void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
-  struct State;
-  std::unique_ptr<State> state_;
+  av::Reader* reader_;  // the module's, which does the work
 };
 
 // Reads `file` (an FLV written by WriteFlv) back and decodes its frames, so

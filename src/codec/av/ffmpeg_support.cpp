@@ -1,4 +1,4 @@
-#include "codec/ffmpeg_support.h"
+#include "codec/av/ffmpeg_support.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,6 +1,6 @@
-#include "codec/media_reader.h"
+#include "codec/av/av_module.h"
 
-#include "codec/ffmpeg_support.h"
+#include "codec/av/ffmpeg_support.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -11,7 +11,7 @@ extern "C" {
 #include <new>
 #include <string>
 
-namespace quarrimo {
+namespace quarrimo::av {
 namespace {
 
 // Bytes of a file in memory that libavformat reads and seeks in.
@@ -105,8 +105,12 @@ VideoPicture Copy(const AVFrame& frame, double seconds) {
 
 }  // namespace
 
-struct MediaReader::State {
-  explicit State(ByteView file) : input(file) {}
+class FileReader : public Reader {
+ public:
+  FileReader(ByteView file, std::uint64_t max_pixels, bool strict);
+  const MediaInfo& Info() const override { return info; }
+  Bytes DecodeAudio(std::uint64_t max_frames) override;
+  std::optional<VideoPicture> NextPicture() override;
 
   MemoryInput input;
   std::unique_ptr<AVFormatContext, InputDeleter> context;
@@ -117,6 +121,8 @@ struct MediaReader::State {
   bool flushed = false;
   std::size_t packets = 0;  // sent to the decoder
   MediaInfo info;
+
+  explicit FileReader(ByteView file) : input(file) {}
 
   // The next decoded frame in `frame`; false at the end. Throws
   // VideoDecodeError naming the packet that failed.
@@ -146,29 +152,28 @@ struct MediaReader::State {
   }
 };
 
-MediaReader::MediaReader(ByteView file, std::uint64_t max_pixels, bool strict)
-    : state_(std::make_unique<State>(file)) {
+FileReader::FileReader(ByteView file, std::uint64_t max_pixels, bool strict) : FileReader(file) {
   ffmpeg::BeginQuietly();
   AVFormatContext* opened = avformat_alloc_context();
   if (opened == nullptr) throw std::bad_alloc();
-  opened->pb = state_->input.io();
+  opened->pb = input.io();
   opened->flags |= AVFMT_FLAG_CUSTOM_IO;
   // On failure avformat_open_input frees the context itself.
   if (const int rc = avformat_open_input(&opened, nullptr, nullptr, nullptr); rc < 0)
     throw MediaError("cannot read the file: " + ffmpeg::ErrorText(rc));
-  state_->context.reset(opened);
+  context.reset(opened);
   // FLV names its streams only as their first packets come.
   if (const int rc = avformat_find_stream_info(opened, nullptr); rc < 0)
     throw MediaError("cannot read the file: " + ffmpeg::ErrorText(rc));
-  const int stream = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  state_->stream = stream >= 0 ? stream : av_find_best_stream(opened, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (state_->stream < 0) throw MediaError("no sound or picture in the file");
-  const AVStream* s = opened->streams[state_->stream];
+  const int video = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  stream = video >= 0 ? video : av_find_best_stream(opened, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (stream < 0) throw MediaError("no sound or picture in the file");
+  const AVStream* s = opened->streams[stream];
   const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
   if (codec == nullptr) throw MediaError("no decoder for this codec");
-  state_->decoder.reset(avcodec_alloc_context3(codec));
-  if (!state_->decoder) throw std::bad_alloc();
-  AVCodecContext* d = state_->decoder.get();
+  decoder.reset(avcodec_alloc_context3(codec));
+  if (!decoder) throw std::bad_alloc();
+  AVCodecContext* d = decoder.get();
   if (const int rc = avcodec_parameters_to_context(d, s->codecpar); rc < 0)
     throw MediaError("cannot set up the decoder: " + ffmpeg::ErrorText(rc));
   d->max_pixels = static_cast<std::int64_t>(std::min<std::uint64_t>(max_pixels, INT64_MAX));
@@ -177,7 +182,6 @@ MediaReader::MediaReader(ByteView file, std::uint64_t max_pixels, bool strict)
   if (const int rc = avcodec_open2(d, codec, nullptr); rc < 0)
     throw MediaError("cannot open the decoder: " + ffmpeg::ErrorText(rc));
 
-  MediaInfo& info = state_->info;
   if (opened->duration > 0) info.seconds = static_cast<double>(opened->duration) / AV_TIME_BASE;
   info.audio = s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
   info.rate = s->codecpar->sample_rate;
@@ -187,18 +191,14 @@ MediaReader::MediaReader(ByteView file, std::uint64_t max_pixels, bool strict)
   if (s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0) info.frames_per_second = av_q2d(s->avg_frame_rate);
 }
 
-MediaReader::~MediaReader() = default;
-
-const MediaInfo& MediaReader::Info() const { return state_->info; }
-
-Bytes MediaReader::DecodeAudio(std::uint64_t max_frames) {
+Bytes FileReader::DecodeAudio(std::uint64_t max_frames) {
   Bytes pcm;
   std::uint64_t frames = 0;
   ffmpeg::ToS16 convert;
   try {
-    while (frames < max_frames && state_->Next()) {
-      const bool ok = convert.Append(*state_->frame, pcm, frames, max_frames);
-      av_frame_unref(state_->frame.get());
+    while (frames < max_frames && Next()) {
+      const bool ok = convert.Append(*frame, pcm, frames, max_frames);
+      av_frame_unref(frame.get());
       if (!ok) throw MediaError("cannot convert the samples");
     }
   } catch (const VideoDecodeError& e) {
@@ -207,26 +207,30 @@ Bytes MediaReader::DecodeAudio(std::uint64_t max_frames) {
   return pcm;
 }
 
-std::optional<VideoPicture> MediaReader::NextPicture() {
-  if (!state_->Next()) return std::nullopt;
-  const AVStream* s = state_->context->streams[state_->stream];
-  const std::int64_t pts = state_->frame->best_effort_timestamp;
+std::optional<VideoPicture> FileReader::NextPicture() {
+  if (!Next()) return std::nullopt;
+  const AVStream* s = context->streams[stream];
+  const std::int64_t pts = frame->best_effort_timestamp;
   const double seconds = pts == AV_NOPTS_VALUE ? 0 : static_cast<double>(pts) * av_q2d(s->time_base);
-  VideoPicture picture = Copy(*state_->frame, seconds);
-  av_frame_unref(state_->frame.get());
+  VideoPicture picture = Copy(*frame, seconds);
+  av_frame_unref(frame.get());
   return picture;
 }
 
+std::unique_ptr<Reader> OpenReader(ByteView file, std::uint64_t max_pixels, bool strict) {
+  return std::make_unique<FileReader>(file, max_pixels, strict);
+}
+
 void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels) {
-  std::unique_ptr<MediaReader> reader;
+  std::unique_ptr<FileReader> reader;
   try {
-    reader = std::make_unique<MediaReader>(file, max_frame_pixels, true);
+    reader = std::make_unique<FileReader>(file, max_frame_pixels, true);
   } catch (const VideoDecodeError&) {
     throw;
   } catch (const MediaError& e) {
     throw VideoDecodeError(0, e.what());
   }
-  MediaReader::State& state = *reader->state_;
+  FileReader& state = *reader;
   std::uint64_t pixels = 0;
   while (pixels < max_total_pixels && state.Next()) {
     pixels += static_cast<std::uint64_t>(state.frame->width) * static_cast<std::uint64_t>(state.frame->height);
@@ -234,4 +238,4 @@ void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint6
   }
 }
 
-}  // namespace quarrimo
+}  // namespace quarrimo::av

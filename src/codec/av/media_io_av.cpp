@@ -1,6 +1,6 @@
-#include "codec/media_io.h"
+#include "codec/av/av_module.h"
 
-#include "codec/ffmpeg_support.h"
+#include "codec/av/ffmpeg_support.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -13,7 +13,7 @@ extern "C" {
 #include <stdexcept>
 #include <string>
 
-namespace quarrimo {
+namespace quarrimo::av {
 namespace {
 
 void Check(int rc, const char* what) {
@@ -130,17 +130,6 @@ AVCodecID CodecOf(VideoCodec codec) {
 
 }  // namespace
 
-std::size_t FlvFrameHeaderBytes(VideoCodec codec) {
-  // The flags byte; VP6 adds its crop byte, H.264 its packet type and
-  // composition time.
-  switch (codec) {
-    case VideoCodec::kVp6:
-    case VideoCodec::kVp6Alpha: return 2;
-    case VideoCodec::kH264: return 5;
-    default: return 1;
-  }
-}
-
 Bytes WriteWav(int rate, int channels, int bits, std::span<const ByteView> pcm) {
   ffmpeg::BeginQuietly();
   MemoryOutput out;
@@ -210,4 +199,4 @@ Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> fra
   return out.Take();
 }
 
-}  // namespace quarrimo
+}  // namespace quarrimo::av

@@ -1,6 +1,6 @@
-#include "codec/audio_decoder.h"
+#include "codec/av/av_module.h"
 
-#include "codec/ffmpeg_support.h"
+#include "codec/av/ffmpeg_support.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -11,7 +11,7 @@ extern "C" {
 #include <memory>
 #include <string>
 
-namespace quarrimo {
+namespace quarrimo::av {
 namespace {
 
 AVCodecID CodecId(SoundCodec codec) {
@@ -75,4 +75,4 @@ DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<con
   return out;
 }
 
-}  // namespace quarrimo
+}  // namespace quarrimo::av
