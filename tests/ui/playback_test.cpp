@@ -15,23 +15,8 @@
 namespace quarrimo::test {
 namespace {
 
-class PlaybackTest : public WindowTest {
+class PlaybackTest : public FullModeWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    Start();
-  }
-  void TearDown() override {
-    if (form->AllMedia1->isChecked()) form->AllMedia1->trigger();
-  }
-  void Open(const QString& path) {
-    form->FileListBox1->BrowseToFile(path);
-    form->Run(&Tform1::FileListBox1DblClick);
-  }
-  void Select(int line) {
-    form->ListBox1->SelectOnly(line);
-    form->Run(&Tform1::ListBox1Click);
-  }
   bool ControlShown() const { return form->Panel1->PlayButton()->isVisibleTo(form->Panel1); }
 };
 
@@ -54,13 +39,13 @@ QString WriteToneMovie(const QString& path) {
 
 TEST_F(PlaybackTest, ASoundOffersItsControlAndSaysWhatItIsOnlyInFullMode) {
   const QString movie = WriteToneMovie(Path("tone.swf"));
-  Open(movie);  // the default mode: the sound is the movie's own data
+  OpenInFilePane(movie);  // the default mode: the sound is the movie's own data
   ASSERT_EQ(form->ListBox1->Line(0), "1");
   EXPECT_FALSE(ControlShown());
   EXPECT_FALSE(form->PlayStop1->isEnabled());
 
   form->AllMedia1->trigger();
-  Open(movie);
+  OpenInFilePane(movie);
   ASSERT_EQ(form->ListBox1->Line(0), "1.WAV");
   EXPECT_TRUE(ControlShown());
   EXPECT_TRUE(form->PlayStop1->isEnabled());
@@ -69,7 +54,7 @@ TEST_F(PlaybackTest, ASoundOffersItsControlAndSaysWhatItIsOnlyInFullMode) {
   EXPECT_FALSE(form->Panel1->Hint().isEmpty()) << "the preview says how to listen";
 
   // A picture takes the control away again.
-  Select(1);
+  SelectLine(1);
   EXPECT_FALSE(ControlShown());
   EXPECT_FALSE(form->PlayStop1->isEnabled());
   EXPECT_TRUE(form->Panel1->HasPicture());
@@ -79,17 +64,17 @@ TEST_F(PlaybackTest, ASoundOffersItsControlAndSaysWhatItIsOnlyInFullMode) {
 // says what happened and stays usable.
 TEST_F(PlaybackTest, PlayingASoundWithOrWithoutADeviceLeavesTheWindowUsable) {
   form->AllMedia1->trigger();
-  Open(WriteToneMovie(Path("tone.swf")));
+  OpenInFilePane(WriteToneMovie(Path("tone.swf")));
   form->PlayStop1->trigger();
   if (form->Player1->Playing()) {
     EXPECT_EQ(form->PlayStop1->text(), QStringLiteral("停止"));
-    Select(1);  // another line stops it
+    SelectLine(1);  // another line stops it
     EXPECT_FALSE(form->Player1->Playing());
   } else {
     EXPECT_EQ(form->PlayStop1->text(), QStringLiteral("播放"));
     EXPECT_FALSE(form->StatusBar1->PanelText(1).isEmpty());
     EXPECT_EQ(form->StatusBar1->PanelText(1), form->Player1->Message());
-    Select(1);
+    SelectLine(1);
   }
   EXPECT_TRUE(form->Panel1->HasPicture());
   EXPECT_TRUE(presenter.shown.empty());
@@ -98,9 +83,9 @@ TEST_F(PlaybackTest, PlayingASoundWithOrWithoutADeviceLeavesTheWindowUsable) {
 TEST_F(PlaybackTest, AVideoShowsItsFirstPictureThenPlaysToItsEnd) {
   QUARRIMO_REQUIRE_CORPUS();
   form->AllMedia1->trigger();
-  Open(QString::fromStdString((CorpusDir() / "video-139-frames-plus-mp3-stream.swf").string()));
+  OpenInFilePane(QString::fromStdString((CorpusDir() / "video-139-frames-plus-mp3-stream.swf").string()));
   ASSERT_EQ(form->ListBox1->Line(0), "0.FLV");
-  Select(0);
+  SelectLine(0);
   ASSERT_TRUE(form->Panel1->HasPicture());
   EXPECT_EQ(form->Image1->Picture().size(), QSize(320, 240));
   EXPECT_TRUE(ControlShown());
@@ -122,7 +107,7 @@ TEST_F(PlaybackTest, AVideoShowsItsFirstPictureThenPlaysToItsEnd) {
   // Opening a movie stops a video that plays and takes its control away.
   form->PlayStop1->trigger();
   ASSERT_TRUE(form->Player1->Playing());
-  Open(WriteToneMovie(Path("tone.swf")));
+  OpenInFilePane(WriteToneMovie(Path("tone.swf")));
   EXPECT_FALSE(form->Player1->Playing());
   EXPECT_EQ(form->ListBox1->Line(0), "1.WAV");
 }
