@@ -23,6 +23,7 @@
 #include "extract/catalogue.h"
 #include "swf_builder.h"
 #include "ui/browsing_panes.h"
+#include "ui/controls.h"
 #include "ui/form1.h"
 #include "ui/presenter.h"
 #include "ui/preview.h"
