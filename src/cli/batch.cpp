@@ -16,9 +16,12 @@ namespace fs = std::filesystem;
 
 std::string WithSuffix(const std::string& name, int n) {
   const auto dot = name.rfind('.');
-  const std::string suffix = "-" + std::to_string(n);
-  if (dot == std::string::npos || dot == 0) return name + suffix;
-  return name.substr(0, dot) + suffix + name.substr(dot);
+  const std::size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  std::string numbered(name, 0, stem);
+  numbered += '-';
+  numbered += std::to_string(n);
+  numbered.append(name, stem);
+  return numbered;
 }
 
 // Each problem with its code for scripts to test, where it happened (null
