@@ -80,7 +80,9 @@ TEST_F(PanesTest, DriveChooserFollowsTheFolderAndMovesItToTheDriveRoot) {
   const QString named = QStorageInfo(Folder()).rootPath();
   ASSERT_FALSE(drives.Drive().isEmpty());
   EXPECT_TRUE(Folder().startsWith(drives.Drive())) << drives.Drive().toStdString();
-  if (!named.isEmpty()) EXPECT_EQ(drives.Drive(), named);
+  if (!named.isEmpty()) {
+    EXPECT_EQ(drives.Drive(), named);
+  }
   emit drives.activated(drives.currentIndex());  // the user picks the drive again
   EXPECT_EQ(folders.Directory(), drives.Drive());
   EXPECT_EQ(files.Directory(), drives.Drive());
