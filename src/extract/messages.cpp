@@ -83,9 +83,11 @@ std::string SkippedTagsMessage(std::size_t count, const std::string& first_error
   return "有 " + N(count) + " 个标签无法解析，已跳过。第一个错误：" + first_error;
 }
 
-std::string ProblemText(const Problem& p) {
+std::string ProblemText(const Problem& p, Reasons reasons) {
   switch (p.code) {
-    case ProblemCode::kFileUnreadable: return kFileAccessError;
+    case ProblemCode::kFileUnreadable:
+      if (reasons == Reasons::kShown && !p.detail.empty()) return std::string(kFileAccessError) + "（" + p.detail + "）";
+      return kFileAccessError;
     case ProblemCode::kVersionUnsupported: return VersionMessage();
     case ProblemCode::kNotSwf: return kNotSwfFile;
     default: break;
@@ -95,12 +97,12 @@ std::string ProblemText(const Problem& p) {
   return Where(p) + "：" + WhatFailed(p);
 }
 
-std::vector<UserMessage> MessagesFor(std::span<const Problem> problems) {
+std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons reasons) {
   std::vector<UserMessage> messages;
   std::vector<const Problem*> skipped;
   for (const Problem& p : problems) {
     if (IsRefusal(p.code)) {
-      messages.push_back({ProblemText(p), p.code == ProblemCode::kNotSwf ? kMessageCaption : ""});
+      messages.push_back({ProblemText(p, reasons), p.code == ProblemCode::kNotSwf ? kMessageCaption : ""});
     } else if (IsDamage(p.code)) {
       messages.push_back({ProblemText(p), ""});
     } else {

@@ -27,9 +27,14 @@ std::string DamagedMovieMessage(const std::string& why);
 // Tags whose reading failed were skipped; `first_error` is the first one's text.
 std::string SkippedTagsMessage(std::size_t count, const std::string& first_error);
 
+// Whether a text names the system's reason for a file that could not be
+// read. The window's box says only that the file could not be accessed; the
+// command line, which cannot be asked again, says why.
+enum class Reasons { kHidden, kShown };
+
 // One problem in a sentence: a refusal or a damaged movie as its message
 // says it, a skipped tag as "标签 <code>，偏移 <offset>：" and what went wrong.
-std::string ProblemText(const Problem& problem);
+std::string ProblemText(const Problem& problem, Reasons reasons = Reasons::kHidden);
 
 // One message to the user: the plain message dialog (no caption: the
 // application title) or a box with its own caption.
@@ -42,6 +47,6 @@ struct UserMessage {
 // The messages that tell the user of `problems`: a refusal alone, or the
 // damage first and then one message for all the skipped tags, naming the
 // first of them.
-std::vector<UserMessage> MessagesFor(std::span<const Problem> problems);
+std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons reasons = Reasons::kHidden);
 
 }  // namespace quarrimo
