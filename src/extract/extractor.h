@@ -10,6 +10,7 @@
 
 #include "extract/catalogue.h"
 #include "extract/front_end.h"
+#include "extract/shared_memory_budget.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
 #include "platform/movie_bytes.h"
@@ -33,6 +34,9 @@ class SwfExtractor {
   std::uint32_t SwfSize() const { return FSwfSize; }
   const Limits& limits() const { return limits_; }
   void SetLimits(const Limits& limits) { limits_ = limits; }
+  // Books the items of the walks that follow in `share` as well (a movie
+  // opened beside others); nullptr: the limits alone.
+  void ShareMemory(SharedMemoryBudget::Share* share) { share_ = share; }
 
  private:
   bool AcceptMovie(MovieBytes file);
@@ -42,6 +46,7 @@ class SwfExtractor {
   Catalogue& catalogue_;
   FrontEnd& ui_;
   Limits limits_;
+  SharedMemoryBudget::Share* share_ = nullptr;
   std::shared_ptr<MovieBytes> FSwfData;  // the movie, uncompressed; items share it
   std::uint32_t FSwfSize = 0;
   std::vector<Problem> problems_;  // of the open under way

@@ -19,6 +19,10 @@ void MemoryBudget::Require(std::uint64_t keep, std::uint64_t scratch, std::uint1
               {need, *limit_ - std::min(used_, *limit_)}, {}};
     throw ProblemError(std::move(p));
   }
+  // The movies in flight beside this one hold the rest of a shared limit; the
+  // share marks the movie, to be opened again alone.
+  if (share_ && !share_->Book(keep, scratch))
+    throw ProblemError(Problem{ProblemCode::kOutOfMemory, std::nullopt, std::nullopt, character, {need, 0}, {}});
   used_ += keep;
 }
 

@@ -54,7 +54,7 @@ void EndOfMovie(TagContext& ctx) {
 
 bool SwfExtractor::WalkTags(std::uint32_t first) {
   WalkState state;
-  state.Memory = MemoryBudget(limits_);
+  state.Memory = MemoryBudget(limits_, share_);
   const ByteView movie(*FSwfData);
   TagContext ctx(movie, FSwfData, state, limits_, catalogue_, ui_);
 
