@@ -1,13 +1,22 @@
 #include "cli/batch.h"
 
+#include <chrono>
+#include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "cli/cli_front_end.h"
+#include "cli/movie_scan.h"
+#include "cli/ordered_run.h"
 #include "extract/catalogue.h"
 #include "extract/extractor.h"
 #include "extract/messages.h"
+#include "extract/shared_memory_budget.h"
 #include "platform/file_io.h"
+#include "swf/movie.h"
 
 namespace quarrimo {
 namespace {
@@ -29,7 +38,8 @@ std::string WithSuffix(const std::string& name, int n) {
 nlohmann::json ProblemsJson(const CliFrontEnd& ui) {
   nlohmann::json problems = nlohmann::json::array();
   for (const Problem& p : ui.problems()) {
-    nlohmann::json j = {{"code", ProblemCodeName(p.code)}, {"tag", nullptr}, {"offset", nullptr}, {"text", ProblemText(p)}};
+    nlohmann::json j = {
+        {"code", ProblemCodeName(p.code)}, {"tag", nullptr}, {"offset", nullptr}, {"text", ProblemText(p, Reasons::kShown)}};
     if (p.tag) j["tag"] = *p.tag;
     if (p.offset) j["offset"] = *p.offset;
     problems.push_back(std::move(j));
@@ -37,24 +47,48 @@ nlohmann::json ProblemsJson(const CliFrontEnd& ui) {
   return problems;
 }
 
+// One movie's listing and messages, made on any thread and printed in order.
 struct MovieReport {
+  std::string listing;
+  std::vector<std::string> messages;  // as standard error shows them, without the path
   bool ok = false;
   bool saved_all = true;
+  std::size_t items = 0;
+  std::uint64_t bytes_written = 0;
 };
 
-MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& dir, const BatchOptions& options,
-                         std::ostream& out) {
+// What the movie takes in memory while it is open, for its admission beside
+// the others.
+std::uint64_t MovieFootprint(const fs::path& movie) {
+  std::error_code ec;
+  const std::uint64_t size = fs::file_size(movie, ec);
+  if (ec) return 0;
+  std::uint8_t header[kSwfHeaderSize] = {};
+  std::ifstream in(movie, std::ios::binary);
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  return OpenMovieFootprint(ByteView(header, static_cast<std::size_t>(in.gcount())), size);
+}
+
+// Opens the movie and lists (and saves) its items; nothing when its items
+// outgrew what `share` could book beside the other movies in flight, since
+// what it found then is not what it finds alone.
+std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOptions& options,
+                                        SharedMemoryBudget::Share& share, std::ostream* bar) {
   Catalogue catalogue;
-  CliFrontEnd ui(movie.string(), options.progress);
+  CliFrontEnd ui(bar);
   SwfExtractor extractor(catalogue, ui, options.limits);
+  extractor.ShareMemory(&share);
   MovieReport report;
   try {
-    report.ok = extractor.ExtractSwf(movie);
+    report.ok = extractor.ExtractSwf(movie.path);
   } catch (const std::exception& e) {
     ui.ShowError(e.what());
   }
   ui.EndProgress();
+  if (share.NeedsToRunAlone()) return std::nullopt;
 
+  std::optional<fs::path> dir = options.output_dir;
+  if (dir && !movie.output.empty()) *dir /= movie.output;
   if (dir) {
     std::error_code ec;
     fs::create_directories(*dir, ec);
@@ -64,6 +98,7 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
     }
   }
 
+  std::ostringstream out;
   nlohmann::json items = nlohmann::json::array();
   std::set<std::string> used;
   std::size_t index = 0;
@@ -71,6 +106,7 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
     ++index;
     std::optional<fs::path> written;
     std::string note;
+    const std::size_t size = item.Saveable() ? item.bytes.Size() : 0;
     if (!item.Saveable()) {
       note = "not saved: unknown format";
     } else if (dir && report.saved_all) {
@@ -85,12 +121,12 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
         else
           SaveNewFileAtomically(target, item.bytes.Pieces());
         written = target;
+        report.bytes_written += size;
       } catch (const std::exception& e) {
         ui.ShowError(e.what());
         report.saved_all = false;
       }
     }
-    const std::size_t size = item.Saveable() ? item.bytes.Size() : 0;
     const std::string kind(item.Kind());
     if (options.json) {
       nlohmann::json j = {{"index", index}, {"line", item.line}, {"kind", kind}, {"size", size}};
@@ -103,17 +139,47 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
       out << '\n';
     }
   }
+  report.items = index;
 
   const char* status = report.ok ? kStatusComplete : kStatusWrong;
   if (options.json) {
-    nlohmann::json j = {{"path", movie.string()},     {"ok", report.ok},          {"status", status},
-                        {"items", std::move(items)}, {"messages", ui.messages()}, {"problems", ProblemsJson(ui)}};
+    nlohmann::json j = {{"path", movie.path.string()}, {"ok", report.ok},          {"status", status},
+                        {"items", std::move(items)},   {"messages", ui.messages()}, {"problems", ProblemsJson(ui)}};
     out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   } else {
     out << status << '\n';
   }
-  out.flush();
+  report.listing = std::move(out).str();
+  report.messages = ui.shown();
   return report;
+}
+
+// A movie admitted beside the others, or, when it needs more than it can
+// have beside them, alone once they are done.
+MovieReport AdmitAndProcess(const MovieInput& movie, const BatchOptions& options, SharedMemoryBudget& memory,
+                            std::ostream* bar) {
+  const std::uint64_t footprint = MovieFootprint(movie.path);
+  {
+    SharedMemoryBudget::Share share = memory.Admit(footprint);
+    if (std::optional<MovieReport> report = ProcessMovie(movie, options, share, bar)) return std::move(*report);
+  }
+  SharedMemoryBudget::Share alone = memory.AdmitAlone(footprint);
+  return *ProcessMovie(movie, options, alone, bar);
+}
+
+struct Totals {
+  std::size_t movies = 0;
+  std::size_t failed = 0;
+  std::size_t items = 0;
+  std::uint64_t bytes_written = 0;
+};
+
+std::string Summary(const Totals& t, double seconds) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.2f s", seconds);
+  return std::to_string(t.movies) + (t.movies == 1 ? " movie, " : " movies, ") + std::to_string(t.items) +
+         " items, " + std::to_string(t.bytes_written) + " bytes written, " + std::to_string(t.failed) + " failed, " +
+         time;
 }
 
 }  // namespace
@@ -125,16 +191,54 @@ std::string UniqueName(std::set<std::string>& used, const std::string& name) {
   return candidate;
 }
 
-int RunBatch(const std::vector<fs::path>& movies, const BatchOptions& options, std::ostream& out) {
-  int status = 0;
-  std::set<std::string> folders;
-  for (const fs::path& movie : movies) {
-    std::optional<fs::path> dir = options.output_dir;
-    if (dir && movies.size() > 1) *dir /= UniqueName(folders, movie.stem().string());
-    const MovieReport r = ProcessMovie(movie, dir, options, out);
-    if (!r.ok || !r.saved_all) status = 1;
+int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options, std::ostream& out,
+             std::ostream& err) {
+  const auto start = std::chrono::steady_clock::now();
+  const ScannedMovies scanned = ScanMovies(arguments);
+  const std::vector<MovieInput>& movies = scanned.movies;
+  for (const std::string& problem : scanned.problems) err << problem << '\n';
+  int status = scanned.problems.empty() ? 0 : 1;
+
+  // One movie shows how far its walk is; several show how many are done.
+  std::ostream* bar = options.progress ? &err : nullptr;
+  const bool several = movies.size() > 1;
+  ProgressBar count_bar(several ? bar : nullptr);
+  const auto draw_count = [&](std::size_t done) {
+    count_bar.Draw(done, movies.size(), std::to_string(done) + "/" + std::to_string(movies.size()) + " movies");
+  };
+  draw_count(0);
+
+  SharedMemoryBudget memory(options.limits);
+  Totals totals;
+  RunInOrder<MovieReport>(
+      movies.size(), options.jobs,
+      [&](std::size_t i) { return AdmitAndProcess(movies[i], options, memory, several ? nullptr : bar); },
+      [&](std::size_t i, MovieReport report) {
+        count_bar.Clear();
+        for (const std::string& text : report.messages) err << movies[i].path.string() << ": " << text << '\n';
+        out << report.listing;
+        out.flush();
+        ++totals.movies;
+        totals.items += report.items;
+        totals.bytes_written += report.bytes_written;
+        if (!report.ok || !report.saved_all) {
+          ++totals.failed;
+          status = 1;
+        }
+        draw_count(i + 1);
+      });
+  count_bar.Clear();
+
+  if (scanned.any_folder || several) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    err << "quarrimo-extract: " << Summary(totals, seconds) << '\n';
   }
+  err.flush();
   return status;
+}
+
+int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options, std::ostream& out) {
+  return RunBatch(arguments, options, out, std::cerr);
 }
 
 }  // namespace quarrimo
