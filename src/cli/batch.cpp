@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -64,9 +63,12 @@ std::uint64_t MovieFootprint(const fs::path& movie) {
   const std::uint64_t size = fs::file_size(movie, ec);
   if (ec) return 0;
   std::uint8_t header[kSwfHeaderSize] = {};
-  std::ifstream in(movie, std::ios::binary);
-  in.read(reinterpret_cast<char*>(header), sizeof header);
-  return OpenMovieFootprint(ByteView(header, static_cast<std::size_t>(in.gcount())), size);
+  std::size_t got = 0;
+  if (std::FILE* f = std::fopen(movie.string().c_str(), "rb")) {
+    got = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+  }
+  return OpenMovieFootprint(ByteView(header, got), size);
 }
 
 // Opens the movie and lists (and saves) its items; nothing when its items
