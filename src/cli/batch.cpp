@@ -210,7 +210,7 @@ int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options
   };
   draw_count(0);
 
-  SharedMemoryBudget memory(options.limits);
+  SharedMemoryBudget memory(options.limits, several ? options.jobs : 1);
   Totals totals;
   RunInOrder<MovieReport>(
       movies.size(), options.jobs,

@@ -6,8 +6,18 @@
 
 namespace quarrimo {
 
-SharedMemoryBudget::SharedMemoryBudget(const Limits& limits)
-    : limit_(limits.memory), ask_above_(limits.ask_system_above) {}
+namespace {
+
+// A movie that took this much leaves enough behind in its thread's part of
+// the heap to be worth giving back to the system, so that what the bookings
+// bound is what the process holds. Smaller ones are many and cheap, and the
+// same thread reuses what they leave.
+constexpr std::uint64_t kReturnAfter = 16 * Limits::kMiB;
+
+}  // namespace
+
+SharedMemoryBudget::SharedMemoryBudget(const Limits& limits, unsigned threads)
+    : limit_(limits.memory), ask_above_(limits.ask_system_above), threads_(threads) {}
 
 SharedMemoryBudget::Share::Share(Share&& other) noexcept
     : owner_(other.owner_), booked_(other.booked_), alone_(other.alone_), needs_alone_(other.needs_alone_) {
@@ -80,6 +90,8 @@ SharedMemoryBudget::Share SharedMemoryBudget::AdmitAlone(std::uint64_t bytes) {
 }
 
 void SharedMemoryBudget::Release(const Share& share) {
+  // The movie and its items are gone by now (the share outlives them).
+  if (threads_ > 1 && share.booked_ >= kReturnAfter) ReturnFreedMemory();
   {
     const std::lock_guard lock(mutex_);
     booked_ -= share.booked_;

@@ -21,8 +21,9 @@ namespace quarrimo {
 class SharedMemoryBudget {
  public:
   // Limits::memory, or when it is unset half of what the system has available
-  // once the bookings pass Limits::ask_system_above.
-  explicit SharedMemoryBudget(const Limits& limits);
+  // once the bookings pass Limits::ask_system_above; `threads`: how many
+  // threads open movies.
+  SharedMemoryBudget(const Limits& limits, unsigned threads);
 
   // One movie's part, from its admission until it and its items are gone.
   class Share {
@@ -72,6 +73,7 @@ class SharedMemoryBudget {
   std::condition_variable changed_;
   std::optional<std::uint64_t> limit_;
   std::uint64_t ask_above_;
+  unsigned threads_;
   bool asked_system_ = false;
   std::uint64_t booked_ = 0;
   std::uint64_t peak_ = 0;

@@ -261,7 +261,7 @@ TEST(ParallelRun, MoviesShareTheMemoryLimitAndOneThatNeedsItAllRunsAlone) {
 TEST(SharedMemoryBudgetTest, BookingsBesideOthersStayWithinTheLimitAndAMovieAloneGetsAll) {
   Limits limits;
   limits.memory = 100;
-  SharedMemoryBudget memory(limits);
+  SharedMemoryBudget memory(limits, 8);
   auto a = std::make_optional(memory.Admit(30));
   SharedMemoryBudget::Share b = memory.Admit(30);
   EXPECT_TRUE(a->Book(30, 0));
@@ -279,7 +279,7 @@ TEST(SharedMemoryBudgetTest, BookingsBesideOthersStayWithinTheLimitAndAMovieAlon
 TEST(SharedMemoryBudgetTest, AMovieLargerThanTheLimitWaitsAndRunsAloneAndNoOneOvertakesIt) {
   Limits limits;
   limits.memory = 100;
-  SharedMemoryBudget memory(limits);
+  SharedMemoryBudget memory(limits, 8);
   auto small = std::make_optional(memory.Admit(40));
   std::atomic<bool> big_in{false}, late_in{false}, big_alone{false};
   std::atomic<bool> release_big{false};
@@ -312,7 +312,7 @@ TEST(SharedMemoryBudgetTest, AMovieLargerThanTheLimitWaitsAndRunsAloneAndNoOneOv
 TEST(SharedMemoryBudgetTest, ManyThreadsNeverBookMoreThanTheLimit) {
   Limits limits;
   limits.memory = 1000;
-  SharedMemoryBudget memory(limits);
+  SharedMemoryBudget memory(limits, 8);
   std::atomic<int> reruns{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
