@@ -255,11 +255,17 @@ void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint6
     av_packet_unref(packet.get());
     if (sent < 0 && sent != AVERROR(EAGAIN)) throw VideoDecodeError(index, ffmpeg::ErrorText(sent));
     drain();
+    // Some decoders (screen video's, for one) only log the damage they step
+    // over and hand out a frame all the same: that is a failure here too.
+    if (std::string complaint = ffmpeg::TakeComplaint(); !complaint.empty())
+      throw VideoDecodeError(index, complaint);
     ++index;
   }
   if (decoder && pixels < max_total_pixels) {
     avcodec_send_packet(decoder.get(), nullptr);
     drain();
+    if (std::string complaint = ffmpeg::TakeComplaint(); !complaint.empty())
+      throw VideoDecodeError(index > 0 ? index - 1 : 0, complaint);
   }
 }
 
