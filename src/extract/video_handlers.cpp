@@ -92,10 +92,13 @@ bool IsKeyFrame(VideoCodec codec, ByteView frame) {
 }
 
 // SWF carries H.264 as FLV does: a packet type (0: the decoder
-// configuration, 1: NAL units, 2: end of sequence), a 24-bit composition time
-// offset, then the data. Key frames hold an IDR slice (NAL unit type 5).
+// configuration, 1: NAL units, 2: end of sequence), a signed 24-bit
+// composition time offset in milliseconds (how much later than it is decoded
+// a picture is shown, with B-frames), then the data. Key frames hold an IDR
+// slice (NAL unit type 5).
 struct AvcPacket {
   int type = -1;
+  std::int32_t composition_ms = 0;
   ByteView data;
   bool key = false;
 };
@@ -104,6 +107,8 @@ AvcPacket ReadAvcPacket(ByteView frame) {
   AvcPacket p;
   if (frame.size() < 4) return p;
   p.type = frame[0];
+  const std::uint32_t offset = static_cast<std::uint32_t>(frame[1]) << 16 | frame[2] << 8 | frame[3];
+  p.composition_ms = static_cast<std::int32_t>(offset ^ 0x800000u) - 0x800000;  // sign-extended
   p.data = frame.subspan(4);
   for (std::size_t at = 0; p.type == 1 && at + 4 < p.data.size();) {
     const std::uint32_t length = LoadBe32(p.data.data() + at);
@@ -159,7 +164,8 @@ class FlvRecipe : public BytesRecipe {
     for (const ByteView frame : stream_->frames) {
       if (stream_->format.codec == VideoCodec::kH264) {
         const AvcPacket avc = ReadAvcPacket(frame);
-        if (avc.type == 1) packets.push_back({{avc.data}, static_cast<std::int64_t>(packets.size()), avc.key});
+        if (avc.type == 1)
+          packets.push_back({{avc.data}, static_cast<std::int64_t>(packets.size()), avc.key, avc.composition_ms});
         continue;
       }
       packets.push_back(
