@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quarrimo needs, and nothing when they are all
-# there already. Usage: scripts/install-deps.sh [run|test]
-#   run   what building and starting the program needs (default)
-#   test  that, plus what the test suite, the sanitizer build and the fuzzer use
+# there already. Usage: scripts/install-deps.sh [run|package|test]
+#   run      what building and starting the program needs (default)
+#   package  that, plus what making and checking the Debian package needs
+#   test     all of that, plus what the test suite, the sanitizer and clang
+#            builds and the fuzzer use
 set -euo pipefail
 
 want=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libjpeg62-turbo-dev liblzma-dev libpng-dev
       libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
       libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-      qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-wqy-microhei)
+      qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-wqy-microhei librsvg2-bin)
+case "${1:-run}" in
+  package|test) want+=(dpkg-dev file lintian desktop-file-utils appstream) ;;
+esac
 if [[ "${1:-run}" == test ]]; then
-  want+=(xvfb xauth clang libclang-rt-14-dev ffmpeg lame desktop-file-utils libglib2.0-bin python3 chromium firefox-esr
-         xz-utils)
+  want+=(xvfb xauth clang libclang-rt-14-dev ffmpeg lame libglib2.0-bin python3 chromium firefox-esr parallel xz-utils)
 fi
 
 missing=()

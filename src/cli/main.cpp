@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/batch.h"
+#include "platform/processors.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"List and save the images and sounds embedded in SWF movies.", "quarrimo-extract"};
@@ -22,10 +23,16 @@ int main(int argc, char** argv) {
   std::uint64_t max_memory = 0;
   app.add_option("--max-memory", max_memory,
                  "The most that one movie's decoded items (bitmaps) may take, e.g. 512M "
-                 "(default: half of the memory available)")
+                 "(default: half of the memory available); the movies opened at once share it, "
+                 "each with its own bytes too")
       ->transform(CLI::AsSizeValue(false))
       ->option_text("SIZE");
-  app.add_option("FILE", files, "SWF movies to open")->required();
+  options.jobs = quarrimo::UsableProcessors();
+  app.add_option("-j,--jobs", options.jobs,
+                 "Open N movies at once (default: one per processor); the output is the same for any N")
+      ->check(CLI::PositiveNumber)
+      ->option_text("N");
+  app.add_option("FILE", files, "SWF movies, and folders to search for them (*.swf)")->required();
   app.set_version_flag("--version", std::string("quarrimo-extract ") + QUARRIMO_VERSION);
 
   try {

@@ -75,12 +75,16 @@ Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> fra
 // The largest FLV tag body, and the bytes FLV puts ahead of a frame of `codec`
 // within it.
 inline constexpr std::size_t kFlvMaxTagData = (std::size_t{1} << 24) - 1;
-std::size_t FlvFrameHeaderBytes(VideoCodec codec);
+constexpr std::size_t FlvFrameHeaderBytes(VideoCodec codec) {
+  // The flags byte; VP6 adds its crop byte, H.264 its packet type and
+  // composition time.
+  switch (codec) {
+    case VideoCodec::kVp6:
+    case VideoCodec::kVp6Alpha: return 2;
+    case VideoCodec::kH264: return 5;
+    default: return 1;
+  }
+}
 
-// Reads `file` (an FLV written above) back with libavformat and decodes its
-// frames, so that a stream which does not play is known before it is handed
-// on. A frame may have at most `max_frame_pixels`; once `max_total_pixels`
-// have been decoded the rest is taken on trust. Throws VideoDecodeError.
-void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
 
 }  // namespace quarrimo

@@ -1,11 +1,13 @@
 #include "codec/png_writer.h"
 
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -14,13 +16,17 @@ namespace quarrimo {
 namespace {
 
 // Pictures are written when the user saves them, so speed matters as much as
-// size. The "up" filter turns the rows of artwork into runs of zeros, and
-// zlib's run-length strategy then compresses them several times faster than
-// its default, and photographs as well (measured on artwork and on noisy
-// pictures: 3-4 times libpng's default speed, within 10 per cent of its size
-// on artwork and smaller on photographs). Palette pictures are left
-// unfiltered, as PNG advises.
-constexpr int kCompressionLevel = 6;
+// size. The "up" filter turns the rows of artwork into runs of zeros; palette
+// pictures are left unfiltered, as PNG advises. The filtered rows are then
+// compressed in one piece by libdeflate at its fastest level, which is two
+// to three times as fast as zlib's run-length strategy and compresses as
+// well or better (measured on the benchmark movie's bitmaps); libpng frames
+// the result. A picture too large to hold twice (its rows and their
+// filtered copy) streams its rows through libpng and zlib's run-length
+// strategy instead.
+constexpr int kLibdeflateLevel = 1;
+constexpr int kZlibLevel = 6;
+constexpr std::size_t kMostFilteredAtOnce = std::size_t{64} << 20;
 
 // What one encoding needs, reached from libpng's callbacks. A plain struct:
 // libpng reports errors by jumping back over its own frames.
@@ -57,10 +63,48 @@ struct Picture {
   const png_color* palette;  // palette pictures only
   const png_byte* alpha;     // the palette's alpha values
   int entries;
+
+  int Filter() const { return colour_type == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_VALUE_NONE : PNG_FILTER_VALUE_UP; }
+  std::size_t RowBytes() const { return std::size_t{width} * (colour_type == PNG_COLOR_TYPE_PALETTE ? 1 : 4); }
+  std::size_t FilteredBytes() const { return std::size_t{height} * (1 + RowBytes()); }
 };
 
-// Only plain C objects are live across libpng's error jump.
-bool WritePicture(Sink& sink, const Picture& p) {
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// The image data of an IDAT chunk: the rows, each led by its filter type,
+// as one zlib stream.
+Bytes CompressedRows(const Picture& p) {
+  const std::size_t row_bytes = p.RowBytes();
+  Bytes filtered(p.FilteredBytes());
+  std::uint8_t* out = filtered.data();
+  for (std::uint32_t y = 0; y < p.height; ++y) {
+    const std::uint8_t* row = p.rows + std::size_t{y} * p.stride;
+    *out++ = static_cast<std::uint8_t>(p.Filter());
+    if (p.Filter() == PNG_FILTER_VALUE_UP && y > 0) {
+      const std::uint8_t* above = row - p.stride;
+      for (std::size_t i = 0; i < row_bytes; ++i) out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+    } else {
+      std::copy_n(row, row_bytes, out);  // the row above the first is taken as zeros
+    }
+    out += row_bytes;
+  }
+  const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+      libdeflate_alloc_compressor(kLibdeflateLevel));
+  if (!compressor) throw std::bad_alloc();
+  Bytes compressed(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
+  const std::size_t n = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
+                                                 compressed.data(), compressed.size());
+  if (n == 0) throw std::runtime_error("PNG: the rows cannot be compressed");
+  compressed.resize(n);
+  return compressed;
+}
+
+// Only plain C objects are live across libpng's error jump. With `idat`,
+// the image data is that, compressed already; without, libpng filters and
+// compresses the rows.
+bool WritePicture(Sink& sink, const Picture& p, const Bytes* idat) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -70,9 +114,9 @@ bool WritePicture(Sink& sink, const Picture& p) {
   }
   if (info == nullptr) png_error(png, "out of memory");
   png_set_write_fn(png, &sink, Write, Flush);
-  png_set_compression_level(png, kCompressionLevel);
+  png_set_compression_level(png, kZlibLevel);
   png_set_compression_strategy(png, Z_RLE);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, p.colour_type == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_NONE : PNG_FILTER_UP);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, p.Filter() == PNG_FILTER_VALUE_UP ? PNG_FILTER_UP : PNG_FILTER_NONE);
   png_set_IHDR(png, info, p.width, p.height, 8, p.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (p.colour_type == PNG_COLOR_TYPE_PALETTE) {
@@ -80,16 +124,26 @@ bool WritePicture(Sink& sink, const Picture& p) {
     png_set_tRNS(png, info, p.alpha, p.entries, nullptr);
   }
   png_write_info(png, info);
-  for (std::uint32_t y = 0; y < p.height; ++y) png_write_row(png, p.rows + std::size_t{y} * p.stride);
-  png_write_end(png, nullptr);
+  if (idat != nullptr) {
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat->data(), idat->size());
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  } else {
+    for (std::uint32_t y = 0; y < p.height; ++y) png_write_row(png, p.rows + std::size_t{y} * p.stride);
+    png_write_end(png, nullptr);
+  }
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
 Bytes Encode(const Picture& p) {
+  // An IDAT chunk holds less than 2 GiB; so does one libdeflate call.
+  Bytes idat;
+  const bool at_once = p.FilteredBytes() <= kMostFilteredAtOnce;
+  if (at_once) idat = CompressedRows(p);
   Bytes out;
+  out.reserve(at_once ? idat.size() + 1024 : 0);
   Sink sink{&out, {}};
-  if (!WritePicture(sink, p)) throw std::runtime_error(std::string("PNG: ") + sink.message);
+  if (!WritePicture(sink, p, at_once ? &idat : nullptr)) throw std::runtime_error(std::string("PNG: ") + sink.message);
   return out;
 }
 

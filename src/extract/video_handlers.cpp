@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "codec/media_io.h"
+#include "codec/media_reader.h"
 #include "swf/byte_reader.h"
 #include "swf/problem.h"
 

@@ -193,6 +193,11 @@ void Image::SetPicture(const QImage& picture) {
   update();
 }
 
+void Image::ReplacePicture(const QImage& picture) {
+  picture_ = picture;
+  update();
+}
+
 void Image::SetScale(double scale) {
   scale_ = scale;
   // At least one pixel, so a picture scaled far down can still be found and dragged.

@@ -115,6 +115,9 @@ class Image : public QWidget {
   explicit Image(QWidget* parent);
   // Shows `picture` at natural size.
   void SetPicture(const QImage& picture);
+  // Shows `picture` in the place of one of the same size, at the same scale
+  // (the next picture of a video).
+  void ReplacePicture(const QImage& picture);
   const QImage& Picture() const { return picture_; }
   void SetScale(double scale);
   double Scale() const { return scale_; }

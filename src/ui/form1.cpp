@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QStyle>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -30,6 +31,7 @@
 #include "ui/form5.h"
 #include "ui/glyphs.h"
 #include "ui/presenter.h"
+#include "ui/player.h"
 #include "ui/preview.h"
 
 namespace quarrimo {
@@ -39,6 +41,8 @@ namespace {
 // turns out to hold nothing to list.
 const QString kOpenHint = QStringLiteral("在左边选中一个 SWF 文件，双击它或按回车键打开。");
 const QString kNothingListed = QStringLiteral("这个 SWF 文件中没有可以列出的图片或声音。");
+const QString kSoundHint = QStringLiteral("声音：点左下角的“播放”或按 Ctrl+P 收听。");
+const QString kEmptyVideoHint = QStringLiteral("这段视频没有任何帧。");
 
 std::filesystem::path ToPath(const QString& path) {
 #ifdef _WIN32
@@ -164,6 +168,10 @@ void Tform1::BuildMenus() {
   View1->addSeparator();
   FitToWindow1 = MenuItem(View1, "FitToWindow1", QStringLiteral("适合窗口"));
   FitToWindow1->setCheckable(true);
+  View1->addSeparator();
+  PlayStop1 = MenuItem(View1, "PlayStop1", QStringLiteral("播放"), false);
+  PlayStop1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  PlayStop1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
 
   tools1 = MainMenu1->addMenu(QStringLiteral("工具"));
   tools1->setObjectName(QStringLiteral("tools1"));
@@ -366,6 +374,8 @@ void Tform1::BuildDialogs() {
 }
 
 void Tform1::Wire() {
+  Player1 = new Player(limits_.decoded_pixels, limits_.decoded_sound_frames, this);
+  Panel1->PlayButton()->setDefaultAction(PlayStop1);
   auto on = [this](auto* sender, auto signal, void (Tform1::*handler)()) {
     connect(sender, signal, this, [this, handler] { Run(handler); });
   };
@@ -387,6 +397,9 @@ void Tform1::Wire() {
   on(ZoomOut1, &QAction::triggered, &Tform1::ZoomOut1Click);
   on(ActualSize1, &QAction::triggered, &Tform1::ActualSize1Click);
   on(FitToWindow1, &QAction::triggered, &Tform1::FitToWindow1Click);
+  on(PlayStop1, &QAction::triggered, &Tform1::PlayStop1Click);
+  connect(Player1, &Player::StateChanged, this, [this](bool playing) { Guarded([&] { PlayerStateChanged(playing); }); });
+  connect(Player1, &Player::Picture, this, [this](const QImage& picture) { Panel1->ShowFrame(picture); });
   on(Panel1, &Preview::Changed, &Tform1::PreviewChanged);
 
   connect(ListBox1, &ListBox::MouseDown, this,
@@ -508,6 +521,11 @@ void Tform1::SetSaveCommandsEnabled(bool enabled) { Saveas2->setEnabled(enabled)
 
 // The preview goes with the list, so no picture outlives the movie it came from.
 void Tform1::ClearList() {
+  Player1->Unload();
+  ShowPlayer(false);
+  // The list now fills in the mode set at this moment: switching the mode
+  // later changes how the next movie is read, not what this list holds.
+  listed_all_media_ = extractor_.mode() == ExtractMode::kAllMedia;
   ListBox1->Clear();
   Panel1->Clear(kOpenHint);
 }
@@ -552,6 +570,8 @@ void Tform1::ListBox1Click() {
 // decoder (it reads the pieces where they lie), the complete image files
 // through Qt's readers.
 void Tform1::ShowPreview(const Item& item) {
+  Player1->Unload();
+  ShowPlayer(false);
   switch (item.kind) {
     case ItemKind::kJpeg:
       Panel1->Show(ImageFromJpeg(item.bytes, limits_.decoded_pixels));
@@ -572,9 +592,27 @@ void Tform1::ShowPreview(const Item& item) {
       break;
     case ItemKind::kWav:
     case ItemKind::kMp3:
+      // Full mode's sounds are files a player opens; the default mode's are
+      // the movie's own data, with no picture to show.
+      if (listed_all_media_) {
+        Panel1->Clear(kSoundHint);
+        Player1->Load(item.bytes.Contiguous());
+        ShowPlayer(true);
+        PreviewChanged();
+      }
+      break;  // otherwise sounds have no picture: the previous one stays on show
     case ItemKind::kVideo:
+      Panel1->Clear(QString());
+      if (item.bytes.Size() == 0) {
+        Panel1->Clear(kEmptyVideoHint);
+        break;
+      }
+      Player1->Load(item.bytes.Contiguous());  // shows its first picture
+      ShowPlayer(true);
+      PreviewChanged();
+      break;
     case ItemKind::kNone:
-      break;  // sounds have no picture: the previous one stays on show
+      break;
   }
 }
 
@@ -663,8 +701,38 @@ void Tform1::ActualSize1Click() { Panel1->ActualSize(); }
 void Tform1::FitToWindow1Click() { Panel1->SetFitting(FitToWindow1->isChecked()); }
 
 void Tform1::PreviewChanged() {
-  StatusBar1->SetPanelText(1, Panel1->Description());
+  // A video tells what it is; its picture, how it is shown.
+  QString text = Panel1->Description();
+  if (Player1->Loaded()) {
+    text = Player1->Description() + (Player1->IsVideo() && !text.isEmpty() ? QStringLiteral("；") + text : QString());
+  }
+  StatusBar1->SetPanelText(1, text);
   SetPreviewCommandsEnabled();
+}
+
+// ---------------------------------------------------------------- playing
+
+void Tform1::PlayStop1Click() {
+  if (!Player1->Loaded()) return;
+  if (Player1->Playing()) {
+    Player1->Stop();
+    return;
+  }
+  // Without a sound device (or with a file that will not decode) the window
+  // says why and stays as it was.
+  if (!Player1->Play()) StatusBar1->SetPanelText(1, Player1->Message());
+}
+
+void Tform1::PlayerStateChanged(bool playing) {
+  PlayStop1->setText(playing ? QStringLiteral("停止") : QStringLiteral("播放"));
+  PlayStop1->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+  Panel1->PlayButton()->adjustSize();
+  if (!playing && !Player1->Message().isEmpty()) StatusBar1->SetPanelText(1, Player1->Message());
+}
+
+void Tform1::ShowPlayer(bool shown) {
+  PlayStop1->setEnabled(shown);
+  Panel1->PlayButton()->setVisible(shown);
 }
 
 // The zoom commands, menu items and buttons alike. Fitting is a setting for
@@ -718,7 +786,8 @@ void Tform1::Contents1Click() {
 }
 
 void Tform1::About1Click() {
-  presenter_.ShowMessageBox(QStringLiteral("Quarrimo 项目组制作(") + QString::fromUtf8(kContactAddress) + u')',
+  presenter_.ShowMessageBox(QStringLiteral("Quarrimo 项目组制作(") + QString::fromUtf8(kContactAddress) +
+                                QStringLiteral(")\n版本 ") + QStringLiteral(QUARRIMO_VERSION),
                             QString::fromUtf8(kMessageCaption));
 }
 

@@ -34,6 +34,7 @@ class FileListBox;
 class Image;
 class ListBox;
 class Presenter;
+class Player;
 class Preview;
 class SpeedButton;
 class StatusBar;
@@ -152,6 +153,8 @@ class Tform1 : public QMainWindow, public FrontEnd {
   QAction* ZoomOut1 = nullptr;
   QAction* ActualSize1 = nullptr;
   QAction* FitToWindow1 = nullptr;
+  QAction* PlayStop1 = nullptr;  // 播放 / 停止 the selected sound or video
+  Player* Player1 = nullptr;
   QMenu* tools1 = nullptr;
   QAction* EXESWF1 = nullptr;
   QAction* SWFEXE1 = nullptr;
@@ -195,6 +198,9 @@ class Tform1 : public QMainWindow, public FrontEnd {
   void SetPreviewCommandsEnabled();
   void PreviewChanged();
   void ShowPreview(const Item& item);
+  void PlayStop1Click();
+  void PlayerStateChanged(bool playing);
+  void ShowPlayer(bool shown);
   void BrowseToFile(const QString& path);
   QString MovieFolder() const;
   bool SaveItem(const Item& item, const QString& name);
@@ -205,6 +211,7 @@ class Tform1 : public QMainWindow, public FrontEnd {
   Catalogue catalogue_;
   SwfExtractor extractor_;
   bool help_placed_ = false;
+  bool listed_all_media_ = false;  // the list was filled in full mode
   QString movie_path_;         // the movie opened last, as the user named it
   QString save_dialog_movie_;  // the movie the save dialog was last pointed at
 };

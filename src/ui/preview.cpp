@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -99,6 +100,12 @@ Preview::Preview(QWidget* parent) : QFrame(parent) {
   grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
   hint_->setPalette(grey);
   hint_->hide();
+
+  play_ = new QToolButton(this);
+  play_->setObjectName(QStringLiteral("PlayButton1"));
+  play_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  play_->setAutoRaise(false);
+  play_->hide();
 }
 
 // The room inside the border. A widget not yet shown gets its resize event
@@ -109,6 +116,15 @@ void Preview::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   viewport_->setGeometry(contentsRect());
   hint_->setGeometry(viewport_->rect().adjusted(24, 24, -24, -24));
+  PlacePlayButton();
+}
+
+void Preview::PlacePlayButton() {
+  constexpr int kMargin = 8;
+  play_->adjustSize();
+  const QRect inside = contentsRect();
+  play_->move(inside.left() + kMargin, inside.bottom() - kMargin - play_->height());
+  play_->raise();
 }
 
 // ---------------------------------------------------------------- picture and hint
@@ -119,6 +135,14 @@ void Preview::Show(const QImage& picture) {
   if (fitting_) image_->SetScale(FitScale());
   Home();
   Announce();
+}
+
+void Preview::ShowFrame(const QImage& picture) {
+  if (!HasPicture() || picture.size() != image_->Picture().size()) {
+    Show(picture);
+    return;
+  }
+  image_->ReplacePicture(picture);
 }
 
 void Preview::Clear(const QString& hint) {

@@ -12,6 +12,7 @@
 #include <QString>
 
 class QLabel;
+class QToolButton;
 
 namespace quarrimo {
 
@@ -30,8 +31,15 @@ class Preview : public QFrame {
   // A new picture: natural size in the top-left corner, or fitted when
   // fitting is on.
   void Show(const QImage& picture);
+  // The next picture of a video: in the place of the last one, zoomed and
+  // placed as it was when it has the same size.
+  void ShowFrame(const QImage& picture);
   // No picture; `hint` (none when empty) in its place.
   void Clear(const QString& hint);
+
+  // The play/stop control in the bottom-left corner, shown while a sound or
+  // a video is selected.
+  QToolButton* PlayButton() const { return play_; }
   bool HasPicture() const;
   QString Hint() const;
   // Where a new picture starts: the top-left corner, or centred when fitted.
@@ -78,10 +86,12 @@ class Preview : public QFrame {
   QPointF SeenCorner() const;
   double FitScale() const;
   void Announce();
+  void PlacePlayButton();
 
   QWidget* viewport_ = nullptr;
   Image* image_ = nullptr;
   QLabel* hint_ = nullptr;
+  QToolButton* play_ = nullptr;
   bool fitting_ = false;
   int wheel_ = 0;  // wheel turn not yet spent on a zoom step, in eighths of a degree
 };

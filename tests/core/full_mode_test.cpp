@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/jpeg_decoder.h"
+#include "codec/png_writer.h"
 #include "extract/catalogue.h"
 #include "extract/extractor.h"
 #include "jpeg_fixtures.h"
@@ -289,6 +290,20 @@ TEST(FullMode, MoviesOfEveryVersionAreRead) {
   const auto plain = Open(movie, ExtractMode::kDefault);
   EXPECT_FALSE(plain->ok);
   EXPECT_EQ(plain->ui.codes(), std::vector<ProblemCode>{ProblemCode::kVersionUnsupported});
+}
+
+// Pictures are compressed whole by libdeflate, or row by row by libpng when
+// too large to hold twice; both must read back as the picture.
+TEST(PngWriter, SmallAndHugePicturesReadBackAsThemselves) {
+  for (const auto& [width, height] : {std::pair{37u, 23u}, std::pair{4100u, 4096u}}) {
+    RgbaPicture picture{width, height, Bytes(std::size_t{width} * height * 4)};
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+      picture.pixels[i] = static_cast<std::uint8_t>((i / 4 % width) * 7 + (i / 4 / width) * 3 + i % 4 * 50);
+    const Rgba back = ReadPng(EncodePng(picture));
+    EXPECT_EQ(back.width, width);
+    EXPECT_EQ(back.height, height);
+    EXPECT_TRUE(back.pixels == picture.pixels) << width << "x" << height;
+  }
 }
 
 }  // namespace

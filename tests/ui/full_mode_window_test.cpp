@@ -9,20 +9,11 @@
 namespace quarrimo::test {
 namespace {
 
-class FullModeWindowTest : public WindowTest {
+class FullModeWindow : public FullModeWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    Start();
-  }
-  void TearDown() override {
-    // The choice is the user's, kept across windows: leave it as found.
-    if (form->AllMedia1->isChecked()) form->AllMedia1->trigger();
-  }
   void OpenMovie(const QString& name, const Bytes& movie) {
     WriteBytes(Path(name), movie);
-    form->FileListBox1->BrowseToFile(Path(name));
-    form->Run(&Tform1::FileListBox1DblClick);
+    OpenInFilePane(Path(name));
   }
 };
 
@@ -36,7 +27,7 @@ Bytes AlphaBitmapMovie() {
       .Fws();
 }
 
-TEST_F(FullModeWindowTest, TheMenuItemChoosesFullModeAndIsRemembered) {
+TEST_F(FullModeWindow, TheMenuItemChoosesFullModeAndIsRemembered) {
   ASSERT_NE(form->Options1->actions().indexOf(form->AllMedia1), -1);
   EXPECT_EQ(form->AllMedia1->text(), QStringLiteral("全部媒体"));
   EXPECT_TRUE(form->AllMedia1->isCheckable());
@@ -53,7 +44,7 @@ TEST_F(FullModeWindowTest, TheMenuItemChoosesFullModeAndIsRemembered) {
   EXPECT_TRUE(form->AllMedia1->isChecked());
 }
 
-TEST_F(FullModeWindowTest, TransparencyShowsOverACheckerboardAndDataShowsItsSize) {
+TEST_F(FullModeWindow, TransparencyShowsOverACheckerboardAndDataShowsItsSize) {
   form->AllMedia1->trigger();
   OpenMovie("alpha.swf", AlphaBitmapMovie());
   ASSERT_EQ(form->Image1->Picture().size(), QSize(2, 2));
@@ -64,8 +55,7 @@ TEST_F(FullModeWindowTest, TransparencyShowsOverACheckerboardAndDataShowsItsSize
   EXPECT_EQ(QColor(shown.pixel(0, 0)), QColor(Qt::red));
   EXPECT_EQ(QColor(shown.pixel(1, 1)), QColor(0xcc, 0xcc, 0xcc));
 
-  form->ListBox1->SelectOnly(1);
-  form->Run(&Tform1::ListBox1Click);
+  SelectLine(1);
   EXPECT_EQ(form->StatusBar1->PanelText(0), "2.BIN");
   EXPECT_EQ(form->StatusBar1->PanelText(1), QStringLiteral("12 字节"));
   EXPECT_TRUE(presenter.shown.empty());

@@ -23,6 +23,7 @@
 #include "extract/catalogue.h"
 #include "swf_builder.h"
 #include "ui/browsing_panes.h"
+#include "ui/controls.h"
 #include "ui/form1.h"
 #include "ui/presenter.h"
 #include "ui/preview.h"
@@ -177,6 +178,12 @@ class WindowTest : public ::testing::Test {
     form->Run(&Tform1::FileListBox1DblClick);
   }
 
+  // Selects line `line` of the item list alone and previews it, as a click does.
+  void SelectLine(int line) {
+    form->ListBox1->SelectOnly(line);
+    form->Run(&Tform1::ListBox1Click);
+  }
+
   // Adds one item to the catalogue and tells the window, as the walk does.
   void AddItem(const std::string& kind, const QByteArray& bytes, const std::string& line) {
     ItemKind k = ItemKind::kNone;
@@ -196,6 +203,19 @@ class WindowTest : public ::testing::Test {
   QTemporaryDir scratch;
   RecordingPresenter presenter;
   std::unique_ptr<Tform1> form;
+};
+
+// A started window whose full-mode choice, which is the user's and kept
+// across windows, is left as it was found.
+class FullModeWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Start();
+  }
+  void TearDown() override {
+    if (form->AllMedia1->isChecked()) form->AllMedia1->trigger();
+  }
 };
 
 }  // namespace quarrimo::test

@@ -1,6 +1,6 @@
-#include "codec/media_io.h"
+#include "codec/av/av_module.h"
 
-#include "codec/ffmpeg_support.h"
+#include "codec/av/ffmpeg_support.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -13,7 +13,7 @@ extern "C" {
 #include <stdexcept>
 #include <string>
 
-namespace quarrimo {
+namespace quarrimo::av {
 namespace {
 
 void Check(int rc, const char* what) {
@@ -129,146 +129,7 @@ AVCodecID CodecOf(VideoCodec codec) {
   return AV_CODEC_ID_NONE;
 }
 
-// Bytes of a file in memory that libavformat reads and seeks in.
-class MemoryInput {
- public:
-  explicit MemoryInput(ByteView bytes) : bytes_(bytes) {
-    constexpr int kBufferSize = 1 << 16;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-    if (buffer == nullptr) throw std::bad_alloc();
-    io_ = avio_alloc_context(buffer, kBufferSize, 0, this, &MemoryInput::Read, nullptr, &MemoryInput::Seek);
-    if (io_ == nullptr) {
-      av_free(buffer);
-      throw std::bad_alloc();
-    }
-  }
-  ~MemoryInput() {
-    if (io_ != nullptr) av_freep(&io_->buffer);
-    avio_context_free(&io_);
-  }
-  MemoryInput(const MemoryInput&) = delete;
-  MemoryInput& operator=(const MemoryInput&) = delete;
-
-  AVIOContext* io() { return io_; }
-
- private:
-  static int Read(void* opaque, std::uint8_t* data, int size) {
-    auto* self = static_cast<MemoryInput*>(opaque);
-    const std::size_t n = std::min(static_cast<std::size_t>(size), self->bytes_.size() - self->position_);
-    if (n == 0) return AVERROR_EOF;
-    std::memcpy(data, self->bytes_.data() + self->position_, n);
-    self->position_ += n;
-    return static_cast<int>(n);
-  }
-  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
-    auto* self = static_cast<MemoryInput*>(opaque);
-    const auto size = static_cast<std::int64_t>(self->bytes_.size());
-    std::int64_t to = 0;
-    switch (whence & ~AVSEEK_FORCE) {
-      case AVSEEK_SIZE: return size;
-      case SEEK_SET: to = offset; break;
-      case SEEK_CUR: to = static_cast<std::int64_t>(self->position_) + offset; break;
-      case SEEK_END: to = size + offset; break;
-      default: return AVERROR(EINVAL);
-    }
-    if (to < 0 || to > size) return AVERROR(EINVAL);
-    self->position_ = static_cast<std::size_t>(to);
-    return to;
-  }
-
-  ByteView bytes_;
-  std::size_t position_ = 0;
-  AVIOContext* io_ = nullptr;
-};
-
-struct InputDeleter {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-
 }  // namespace
-
-std::size_t FlvFrameHeaderBytes(VideoCodec codec) {
-  // The flags byte; VP6 adds its crop byte, H.264 its packet type and
-  // composition time.
-  switch (codec) {
-    case VideoCodec::kVp6:
-    case VideoCodec::kVp6Alpha: return 2;
-    case VideoCodec::kH264: return 5;
-    default: return 1;
-  }
-}
-
-void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels) {
-  ffmpeg::BeginQuietly();
-  MemoryInput in(file);
-  AVFormatContext* opened = avformat_alloc_context();
-  if (opened == nullptr) throw std::bad_alloc();
-  opened->pb = in.io();
-  opened->flags |= AVFMT_FLAG_CUSTOM_IO;
-  // On failure avformat_open_input frees the context itself.
-  if (const int rc = avformat_open_input(&opened, nullptr, nullptr, nullptr); rc < 0)
-    throw VideoDecodeError(0, "cannot read the file back: " + ffmpeg::ErrorText(rc));
-  const std::unique_ptr<AVFormatContext, InputDeleter> context(opened);
-
-  ffmpeg::CodecContext decoder;
-  int stream_index = -1;
-  const ffmpeg::Packet packet = ffmpeg::NewPacket();
-  const ffmpeg::Frame frame = ffmpeg::NewFrame();
-  std::size_t index = 0;  // of the frame in the stream
-  std::uint64_t pixels = 0;
-  const auto drain = [&] {
-    while (true) {
-      const int rc = avcodec_receive_frame(decoder.get(), frame.get());
-      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-      if (rc < 0) throw VideoDecodeError(index, ffmpeg::ErrorText(rc));
-      pixels += static_cast<std::uint64_t>(frame->width) * static_cast<std::uint64_t>(frame->height);
-      av_frame_unref(frame.get());
-    }
-  };
-  while (pixels < max_total_pixels) {
-    const int rc = av_read_frame(context.get(), packet.get());
-    if (rc == AVERROR_EOF) break;
-    if (rc < 0) throw VideoDecodeError(index, "cannot read the file back: " + ffmpeg::ErrorText(rc));
-    const AVStream* stream = context->streams[packet->stream_index];
-    if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
-      av_packet_unref(packet.get());
-      continue;
-    }
-    if (!decoder) {
-      const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-      if (codec == nullptr) throw VideoDecodeError(index, "no decoder for this codec");
-      decoder.reset(avcodec_alloc_context3(codec));
-      if (!decoder) throw std::bad_alloc();
-      Check(avcodec_parameters_to_context(decoder.get(), stream->codecpar), "cannot set up the decoder");
-      decoder->max_pixels = static_cast<std::int64_t>(std::min<std::uint64_t>(max_frame_pixels, INT64_MAX));
-      decoder->thread_count = 1;
-      // Damage is an error here, not something to hide as a player would.
-      decoder->err_recognition |= AV_EF_EXPLODE;
-      if (const int open = avcodec_open2(decoder.get(), codec, nullptr); open < 0)
-        throw VideoDecodeError(index, "cannot open the decoder: " + ffmpeg::ErrorText(open));
-      stream_index = packet->stream_index;
-    }
-    if (packet->stream_index != stream_index) {
-      av_packet_unref(packet.get());
-      continue;
-    }
-    const int sent = avcodec_send_packet(decoder.get(), packet.get());
-    av_packet_unref(packet.get());
-    if (sent < 0 && sent != AVERROR(EAGAIN)) throw VideoDecodeError(index, ffmpeg::ErrorText(sent));
-    drain();
-    // Some decoders (screen video's, for one) only log the damage they step
-    // over and hand out a frame all the same: that is a failure here too.
-    if (std::string complaint = ffmpeg::TakeComplaint(); !complaint.empty())
-      throw VideoDecodeError(index, complaint);
-    ++index;
-  }
-  if (decoder && pixels < max_total_pixels) {
-    avcodec_send_packet(decoder.get(), nullptr);
-    drain();
-    if (std::string complaint = ffmpeg::TakeComplaint(); !complaint.empty())
-      throw VideoDecodeError(index > 0 ? index - 1 : 0, complaint);
-  }
-}
 
 Bytes WriteWav(int rate, int channels, int bits, std::span<const ByteView> pcm) {
   ffmpeg::BeginQuietly();
@@ -340,4 +201,4 @@ Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> fra
   return out.Take();
 }
 
-}  // namespace quarrimo
+}  // namespace quarrimo::av

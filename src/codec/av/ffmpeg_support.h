@@ -6,8 +6,10 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
 }
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,5 +51,25 @@ void BeginQuietly();
 // `packet` holds the pieces joined; false when they are too many bytes for
 // one packet.
 bool FillPacket(AVPacket& packet, const std::vector<ByteView>& pieces);
+
+// Turns decoded sound frames of any sample format into interleaved 16-bit
+// samples of the frame's own rate and channels.
+class ToS16 {
+ public:
+  // Appends `frame`'s samples to `pcm` and counts them in `frames`, up to
+  // `max_frames` in all. False when the samples cannot be converted.
+  bool Append(const AVFrame& frame, Bytes& pcm, std::uint64_t& frames, std::uint64_t max_frames);
+
+ private:
+  struct ResamplerDeleter {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+  };
+  bool Open(const AVFrame& frame);
+
+  std::unique_ptr<SwrContext, ResamplerDeleter> swr_;
+  int format_ = -1;
+  int rate_ = 0;
+  int channels_ = 0;
+};
 
 }  // namespace quarrimo::ffmpeg

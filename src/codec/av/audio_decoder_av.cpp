@@ -1,10 +1,9 @@
-#include "codec/audio_decoder.h"
+#include "codec/av/av_module.h"
 
-#include "codec/ffmpeg_support.h"
+#include "codec/av/ffmpeg_support.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
@@ -12,12 +11,8 @@ extern "C" {
 #include <memory>
 #include <string>
 
-namespace quarrimo {
+namespace quarrimo::av {
 namespace {
-
-struct ResamplerDeleter {
-  void operator()(SwrContext* s) const { swr_free(&s); }
-};
 
 AVCodecID CodecId(SoundCodec codec) {
   switch (codec) {
@@ -29,42 +24,6 @@ AVCodecID CodecId(SoundCodec codec) {
   }
   return AV_CODEC_ID_NONE;
 }
-
-// Turns decoded frames of any sample format into interleaved 16-bit samples.
-class ToS16 {
- public:
-  void Append(const AVFrame& frame, DecodedSound& out, std::uint64_t max_frames) {
-    if (out.frames >= max_frames || frame.nb_samples <= 0) return;
-    if (!swr_ || frame.format != format_) Open(frame);
-    const auto room = static_cast<int>(std::min<std::uint64_t>(max_frames - out.frames, INT32_MAX / 8));
-    const int most = std::min(swr_get_out_samples(swr_.get(), frame.nb_samples), room);
-    const std::size_t bytes_per_frame = 2u * static_cast<std::size_t>(out.channels);
-    const std::size_t at = out.pcm.size();
-    out.pcm.resize(at + static_cast<std::size_t>(most) * bytes_per_frame);
-    std::uint8_t* dst = out.pcm.data() + at;
-    const int got = swr_convert(swr_.get(), &dst, most, const_cast<const std::uint8_t**>(frame.extended_data),
-                                frame.nb_samples);
-    if (got < 0) throw SoundDecodeError("cannot convert the samples: " + ffmpeg::ErrorText(got));
-    out.pcm.resize(at + static_cast<std::size_t>(got) * bytes_per_frame);
-    out.frames += static_cast<std::uint64_t>(got);
-  }
-
- private:
-  void Open(const AVFrame& frame) {
-    SwrContext* swr = nullptr;
-    AVChannelLayout layout{};  // FFmpeg 5 takes the layouts as non-const
-    if (av_channel_layout_copy(&layout, &frame.ch_layout) < 0) throw std::bad_alloc();
-    const int rc = swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_S16, frame.sample_rate, &layout,
-                                       static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&layout);
-    swr_.reset(swr);
-    if (rc < 0 || swr_init(swr) < 0) throw SoundDecodeError("cannot convert the samples");
-    format_ = frame.format;
-  }
-
-  std::unique_ptr<SwrContext, ResamplerDeleter> swr_;
-  int format_ = -1;
-};
 
 // Speex data holds its frames back to back, padded only at the end. FFmpeg's
 // own Speex decoder (as of 5.1) decodes the first frame of such a packet and
@@ -93,7 +52,7 @@ DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<con
   DecodedSound out;
   out.rate = rate;
   out.channels = channels;
-  ToS16 convert;
+  ffmpeg::ToS16 convert;
   const ffmpeg::Frame frame = ffmpeg::NewFrame();
   const ffmpeg::Packet packet = ffmpeg::NewPacket();
   const auto drain = [&] {
@@ -103,7 +62,8 @@ DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<con
       if (rc < 0) throw SoundDecodeError(ffmpeg::ErrorText(rc));
       out.rate = frame->sample_rate;
       out.channels = frame->ch_layout.nb_channels;
-      convert.Append(*frame, out, max_frames);
+      if (!convert.Append(*frame, out.pcm, out.frames, max_frames))
+        throw SoundDecodeError("cannot convert the samples");
       av_frame_unref(frame.get());
     }
   };
@@ -125,4 +85,4 @@ DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<con
   return out;
 }
 
-}  // namespace quarrimo
+}  // namespace quarrimo::av

@@ -1,0 +1,75 @@
+#pragma once
+// Reading back a sound or video file we wrote (WAV, MP3, FLV) for the
+// preview: its length, its samples as 16-bit PCM, and its pictures one after
+// another. The file is read from memory; nothing is written anywhere.
+// Like everything else done with FFmpeg, this may throw MediaError when
+// FFmpeg's libraries cannot be loaded.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "codec/media_io.h"
+#include "platform/bytes.h"
+
+namespace quarrimo {
+
+namespace av {
+class Reader;
+}
+
+struct MediaInfo {
+  double seconds = 0;  // the length, 0 when the file does not say
+  bool audio = false;  // the file's first stream is a sound
+  int rate = 0;        // sound: samples per second
+  int channels = 0;
+  int width = 0;       // video: the picture size
+  int height = 0;
+  double frames_per_second = 0;
+};
+
+// One decoded picture as the decoder laid it out: a planar 4:2:0 YUV picture
+// (three planes), or packed 24-bit BGR (one plane).
+struct VideoPicture {
+  enum class Layout { kYuv420, kBgr24 };
+  Layout layout = Layout::kYuv420;
+  int width = 0;
+  int height = 0;
+  std::vector<Bytes> planes;
+  std::vector<int> strides;  // bytes per row of each plane
+  double seconds = 0;        // when it is shown
+};
+
+class MediaReader {
+ public:
+  // Throws MediaError when the file cannot be read. A picture may have at
+  // most `max_pixels`. `strict`: a frame with damage is an error rather
+  // than shown as well as it can be.
+  MediaReader(ByteView file, std::uint64_t max_pixels, bool strict = false);
+  ~MediaReader();
+  MediaReader(const MediaReader&) = delete;
+  MediaReader& operator=(const MediaReader&) = delete;
+
+  const MediaInfo& Info() const;
+
+  // A sound's samples, interleaved 16-bit at Info().rate, at most
+  // `max_frames` per channel. Throws MediaError.
+  Bytes DecodeAudio(std::uint64_t max_frames);
+
+  // The next picture of a video, nothing at its end. A picture in a layout
+  // other than the two above is converted by nobody: MediaError.
+  std::optional<VideoPicture> NextPicture();
+
+ private:
+  av::Reader* reader_;  // the module's, which does the work
+};
+
+// Reads `file` (an FLV written by WriteFlv) back and decodes its frames, so
+// that a stream which does not play is known before it is handed on: damage
+// a player would hide counts here. A frame may have at most
+// `max_frame_pixels`; once `max_total_pixels` have been decoded the rest is
+// taken on trust. Throws VideoDecodeError.
+void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
+
+}  // namespace quarrimo

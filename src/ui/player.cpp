@@ -1,0 +1,208 @@
+#include "ui/player.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QDateTime>
+#include <QMediaDevices>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#include "codec/media_reader.h"
+
+namespace quarrimo {
+
+Player::Player(std::uint64_t max_pixels, std::uint64_t max_sound_frames, QObject* parent)
+    : QObject(parent), max_pixels_(max_pixels), max_sound_frames_(max_sound_frames) {
+  samples_ = new QBuffer(this);
+  frames_ = new QTimer(this);
+  frames_->setTimerType(Qt::PreciseTimer);
+  connect(frames_, &QTimer::timeout, this, [this] {
+    try {
+      NextFrame();
+    } catch (const std::exception& e) {
+      Finish(QStringLiteral("视频无法播放：") + QString::fromUtf8(e.what()));
+    }
+  });
+}
+
+Player::~Player() { Stop(); }
+
+void Player::Load(ByteView file) {
+  Unload();
+  auto bytes = std::make_shared<const Bytes>(file.begin(), file.end());
+  const MediaReader reader(*bytes, max_pixels_);
+  const MediaInfo& info = reader.Info();
+  video_ = !info.audio;
+  seconds_ = info.seconds;
+  rate_ = info.rate;
+  channels_ = info.channels;
+  frames_per_second_ = info.frames_per_second;
+  bytes_ = std::move(bytes);
+  if (video_) {
+    // The first picture stands for the video until it plays.
+    MediaReader first(*bytes_, max_pixels_);
+    if (const auto picture = first.NextPicture()) emit Picture(ToImage(*picture));
+  }
+}
+
+void Player::Unload() {
+  Stop();
+  bytes_.reset();
+  video_ = false;
+  seconds_ = 0;
+  message_.clear();
+}
+
+QString Player::Duration(double seconds) {
+  const auto tenths = static_cast<long long>(std::llround(std::max(0.0, seconds) * 10));
+  const long long total = tenths / 10;
+  const QString fraction = QStringLiteral(".") + QString::number(tenths % 10);
+  const QString s = QStringLiteral("%1").arg(total % 60, 2, 10, QLatin1Char('0'));
+  if (total >= 3600)
+    return QStringLiteral("%1:%2:%3").arg(total / 3600).arg((total / 60) % 60, 2, 10, QLatin1Char('0')).arg(s) +
+           fraction;
+  return QStringLiteral("%1:%2").arg(total / 60).arg(s) + fraction;
+}
+
+QString Player::Description() const {
+  if (!bytes_) return {};
+  const QString length = seconds_ > 0 ? QStringLiteral("，时长 ") + Duration(seconds_) : QString();
+  if (video_) {
+    // The picture's size is the preview's to tell.
+    QString text = QStringLiteral("视频");
+    if (frames_per_second_ > 0) text += QStringLiteral("，%1 帧/秒").arg(frames_per_second_, 0, 'g', 4);
+    return text + length;
+  }
+  const QString channels = channels_ == 1   ? QStringLiteral("单声道")
+                           : channels_ == 2 ? QStringLiteral("立体声")
+                                            : QStringLiteral("%1 声道").arg(channels_);
+  return QStringLiteral("声音，%1 Hz，").arg(rate_) + channels + length;
+}
+
+bool Player::Play() {
+  Stop();
+  message_.clear();
+  if (!bytes_) return false;
+  try {
+    if (!(video_ ? PlayVideo() : PlaySound())) return false;
+  } catch (const std::exception& e) {
+    message_ = (video_ ? QStringLiteral("视频无法播放：") : QStringLiteral("声音无法播放：")) + QString::fromUtf8(e.what());
+    return false;
+  }
+  playing_ = true;
+  emit StateChanged(true);
+  return true;
+}
+
+bool Player::PlaySound() {
+  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  if (device.isNull()) {
+    message_ = QStringLiteral("没有可用的声音设备，无法播放");
+    return false;
+  }
+  MediaReader reader(*bytes_, max_pixels_);
+  const Bytes pcm = reader.DecodeAudio(max_sound_frames_);
+  QAudioFormat format;
+  format.setSampleRate(rate_);
+  format.setChannelCount(channels_);
+  format.setSampleFormat(QAudioFormat::Int16);
+  samples_->close();
+  samples_->setData(QByteArray(reinterpret_cast<const char*>(pcm.data()), static_cast<qsizetype>(pcm.size())));
+  samples_->open(QIODevice::ReadOnly);
+  delete sink_;
+  sink_ = new QAudioSink(device, format, this);
+  connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+    if (!playing_ || video_) return;
+    if (state == QAudio::IdleState) Finish(QString());  // played to the end
+    if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError)
+      Finish(QStringLiteral("声音设备出错，播放已停止"));
+  });
+  sink_->start(samples_);
+  if (sink_->error() != QAudio::NoError) {
+    message_ = QStringLiteral("声音设备无法打开，无法播放");
+    return false;
+  }
+  return true;
+}
+
+bool Player::PlayVideo() {
+  reader_ = std::make_unique<MediaReader>(*bytes_, max_pixels_);
+  const double fps = frames_per_second_ > 0 ? frames_per_second_ : 12;
+  frames_->start(std::max(1, static_cast<int>(std::lround(1000 / fps))));
+  NextFrame();
+  return true;
+}
+
+void Player::NextFrame() {
+  if (!reader_) return;
+  const auto picture = reader_->NextPicture();
+  if (!picture) {
+    Finish(QString());
+    return;
+  }
+  emit Picture(ToImage(*picture));
+}
+
+void Player::Finish(const QString& message) {
+  const bool was_playing = playing_;
+  Stop();
+  message_ = message;
+  if (was_playing) emit StateChanged(false);
+}
+
+void Player::Stop() {
+  const bool was_playing = playing_;
+  playing_ = false;
+  frames_->stop();
+  reader_.reset();
+  if (sink_) {
+    sink_->disconnect(this);
+    sink_->stop();
+    sink_->deleteLater();
+    sink_ = nullptr;
+  }
+  samples_->close();
+  if (was_playing) emit StateChanged(false);
+}
+
+void Player::Toggle() {
+  if (playing_)
+    Stop();
+  else
+    Play();
+}
+
+QImage Player::ToImage(const VideoPicture& picture) {
+  if (picture.layout == VideoPicture::Layout::kBgr24) {
+    QImage image(picture.width, picture.height, QImage::Format_BGR888);
+    for (int y = 0; y < picture.height; ++y)
+      std::memcpy(image.scanLine(y),
+                  picture.planes[0].data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.strides[0]),
+                  static_cast<std::size_t>(picture.width) * 3);
+    return image;
+  }
+  // 4:2:0 YUV as Qt's video frames take it; Qt converts it for the screen.
+  QVideoFrame frame(QVideoFrameFormat(QSize(picture.width, picture.height), QVideoFrameFormat::Format_YUV420P));
+  if (!frame.map(QVideoFrame::WriteOnly)) return {};
+  for (int plane = 0; plane < 3; ++plane) {
+    const int rows = plane == 0 ? picture.height : (picture.height + 1) / 2;
+    const int width = plane == 0 ? picture.width : (picture.width + 1) / 2;
+    const int bytes = std::min({width, frame.bytesPerLine(plane), picture.strides[static_cast<std::size_t>(plane)]});
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(frame.bits(plane) + static_cast<std::ptrdiff_t>(y) * frame.bytesPerLine(plane),
+                  picture.planes[static_cast<std::size_t>(plane)].data() +
+                      static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.strides[static_cast<std::size_t>(plane)]),
+                  static_cast<std::size_t>(bytes));
+  }
+  frame.unmap();
+  return frame.toImage();
+}
+
+}  // namespace quarrimo

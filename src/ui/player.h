@@ -1,0 +1,92 @@
+#pragma once
+// Plays the selected sound or video item in the preview, from memory.
+//
+// The playable file of the item (the WAV, MP3 or FLV that saving writes) is
+// decoded with FFmpeg's libraries through the codec layer: the very decoders
+// that check the files when they are made, for every codec a movie can hold
+// (Nellymoser, screen video and VP6 included), whatever media framework the
+// system has. The samples go to Qt's audio output; the pictures are shown in
+// the preview at the stream's frame rate. Without a sound device a sound
+// cannot be heard, and the player says so; a video still plays, silently.
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "platform/bytes.h"
+
+class QAudioSink;
+class QBuffer;
+class QTimer;
+
+namespace quarrimo {
+
+class MediaReader;
+struct VideoPicture;
+
+class Player : public QObject {
+  Q_OBJECT
+ public:
+  explicit Player(std::uint64_t max_pixels, std::uint64_t max_sound_frames, QObject* parent = nullptr);
+  ~Player() override;
+
+  // A new file to play (a copy is kept); stops what was playing. Throws
+  // std::exception when the file cannot be read. A video's first picture
+  // comes through Picture().
+  void Load(ByteView file);
+  // Nothing to play; stops what was playing.
+  void Unload();
+  bool Loaded() const { return bytes_ != nullptr; }
+  bool IsVideo() const { return video_; }
+  bool Playing() const { return playing_; }
+  // The length in seconds, 0 when unknown.
+  double Seconds() const { return seconds_; }
+  // What the status bar says of it: "声音，44100 Hz，立体声，时长 0:05.6".
+  QString Description() const;
+
+  // Starts from the beginning. False, with Message() saying why, when it
+  // cannot play (no sound device for a sound, a file that fails to decode).
+  bool Play();
+  void Stop();
+  void Toggle();
+
+  // Why the last Play() failed, or what went wrong while playing.
+  QString Message() const { return message_; }
+
+  // A length as the status bar shows it: "0:05.6", "1:02:03".
+  static QString Duration(double seconds);
+
+  // Converts a decoded picture for the screen.
+  static QImage ToImage(const VideoPicture& picture);
+
+ signals:
+  void Picture(const QImage& picture);
+  // Playing started or ended (at the end, by Stop(), or by a failure).
+  void StateChanged(bool playing);
+
+ private:
+  bool PlaySound();
+  bool PlayVideo();
+  void NextFrame();
+  void Finish(const QString& message);
+
+  std::uint64_t max_pixels_;
+  std::uint64_t max_sound_frames_;
+  std::shared_ptr<const Bytes> bytes_;
+  bool video_ = false;
+  bool playing_ = false;
+  double seconds_ = 0;
+  int rate_ = 0;
+  int channels_ = 0;
+  double frames_per_second_ = 0;
+  QString message_;
+
+  QAudioSink* sink_ = nullptr;
+  QBuffer* samples_ = nullptr;
+  QTimer* frames_ = nullptr;
+  std::unique_ptr<MediaReader> reader_;  // of the video while it plays
+  qint64 started_ms_ = 0;
+};
+
+}  // namespace quarrimo

@@ -1,0 +1,122 @@
+// Sounds and videos in the preview (full mode): a play/stop control, what
+// the status bar says of them, video pictures that follow one another, and
+// a window that stays usable without a sound device.
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+
+#include "corpus.h"
+#include "ui/browsing_panes.h"
+#include "ui/controls.h"
+#include "ui/player.h"
+#include "ui/preview.h"
+#include "ui_test_support.h"
+
+namespace quarrimo::test {
+namespace {
+
+class PlaybackTest : public FullModeWindowTest {
+ protected:
+  bool ControlShown() const { return form->Panel1->PlayButton()->isVisibleTo(form->Panel1); }
+};
+
+// One second of a 440 Hz tone, 16-bit mono at 11 kHz, then a bitmap.
+QString WriteToneMovie(const QString& path) {
+  Bytes pcm;
+  for (int i = 0; i < 11025; ++i) {
+    const auto v = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / 11025.0));
+    pcm.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    pcm.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+  }
+  const std::uint8_t format = 3 << 4 | 1 << 2 | 1 << 1;  // PCM little-endian, 11 kHz, 16-bit, mono
+  WriteBytes(path, SwfBuilder()
+                       .Tag(14, Concat({U16(1), U8(format), U32(11025), pcm}))
+                       .Tag(36, Concat({U16(2), U8(5), U16(1), U16(1), ZlibCompress({255, 0, 0, 255})}))
+                       .End()
+                       .Fws());
+  return path;
+}
+
+TEST_F(PlaybackTest, ASoundOffersItsControlAndSaysWhatItIsOnlyInFullMode) {
+  const QString movie = WriteToneMovie(Path("tone.swf"));
+  OpenInFilePane(movie);  // the default mode: the sound is the movie's own data
+  ASSERT_EQ(form->ListBox1->Line(0), "1");
+  EXPECT_FALSE(ControlShown());
+  EXPECT_FALSE(form->PlayStop1->isEnabled());
+
+  form->AllMedia1->trigger();
+  OpenInFilePane(movie);
+  ASSERT_EQ(form->ListBox1->Line(0), "1.WAV");
+  EXPECT_TRUE(ControlShown());
+  EXPECT_TRUE(form->PlayStop1->isEnabled());
+  EXPECT_EQ(form->PlayStop1->text(), QStringLiteral("播放"));
+  EXPECT_EQ(form->StatusBar1->PanelText(1), QStringLiteral("声音，11025 Hz，单声道，时长 0:01.0"));
+  EXPECT_FALSE(form->Panel1->Hint().isEmpty()) << "the preview says how to listen";
+
+  // A picture takes the control away again.
+  SelectLine(1);
+  EXPECT_FALSE(ControlShown());
+  EXPECT_FALSE(form->PlayStop1->isEnabled());
+  EXPECT_TRUE(form->Panel1->HasPicture());
+}
+
+// Tests run without a sound device (or with one): either way the window
+// says what happened and stays usable.
+TEST_F(PlaybackTest, PlayingASoundWithOrWithoutADeviceLeavesTheWindowUsable) {
+  form->AllMedia1->trigger();
+  OpenInFilePane(WriteToneMovie(Path("tone.swf")));
+  form->PlayStop1->trigger();
+  if (form->Player1->Playing()) {
+    EXPECT_EQ(form->PlayStop1->text(), QStringLiteral("停止"));
+    SelectLine(1);  // another line stops it
+    EXPECT_FALSE(form->Player1->Playing());
+  } else {
+    EXPECT_EQ(form->PlayStop1->text(), QStringLiteral("播放"));
+    EXPECT_FALSE(form->StatusBar1->PanelText(1).isEmpty());
+    EXPECT_EQ(form->StatusBar1->PanelText(1), form->Player1->Message());
+    SelectLine(1);
+  }
+  EXPECT_TRUE(form->Panel1->HasPicture());
+  EXPECT_TRUE(presenter.shown.empty());
+}
+
+TEST_F(PlaybackTest, AVideoShowsItsFirstPictureThenPlaysToItsEnd) {
+  QUARRIMO_REQUIRE_CORPUS();
+  form->AllMedia1->trigger();
+  OpenInFilePane(QString::fromStdString((CorpusDir() / "video-139-frames-plus-mp3-stream.swf").string()));
+  ASSERT_EQ(form->ListBox1->Line(0), "0.FLV");
+  SelectLine(0);
+  ASSERT_TRUE(form->Panel1->HasPicture());
+  EXPECT_EQ(form->Image1->Picture().size(), QSize(320, 240));
+  EXPECT_TRUE(ControlShown());
+  EXPECT_EQ(form->StatusBar1->PanelText(1), QStringLiteral("视频，25 帧/秒，时长 0:05.6；320×240 像素，缩放 100%"));
+
+  // Pictures follow one another; the zoom and place of the first stay.
+  form->Panel1->ZoomIn();
+  const double zoom = form->Panel1->Zoom();
+  const QImage first = form->Image1->Picture();
+  form->PlayStop1->trigger();
+  ASSERT_TRUE(form->Player1->Playing());
+  EXPECT_EQ(form->PlayStop1->text(), QStringLiteral("停止"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Image1->Picture() != first; }, 5000));
+  EXPECT_EQ(form->Panel1->Zoom(), zoom);
+  // To the end (5.6 s of pictures), after which the control offers to play again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Player1->Playing(); }, 15000));
+  EXPECT_EQ(form->PlayStop1->text(), QStringLiteral("播放"));
+
+  // Opening a movie stops a video that plays and takes its control away.
+  form->PlayStop1->trigger();
+  ASSERT_TRUE(form->Player1->Playing());
+  OpenInFilePane(WriteToneMovie(Path("tone.swf")));
+  EXPECT_FALSE(form->Player1->Playing());
+  EXPECT_EQ(form->ListBox1->Line(0), "1.WAV");
+}
+
+TEST(PlayerDuration, ReadsAsAClock) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0:00.0"}, {5.56, "0:05.6"}, {59.96, "1:00.0"}, {62.04, "1:02.0"}, {3723.4, "1:02:03.4"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(Player::Duration(seconds), QString::fromLatin1(text)) << seconds;
+}
+
+}  // namespace
+}  // namespace quarrimo::test
