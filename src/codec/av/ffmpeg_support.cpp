@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include <algorithm>
@@ -105,6 +106,64 @@ bool ToS16::Append(const AVFrame& frame, Bytes& pcm, std::uint64_t& frames, std:
   pcm.resize(at + static_cast<std::size_t>(got) * bytes_per_frame);
   frames += static_cast<std::uint64_t>(got);
   return true;
+}
+
+MemoryFile::MemoryFile(ByteView to_read) : input_(to_read) { Open(false); }
+
+MemoryFile::MemoryFile() { Open(true); }
+
+void MemoryFile::Open(bool writing) {
+  writing_ = writing;
+  constexpr int kBufferSize = 1 << 16;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+  if (buffer == nullptr) throw std::bad_alloc();
+  io_ = writing ? avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &MemoryFile::Write, &MemoryFile::Seek)
+                : avio_alloc_context(buffer, kBufferSize, 0, this, &MemoryFile::Read, nullptr, &MemoryFile::Seek);
+  if (io_ == nullptr) {
+    av_free(buffer);
+    throw std::bad_alloc();
+  }
+}
+
+MemoryFile::~MemoryFile() {
+  if (io_ != nullptr) av_freep(&io_->buffer);
+  avio_context_free(&io_);
+}
+
+int MemoryFile::Read(void* opaque, std::uint8_t* data, int size) {
+  auto* self = static_cast<MemoryFile*>(opaque);
+  const std::size_t n = std::min(static_cast<std::size_t>(size), self->input_.size() - self->position_);
+  if (n == 0) return AVERROR_EOF;
+  std::memcpy(data, self->input_.data() + self->position_, n);
+  self->position_ += n;
+  return static_cast<int>(n);
+}
+
+int MemoryFile::Write(void* opaque, std::uint8_t* data, int size) {
+  auto* self = static_cast<MemoryFile*>(opaque);
+  const std::size_t end = self->position_ + static_cast<std::size_t>(size);
+  if (end > self->written_.size()) self->written_.resize(end);
+  std::memcpy(self->written_.data() + self->position_, data, static_cast<std::size_t>(size));
+  self->position_ = end;
+  return size;
+}
+
+std::int64_t MemoryFile::Seek(void* opaque, std::int64_t offset, int whence) {
+  auto* self = static_cast<MemoryFile*>(opaque);
+  const auto size = static_cast<std::int64_t>(self->Contents().size());
+  std::int64_t to = 0;
+  switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return size;
+    case SEEK_SET: to = offset; break;
+    case SEEK_CUR: to = static_cast<std::int64_t>(self->position_) + offset; break;
+    case SEEK_END: to = size + offset; break;
+    default: return AVERROR(EINVAL);
+  }
+  // A writer may seek past the end (the gap is filled as it writes); a
+  // reader may not.
+  if (to < 0 || (!self->writing_ && to > size)) return AVERROR(EINVAL);
+  self->position_ = static_cast<std::size_t>(to);
+  return to;
 }
 
 }  // namespace quarrimo::ffmpeg

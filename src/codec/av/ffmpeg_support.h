@@ -52,6 +52,35 @@ void BeginQuietly();
 // one packet.
 bool FillPacket(AVPacket& packet, const std::vector<ByteView>& pieces);
 
+// A file in memory that libavformat reads or writes through an I/O context
+// of its own, seeking in it as in a file: the given bytes to read, or bytes
+// that grow as it writes.
+class MemoryFile {
+ public:
+  explicit MemoryFile(ByteView to_read);
+  MemoryFile();  // to write
+  ~MemoryFile();
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  AVIOContext* io() { return io_; }
+  Bytes Take() { return std::move(written_); }  // what was written
+
+ private:
+  void Open(bool writing);
+  ByteView Contents() const { return writing_ ? ByteView(written_) : input_; }
+  static int Read(void* opaque, std::uint8_t* data, int size);
+  // libavformat of FFmpeg 5 passes the data as non-const; it is only read.
+  static int Write(void* opaque, std::uint8_t* data, int size);
+  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
+
+  AVIOContext* io_ = nullptr;
+  bool writing_ = false;
+  ByteView input_;
+  Bytes written_;
+  std::size_t position_ = 0;
+};
+
 // Turns decoded sound frames of any sample format into interleaved 16-bit
 // samples of the frame's own rate and channels.
 class ToS16 {

@@ -20,60 +20,6 @@ void Check(int rc, const char* what) {
   if (rc < 0) throw MediaError(std::string(what) + ": " + ffmpeg::ErrorText(rc));
 }
 
-// A growable buffer that libavformat writes into and seeks in.
-class MemoryOutput {
- public:
-  MemoryOutput() {
-    constexpr int kBufferSize = 1 << 16;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-    if (buffer == nullptr) throw std::bad_alloc();
-    io_ = avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &MemoryOutput::WritePacket, &MemoryOutput::Seek);
-    if (io_ == nullptr) {
-      av_free(buffer);
-      throw std::bad_alloc();
-    }
-  }
-  ~MemoryOutput() {
-    if (io_ != nullptr) av_freep(&io_->buffer);
-    avio_context_free(&io_);
-  }
-  MemoryOutput(const MemoryOutput&) = delete;
-  MemoryOutput& operator=(const MemoryOutput&) = delete;
-
-  AVIOContext* io() { return io_; }
-  Bytes Take() { return std::move(bytes_); }
-
- private:
-  // libavformat of FFmpeg 5 passes the data as non-const; it is only read.
-  static int WritePacket(void* opaque, std::uint8_t* data, int size) {
-    auto* self = static_cast<MemoryOutput*>(opaque);
-    const std::size_t end = self->position_ + static_cast<std::size_t>(size);
-    if (end > self->bytes_.size()) self->bytes_.resize(end);
-    std::memcpy(self->bytes_.data() + self->position_, data, static_cast<std::size_t>(size));
-    self->position_ = end;
-    return size;
-  }
-  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
-    auto* self = static_cast<MemoryOutput*>(opaque);
-    const auto size = static_cast<std::int64_t>(self->bytes_.size());
-    std::int64_t to = 0;
-    switch (whence & ~AVSEEK_FORCE) {
-      case AVSEEK_SIZE: return size;
-      case SEEK_SET: to = offset; break;
-      case SEEK_CUR: to = static_cast<std::int64_t>(self->position_) + offset; break;
-      case SEEK_END: to = size + offset; break;
-      default: return AVERROR(EINVAL);
-    }
-    if (to < 0) return AVERROR(EINVAL);
-    self->position_ = static_cast<std::size_t>(to);
-    return to;
-  }
-
-  AVIOContext* io_ = nullptr;
-  Bytes bytes_;
-  std::size_t position_ = 0;
-};
-
 struct ContextDeleter {
   void operator()(AVFormatContext* c) const { avformat_free_context(c); }
 };
@@ -81,7 +27,7 @@ struct ContextDeleter {
 // A muxer of `format` writing into `out`, with one stream.
 class Muxer {
  public:
-  Muxer(const char* format, MemoryOutput& out) {
+  Muxer(const char* format, ffmpeg::MemoryFile& out) {
     AVFormatContext* context = nullptr;
     Check(avformat_alloc_output_context2(&context, nullptr, format, nullptr), "no muxer");
     context_.reset(context);
@@ -133,7 +79,7 @@ AVCodecID CodecOf(VideoCodec codec) {
 
 Bytes WriteWav(int rate, int channels, int bits, std::span<const ByteView> pcm) {
   ffmpeg::BeginQuietly();
-  MemoryOutput out;
+  ffmpeg::MemoryFile out;
   Muxer muxer("wav", out);
   AVCodecParameters* p = muxer.stream()->codecpar;
   p->codec_type = AVMEDIA_TYPE_AUDIO;
@@ -173,7 +119,7 @@ Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> fra
     for (const ByteView piece : frames[i].pieces) size += piece.size();
     if (size > kFlvMaxTagData) throw FlvFrameTooLarge(i, size - header, kFlvMaxTagData - header);
   }
-  MemoryOutput out;
+  ffmpeg::MemoryFile out;
   Muxer muxer("flv", out);
   AVCodecParameters* p = muxer.stream()->codecpar;
   p->codec_type = AVMEDIA_TYPE_VIDEO;

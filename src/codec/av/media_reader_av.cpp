@@ -14,58 +14,6 @@ extern "C" {
 namespace quarrimo::av {
 namespace {
 
-// Bytes of a file in memory that libavformat reads and seeks in.
-class MemoryInput {
- public:
-  explicit MemoryInput(ByteView bytes) : bytes_(bytes) {
-    constexpr int kBufferSize = 1 << 16;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-    if (buffer == nullptr) throw std::bad_alloc();
-    io_ = avio_alloc_context(buffer, kBufferSize, 0, this, &MemoryInput::Read, nullptr, &MemoryInput::Seek);
-    if (io_ == nullptr) {
-      av_free(buffer);
-      throw std::bad_alloc();
-    }
-  }
-  ~MemoryInput() {
-    if (io_ != nullptr) av_freep(&io_->buffer);
-    avio_context_free(&io_);
-  }
-  MemoryInput(const MemoryInput&) = delete;
-  MemoryInput& operator=(const MemoryInput&) = delete;
-
-  AVIOContext* io() { return io_; }
-
- private:
-  static int Read(void* opaque, std::uint8_t* data, int size) {
-    auto* self = static_cast<MemoryInput*>(opaque);
-    const std::size_t n = std::min(static_cast<std::size_t>(size), self->bytes_.size() - self->position_);
-    if (n == 0) return AVERROR_EOF;
-    std::memcpy(data, self->bytes_.data() + self->position_, n);
-    self->position_ += n;
-    return static_cast<int>(n);
-  }
-  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
-    auto* self = static_cast<MemoryInput*>(opaque);
-    const auto size = static_cast<std::int64_t>(self->bytes_.size());
-    std::int64_t to = 0;
-    switch (whence & ~AVSEEK_FORCE) {
-      case AVSEEK_SIZE: return size;
-      case SEEK_SET: to = offset; break;
-      case SEEK_CUR: to = static_cast<std::int64_t>(self->position_) + offset; break;
-      case SEEK_END: to = size + offset; break;
-      default: return AVERROR(EINVAL);
-    }
-    if (to < 0 || to > size) return AVERROR(EINVAL);
-    self->position_ = static_cast<std::size_t>(to);
-    return to;
-  }
-
-  ByteView bytes_;
-  std::size_t position_ = 0;
-  AVIOContext* io_ = nullptr;
-};
-
 struct InputDeleter {
   void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
@@ -112,7 +60,7 @@ class FileReader : public Reader {
   Bytes DecodeAudio(std::uint64_t max_frames) override;
   std::optional<VideoPicture> NextPicture() override;
 
-  MemoryInput input;
+  ffmpeg::MemoryFile input;
   std::unique_ptr<AVFormatContext, InputDeleter> context;
   int stream = -1;
   ffmpeg::CodecContext decoder;
