@@ -54,10 +54,11 @@ GBENCH_BIN=$BUILD/bench/quarrimo_bench
 
 mkdir -p "$SCRATCH"
 m=$SCRATCH/all$SIZE
-if [[ ! -f $m.manifest.tsv || ! -f $m.zws.swf ]]; then
+if [[ ! -f $m.manifest.tsv || ! -f $m.full.tsv || ! -f $m.zws.swf ]]; then
   log "generating the $SIZE MB movie with every kind"
   "$GENMOVIE" make --all-kinds --size "$((SIZE * 1000000))" --seed "$SEED" \
-    --fws "$m.fws.swf" --cws "$m.cws.swf" --zws "$m.zws.swf" --manifest "$m.manifest.tsv" >&2
+    --fws "$m.fws.swf" --cws "$m.cws.swf" --zws "$m.zws.swf" --manifest "$m.manifest.tsv" \
+    --full-listing "$m.full.tsv" >&2
 fi
 OUT=$SCRATCH/out
 
@@ -77,8 +78,8 @@ log "checking what each mode lists against the manifest"
 "$EXTRACT" --all --json "$m.fws.swf" >"$SCRATCH/all.json" 2>/dev/null || true
 "$EXTRACT" --all --json "$m.zws.swf" >"$SCRATCH/all-zws.json" 2>/dev/null || true
 CHECK_DEFAULT=$("$GENMOVIE" compare "$m.manifest.tsv" "$SCRATCH/default.json" || true)
-CHECK_ALL=$("$GENMOVIE" compare --all "$m.manifest.tsv" "$SCRATCH/all.json" || true)
-CHECK_ZWS=$("$GENMOVIE" compare --all "$m.manifest.tsv" "$SCRATCH/all-zws.json" || true)
+CHECK_ALL=$("$GENMOVIE" compare --all "$m.full.tsv" "$SCRATCH/all.json" || true)
+CHECK_ZWS=$("$GENMOVIE" compare --all "$m.full.tsv" "$SCRATCH/all-zws.json" || true)
 # What full mode holds: the uncompressed movie and every item, as saved.
 rm -rf "$OUT"
 "$EXTRACT" --all -o "$OUT" "$m.fws.swf" >/dev/null 2>&1 || true

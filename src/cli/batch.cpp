@@ -129,12 +129,21 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
         // never joined here. Without --force the name is claimed as the file
         // is created, so a file that appears meanwhile is refused too
         // (FileExistsError).
+        // Made bytes are saved and let go of: a movie's made items are
+        // never all in memory at once.
+        Bytes made;
+        std::vector<ByteView> made_pieces;
+        if (item.bytes.Deferred()) {
+          made = item.bytes.MakeWithoutKeeping();
+          made_pieces.push_back(made);
+        }
+        const std::span<const ByteView> pieces = item.bytes.Deferred() ? made_pieces : item.bytes.Pieces();
         if (options.force)
-          SaveFileAtomically(target, item.bytes.Pieces());
+          SaveFileAtomically(target, pieces);
         else
-          SaveNewFileAtomically(target, item.bytes.Pieces());
+          SaveNewFileAtomically(target, pieces);
         written = target;
-        size = item.bytes.Size();
+        size = item.bytes.Deferred() ? made.size() : item.bytes.Size();
         size_known = true;
         report.bytes_written += size;
       } catch (const ProblemError& e) {

@@ -75,10 +75,18 @@ struct CompressorDeleter {
 
 // The image data of an IDAT chunk: the rows, each led by its filter type,
 // as one zlib stream.
-Bytes CompressedRows(const Picture& p) {
+// Both buffers are left uninitialised: each is written whole before it is
+// read, and clearing them first costs as much as filtering.
+struct Idat {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t size = 0;
+};
+
+Idat CompressedRows(const Picture& p) {
   const std::size_t row_bytes = p.RowBytes();
-  Bytes filtered(p.FilteredBytes());
-  std::uint8_t* out = filtered.data();
+  const std::size_t filtered_size = p.FilteredBytes();
+  const std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[filtered_size]);
+  std::uint8_t* out = filtered.get();
   for (std::uint32_t y = 0; y < p.height; ++y) {
     const std::uint8_t* row = p.rows + std::size_t{y} * p.stride;
     *out++ = static_cast<std::uint8_t>(p.Filter());
@@ -93,18 +101,17 @@ Bytes CompressedRows(const Picture& p) {
   const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
       libdeflate_alloc_compressor(kLibdeflateLevel));
   if (!compressor) throw std::bad_alloc();
-  Bytes compressed(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
-  const std::size_t n = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
-                                                 compressed.data(), compressed.size());
-  if (n == 0) throw std::runtime_error("PNG: the rows cannot be compressed");
-  compressed.resize(n);
-  return compressed;
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered_size);
+  Idat idat{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bound]), 0};
+  idat.size = libdeflate_zlib_compress(compressor.get(), filtered.get(), filtered_size, idat.data.get(), bound);
+  if (idat.size == 0) throw std::runtime_error("PNG: the rows cannot be compressed");
+  return idat;
 }
 
 // Only plain C objects are live across libpng's error jump. With `idat`,
 // the image data is that, compressed already; without, libpng filters and
 // compresses the rows.
-bool WritePicture(Sink& sink, const Picture& p, const Bytes* idat) {
+bool WritePicture(Sink& sink, const Picture& p, const Idat* idat) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -125,7 +132,7 @@ bool WritePicture(Sink& sink, const Picture& p, const Bytes* idat) {
   }
   png_write_info(png, info);
   if (idat != nullptr) {
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat->data(), idat->size());
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat->data.get(), idat->size);
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
   } else {
     for (std::uint32_t y = 0; y < p.height; ++y) png_write_row(png, p.rows + std::size_t{y} * p.stride);
@@ -137,11 +144,11 @@ bool WritePicture(Sink& sink, const Picture& p, const Bytes* idat) {
 
 Bytes Encode(const Picture& p) {
   // An IDAT chunk holds less than 2 GiB; so does one libdeflate call.
-  Bytes idat;
+  Idat idat;
   const bool at_once = p.FilteredBytes() <= kMostFilteredAtOnce;
   if (at_once) idat = CompressedRows(p);
   Bytes out;
-  out.reserve(at_once ? idat.size() + 1024 : 0);
+  out.reserve(at_once ? idat.size + 1024 : 0);
   Sink sink{&out, {}};
   if (!WritePicture(sink, p, at_once ? &idat : nullptr)) throw std::runtime_error(std::string("PNG: ") + sink.message);
   return out;

@@ -53,6 +53,11 @@ void ItemBytes::Make() const {
   recipe_.reset();
 }
 
+Bytes ItemBytes::MakeWithoutKeeping() const {
+  if (!recipe_) throw std::logic_error("ItemBytes::MakeWithoutKeeping: the bytes are made already");
+  return recipe_->Make();
+}
+
 const void* ItemBytes::Source() const {
   if (recipe_) return recipe_->BorrowedSource();
   return borrowed_ ? source_.get() : nullptr;

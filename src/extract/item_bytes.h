@@ -69,6 +69,11 @@ class ItemBytes {
 
   // True while the bytes are yet to be made.
   bool Deferred() const { return recipe_ != nullptr; }
+  // Deferred bytes made and handed over, the item keeping nothing of them
+  // and staying deferred: for a caller that saves each item once and would
+  // otherwise hold every made item until the end. Throws as Size() does;
+  // std::logic_error for bytes that are not deferred.
+  Bytes MakeWithoutKeeping() const;
   // The size, when it is known without making deferred bytes.
   std::optional<std::size_t> KnownSize() const { return recipe_ ? recipe_->KnownSize() : size_; }
 
