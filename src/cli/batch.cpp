@@ -1,13 +1,16 @@
 #include "cli/batch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "cli/cli_front_end.h"
+#include "cli/make_ahead.h"
 #include "cli/movie_scan.h"
 #include "cli/ordered_run.h"
 #include "extract/catalogue.h"
@@ -106,6 +109,13 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
   std::set<std::string> used;
   std::size_t index = 0;
   bool failed_items = false;
+  // Full mode's items are made on every processor while they are saved in
+  // order, unless other movies keep the processors busy.
+  std::optional<MakeAhead> make_ahead;
+  if (dir && report.saved_all && options.make_threads > 1 &&
+      std::any_of(catalogue.ResourceItems().begin(), catalogue.ResourceItems().end(),
+                  [](const Item& item) { return item.bytes.Deferred(); }))
+    make_ahead.emplace(catalogue.ResourceItems(), options.make_threads, 4 * std::size_t{options.make_threads});
   for (const Item& item : catalogue.ResourceItems()) {
     ++index;
     std::optional<fs::path> written;
@@ -134,7 +144,7 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
         Bytes made;
         std::vector<ByteView> made_pieces;
         if (item.bytes.Deferred()) {
-          made = item.bytes.MakeWithoutKeeping();
+          made = make_ahead ? make_ahead->Take(index - 1) : item.bytes.MakeWithoutKeeping();
           made_pieces.push_back(made);
         }
         const std::span<const ByteView> pieces = item.bytes.Deferred() ? made_pieces : item.bytes.Pieces();
@@ -244,10 +254,13 @@ int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options
   draw_count(0);
 
   SharedMemoryBudget memory(options.limits, several ? options.jobs : 1);
+  BatchOptions run = options;
+  if (run.make_threads == 0)
+    run.make_threads = several && options.jobs > 1 ? 1 : std::max(1u, std::thread::hardware_concurrency());
   Totals totals;
   RunInOrder<MovieReport>(
       movies.size(), options.jobs,
-      [&](std::size_t i) { return AdmitAndProcess(movies[i], options, memory, several ? nullptr : bar); },
+      [&](std::size_t i) { return AdmitAndProcess(movies[i], run, memory, several ? nullptr : bar); },
       [&](std::size_t i, MovieReport report) {
         count_bar.Clear();
         for (const std::string& text : report.messages) err << movies[i].path.string() << ": " << text << '\n';

@@ -21,6 +21,9 @@ struct BatchOptions {
   // The memory limit, which the movies opened at once share.
   Limits limits;
   bool all_media = false;  // list and save every medium (full mode)
+  // Threads that make full mode's items while they are saved; 0: every
+  // processor when one movie is opened at a time, else one.
+  unsigned make_threads = 0;
 };
 
 // Returns `name` when it is not in `used`, else the name with "-2", "-3"...

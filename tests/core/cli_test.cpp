@@ -301,6 +301,50 @@ TEST(Batch, AnEmptyVideoStreamIsListedWithSizeZeroAndNotWritten) {
   EXPECT_EQ(j["items"][1]["size"], fs::file_size(dir.path() / "out" / "5.PNG"));
 }
 
+// Making full mode's items on several threads while they are saved in order
+// changes nothing: the same listing, files, bytes and problems, including an
+// item that fails to be made between others.
+TEST(Batch, ItemsMadeAheadOnSeveralThreadsAreSavedAsWhenMadeInTurn) {
+  TempDir dir;
+  SwfBuilder builder;
+  for (std::uint16_t id = 1; id <= 24; ++id) {
+    Bytes pixels(4 * 16 * 16);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * id);
+    Bytes zlib = test::ZlibCompress(pixels);
+    if (id == 7) zlib[4] ^= 0xFF;  // fails when it is made
+    builder.Tag(36, Concat({U16(id), U8(5), U16(16), U16(16), zlib}));
+    if (id % 4 == 0) builder.Tag(14, Concat({U16(static_cast<std::uint16_t>(100 + id)), U8(0x32), U32(64), Bytes(128, static_cast<std::uint8_t>(id))}));
+  }
+  const fs::path movie = dir.path() / "many.swf";
+  WriteFile(movie, builder.End().Fws());
+
+  std::string listings[2];
+  for (const unsigned threads : {1u, 4u}) {
+    BatchOptions options;
+    options.json = true;
+    options.all_media = true;
+    options.make_threads = threads;
+    options.output_dir = dir.path() / std::to_string(threads);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunBatch({movie}, options, out, err), 1) << "one picture cannot be made";
+    listings[threads == 1 ? 0 : 1] = out.str();
+  }
+  const auto one = nlohmann::json::parse(listings[0]), four = nlohmann::json::parse(listings[1]);
+  ASSERT_EQ(one["items"].size(), 30u);
+  EXPECT_EQ(one["problems"], four["problems"]);
+  ASSERT_EQ(one["problems"].size(), 1u);
+  for (std::size_t i = 0; i < one["items"].size(); ++i) {
+    const auto& a = one["items"][i];
+    const auto& b = four["items"][i];
+    SCOPED_TRACE(a["line"].get<std::string>());
+    EXPECT_EQ(a["line"], b["line"]);
+    EXPECT_EQ(a["size"], b["size"]);
+    ASSERT_EQ(a.contains("file"), b.contains("file"));
+    if (a.contains("file"))
+      EXPECT_EQ(ReadFile(a["file"].get<std::string>()), ReadFile(b["file"].get<std::string>()));
+  }
+}
+
 TEST(CommandLine, MaxMemoryRefusesTheBitmapThatWouldOverdrawIt) {
   TempDir dir;
   // A 512 × 512 bitmap of 32-bit pixels: a 1 MiB BMP from a few KB of zlib.
