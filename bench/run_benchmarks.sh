@@ -21,54 +21,30 @@
 #   -h, --help        this text
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 SCRATCH=${TMPDIR:-/tmp}/quarrimo-bench
-BUILD=$ROOT/build-bench
-DO_BUILD=1
 RUNS=5
 SIZES="10 100"
 SEED=1
 GBENCH=1
 HUGE_PAGES=0
 
-usage() { sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//'; }
 while [[ $# -gt 0 ]]; do
   case $1 in
-    --scratch) SCRATCH=$2; shift 2 ;;
-    --build-dir) BUILD=$2; shift 2 ;;
-    --no-build) DO_BUILD=0; shift ;;
-    --runs) RUNS=$2; shift 2 ;;
     --sizes) SIZES=$2; shift 2 ;;
     --with-1000) SIZES="$SIZES 1000"; shift ;;
     --seed) SEED=$2; shift 2 ;;
     --no-gbench) GBENCH=0; shift ;;
     --huge-pages) HUGE_PAGES=1; shift ;;
-    -h|--help) usage; exit 0 ;;
-    *) echo "unknown option: $1 (see --help)" >&2; exit 2 ;;
+    *) common_option "$@"; shift "$USED" ;;
   esac
 done
-SCRATCH=$(realpath -m "$SCRATCH")
-BUILD=$(realpath -m "$BUILD")
-case $SCRATCH in "$ROOT"|"$ROOT"/*) echo "the scratch folder must lie outside the checkout" >&2; exit 2 ;; esac
-
-log() { printf '>> %s\n' "$*" >&2; }
+settle_folders
 
 # ---------------------------------------------------------------- build
-if [[ $DO_BUILD == 1 ]]; then
-  if [[ ! -f $BUILD/CMakeCache.txt ]]; then
-    log "configuring $BUILD"
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIMO_BENCH=ON >/dev/null
-  fi
-  targets="quarrimo-extract quarrimo_bench quarrimo-genmovie quarrimo-floor quarrimo-timeit"
-  # grep -q would stop reading early and, under pipefail, fail the pipeline.
-  if ninja -C "$BUILD" -t targets all 2>/dev/null | grep '^quarrimo:' >/dev/null; then targets="$targets quarrimo"; fi
-  log "building $targets"
-  ninja -C "$BUILD" -j2 $targets >/dev/null
-fi
-EXTRACT=$BUILD/src/cli/quarrimo-extract
+build_tools quarrimo-extract quarrimo_bench quarrimo-genmovie quarrimo-floor quarrimo-timeit "quarrimo?"
 GENMOVIE=$BUILD/bench/quarrimo-genmovie
 FLOOR=$BUILD/bench/quarrimo-floor
-TIMEIT=$BUILD/bench/quarrimo-timeit
 GBENCH_BIN=$BUILD/bench/quarrimo_bench
 for tool in "$EXTRACT" "$GENMOVIE" "$FLOOR" "$TIMEIT" "$GBENCH_BIN"; do
   [[ -x $tool ]] || { echo "missing $tool (build first)" >&2; exit 2; }

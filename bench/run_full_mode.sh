@@ -15,41 +15,23 @@
 #   -h, --help        this text
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 SCRATCH=${TMPDIR:-/tmp}/quarrimo-bench-full
-BUILD=$ROOT/build-bench
-DO_BUILD=1
 RUNS=5
 SIZE=100
 SEED=1
 
-usage() { sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//'; }
 while [[ $# -gt 0 ]]; do
   case $1 in
-    --scratch) SCRATCH=$2; shift 2 ;;
-    --build-dir) BUILD=$2; shift 2 ;;
-    --no-build) DO_BUILD=0; shift ;;
-    --runs) RUNS=$2; shift 2 ;;
     --size) SIZE=$2; shift 2 ;;
     --seed) SEED=$2; shift 2 ;;
-    -h|--help) usage; exit 0 ;;
-    *) echo "unknown option: $1 (see --help)" >&2; exit 2 ;;
+    *) common_option "$@"; shift "$USED" ;;
   esac
 done
-SCRATCH=$(realpath -m "$SCRATCH")
-BUILD=$(realpath -m "$BUILD")
-case $SCRATCH in "$ROOT"|"$ROOT"/*) echo "the scratch folder must lie outside the checkout" >&2; exit 2 ;; esac
-log() { printf '>> %s\n' "$*" >&2; }
-
-if [[ $DO_BUILD == 1 ]]; then
-  [[ -f $BUILD/CMakeCache.txt ]] ||
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIMO_BENCH=ON >/dev/null
-  ninja -C "$BUILD" -j2 quarrimo-extract quarrimo-genmovie quarrimo-floor quarrimo-timeit quarrimo_bench >/dev/null
-fi
-EXTRACT=$BUILD/src/cli/quarrimo-extract
+settle_folders
+build_tools quarrimo-extract quarrimo-genmovie quarrimo-floor quarrimo-timeit quarrimo_bench
 GENMOVIE=$BUILD/bench/quarrimo-genmovie
 FLOOR=$BUILD/bench/quarrimo-floor
-TIMEIT=$BUILD/bench/quarrimo-timeit
 GBENCH_BIN=$BUILD/bench/quarrimo_bench
 
 mkdir -p "$SCRATCH"
