@@ -340,8 +340,9 @@ TEST(Batch, ItemsMadeAheadOnSeveralThreadsAreSavedAsWhenMadeInTurn) {
     EXPECT_EQ(a["line"], b["line"]);
     EXPECT_EQ(a["size"], b["size"]);
     ASSERT_EQ(a.contains("file"), b.contains("file"));
-    if (a.contains("file"))
+    if (a.contains("file")) {
       EXPECT_EQ(ReadFile(a["file"].get<std::string>()), ReadFile(b["file"].get<std::string>()));
+    }
   }
 }
 
