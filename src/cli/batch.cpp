@@ -8,6 +8,7 @@
 #include "extract/extractor.h"
 #include "extract/messages.h"
 #include "platform/file_io.h"
+#include "platform/utf8_path.h"
 
 namespace quarrimo {
 namespace {
@@ -42,7 +43,7 @@ struct MovieReport {
 MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& dir, const BatchOptions& options,
                          std::ostream& out) {
   Catalogue catalogue;
-  CliFrontEnd ui(movie.string(), options.progress);
+  CliFrontEnd ui(Utf8FromPath(movie), options.progress);
   SwfExtractor extractor(catalogue, ui, options.limits,
                          options.all_media ? ExtractMode::kAllMedia : ExtractMode::kDefault);
   MovieReport report;
@@ -57,7 +58,7 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
     std::error_code ec;
     fs::create_directories(*dir, ec);
     if (ec) {
-      ui.ShowError("Cannot create folder \"" + dir->string() + "\": " + ec.message());
+      ui.ShowError("Cannot create folder \"" + Utf8FromPath(*dir) + "\": " + ec.message());
       report.saved_all = false;
     }
   }
@@ -74,7 +75,7 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
       note = "not saved: unknown format";
     } else if (dir && report.saved_all) {
       // The items of an embedded movie go into its folder ("5/3a21.JPG").
-      const fs::path target = *dir / UniqueName(used, item.line);
+      const fs::path target = *dir / PathFromUtf8(UniqueName(used, item.line));
       try {
         if (item.line.find('/') != std::string::npos) fs::create_directories(target.parent_path());
         // As pieces: an item that lies in several places of the movie is
@@ -104,7 +105,7 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
     if (options.json) {
       nlohmann::json j = {{"index", index}, {"line", item.line}, {"kind", kind}, {"size", nullptr}};
       if (size_known) j["size"] = size;
-      if (written) j["file"] = written->string();
+      if (written) j["file"] = Utf8FromPath(*written);
       items.push_back(std::move(j));
     } else {
       out << item.line << '\t' << (kind.empty() ? "-" : kind) << '\t';
@@ -112,7 +113,7 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
         out << size;
       else
         out << '-';
-      if (written) out << '\t' << written->string();
+      if (written) out << '\t' << Utf8FromPath(*written);
       if (!note.empty()) out << "\t(" << note << ')';
       out << '\n';
     }
@@ -121,7 +122,7 @@ MovieReport ProcessMovie(const fs::path& movie, const std::optional<fs::path>& d
   if (failed_items) report.saved_all = false;
   const char* status = report.ok ? kStatusComplete : kStatusWrong;
   if (options.json) {
-    nlohmann::json j = {{"path", movie.string()},     {"ok", report.ok},          {"status", status},
+    nlohmann::json j = {{"path", Utf8FromPath(movie)},     {"ok", report.ok},          {"status", status},
                         {"items", std::move(items)}, {"messages", ui.messages()}, {"problems", ProblemsJson(ui)}};
     out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   } else {
@@ -145,7 +146,7 @@ int RunBatch(const std::vector<fs::path>& movies, const BatchOptions& options, s
   std::set<std::string> folders;
   for (const fs::path& movie : movies) {
     std::optional<fs::path> dir = options.output_dir;
-    if (dir && movies.size() > 1) *dir /= UniqueName(folders, movie.stem().string());
+    if (dir && movies.size() > 1) *dir /= PathFromUtf8(UniqueName(folders, Utf8FromPath(movie.stem())));
     const MovieReport r = ProcessMovie(movie, dir, options, out);
     if (!r.ok || !r.saved_all) status = 1;
   }
