@@ -7,12 +7,15 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
+#include "av_pool.h"
 #include "media_pool.h"
 #include "swf_builder.h"
 #include "movie_sink.h"
@@ -27,18 +30,24 @@ constexpr std::uint16_t kEnd = 0, kShowFrame = 1, kDefineShape = 2, kDefineBits 
                         kSetBackgroundColor = 9, kDoAction = 12, kDefineSound = 14, kSoundStreamHead = 18,
                         kSoundStreamBlock = 19, kDefineBitsLossless = 20, kDefineBitsJpeg2 = 21,
                         kPlaceObject2 = 26, kDefineShape3 = 32, kDefineBitsJpeg3 = 35, kDefineBitsLossless2 = 36, kDefineSprite = 39,
-                        kFrameLabel = 43, kSoundStreamHead2 = 45, kFileAttributes = 69,
-                        kDefineBinaryData = 87;
+                        kFrameLabel = 43, kSoundStreamHead2 = 45, kDefineVideoStream = 60, kVideoFrame = 61,
+                        kFileAttributes = 69, kDefineBinaryData = 87;
 
 // Shares of the movie's bytes by kind of content: about a third images, a
 // quarter bitmaps, a third sound, the rest the everyday tags of a movie.
 enum Category {
-  kJpeg2, kJpeg3, kDefineBitsCat, kLossless, kSound, kStream, kFiller, kLossless2, kBinary, kCategoryCount
+  kJpeg2, kJpeg3, kDefineBitsCat, kLossless, kSound, kStream, kFiller, kLossless2, kBinary, kVideo, kCategoryCount
 };
-constexpr std::array<double, kCategoryCount> kShares = {0.12, 0.10, 0.10, 0.26, 0.20, 0.12, 0.10, 0, 0};
+constexpr std::array<double, kCategoryCount> kShares = {0.12, 0.10, 0.10, 0.26, 0.20, 0.12, 0.10, 0, 0, 0};
 // With every kind: a third of the lossless share goes to bitmaps with alpha,
 // and some filler to binary data, as in movies made with later tools.
-constexpr std::array<double, kCategoryCount> kAllKindsShares = {0.12, 0.10, 0.10, 0.17, 0.20, 0.12, 0.06, 0.09, 0.04};
+constexpr std::array<double, kCategoryCount> kAllKindsShares = {0.12, 0.10, 0.10, 0.17, 0.20, 0.12, 0.06, 0.09, 0.04, 0};
+// With sounds of every format and videos too: a few per cent of video, taken
+// from pictures, sounds and streams alike.
+constexpr std::array<double, kCategoryCount> kSoundVideoShares = {0.11, 0.10, 0.10, 0.17, 0.19, 0.11, 0.06, 0.09, 0.04, 0.03};
+// Of the event sounds after the first, the share made with FFmpeg's encoders
+// (the rest are MP3), and the same for the timeline's and sprites' streams.
+constexpr std::uint32_t kCodedSoundPercent = 50, kCodedStreamPercent = 30, kCodedSpriteStreamPercent = 50;
 
 // Near the end only small units are placed, then one padding tag makes the
 // movie exactly the size asked for. Small units stay well below this.
@@ -147,11 +156,108 @@ class ExpectedList {
   std::uint16_t stream_number_ = 0;
 };
 
+// What full mode's extension for a sound format is, and its kind: MP3, WAV
+// for every format it can play, nothing for the rest.
+std::string FullSoundExtension(std::uint8_t format_byte) {
+  switch (format_byte >> 4) {
+    case 2: return ".MP3";
+    case 0: case 1: case 3: case 4: case 5: case 6: case 7: case 8: case 11: return ".WAV";
+    default: return "";
+  }
+}
+bool IsMp3(std::uint8_t format_byte) { return format_byte >> 4 == 2; }
+
+// Follows what full mode lists: every medium, sounds as files a player opens
+// (MP3 frames alone, the rest as WAV made on saving), the streams of sprites,
+// and videos.
+class FullList {
+ public:
+  void Add(std::string line, std::string kind, std::optional<std::uint64_t> size) {
+    items_.push_back({std::move(line), std::move(kind), size, 0, 0, 0, 0});
+  }
+  // An event sound, its data after the format byte and sample count.
+  void DefineSound(std::uint16_t id, std::uint8_t format_byte, std::uint64_t data_bytes) {
+    const std::string ext = FullSoundExtension(format_byte);
+    if (IsMp3(format_byte)) return Add(std::to_string(id) + ext, "MP3", data_bytes - 2);  // less the seek field
+    Add(std::to_string(id) + ext, KindOf(ext), std::nullopt);
+  }
+  void CodedSound(std::uint16_t id, const SoundClip& clip) {
+    DefineSound(id, clip.format_byte, clip.data.size());
+    items_.back().wav_data_bytes = clip.wav_data_bytes;
+    items_.back().wav_channels = clip.channels;
+    items_.back().wav_bits = clip.wav_bits;
+  }
+  void StreamHead(std::uint8_t format_byte) {
+    FlushStream(true);
+    stream_format_ = format_byte;
+  }
+  // A block of the timeline's stream; `samples` it decodes to when an
+  // encoder made it (0 otherwise).
+  void StreamBlock(std::uint64_t length, std::uint32_t samples) {
+    const std::uint64_t skipped = IsMp3(stream_format_) ? 4 : 0;  // MP3 blocks open with 4 bytes not kept
+    if (length <= skipped) return;
+    stream_bytes_ += length - skipped;
+    stream_samples_ = samples != 0 && (!stream_blocks_ || stream_samples_ != 0) ? stream_samples_ + samples : 0;
+    ++stream_blocks_;
+  }
+  void FlushStream(bool at_head) {
+    if (stream_blocks_ == 0) return;
+    Stream(std::to_string(stream_number_), stream_format_, stream_bytes_, stream_samples_, stream_blocks_);
+    stream_bytes_ = stream_samples_ = stream_blocks_ = 0;
+    if (at_head) ++stream_number_;
+  }
+  // A sprite's one stream, listed at the sprite's end.
+  void SpriteStream(std::uint16_t sprite, std::uint8_t format_byte, std::uint64_t mp3_bytes, std::uint64_t samples,
+                    std::uint64_t blocks) {
+    Stream(std::to_string(sprite) + "s0", format_byte, mp3_bytes, samples, blocks);
+  }
+  // Binary data, by the signature full mode sniffs.
+  void BinaryData(std::uint16_t id, View data) {
+    const auto starts = [&](std::string_view sig) {
+      return data.size() >= sig.size() && std::equal(sig.begin(), sig.end(), data.begin(), [](char a, std::uint8_t b) {
+               return static_cast<std::uint8_t>(a) == b;
+             });
+    };
+    using namespace std::string_view_literals;
+    if (starts("FWS"sv) || starts("CWS"sv) || starts("ZWS"sv))
+      throw std::runtime_error("random binary data that looks like a movie: use another seed");
+    if (starts("\x89PNG\r\n\x1A\n"sv)) return Add(std::to_string(id) + ".PNG", "png", data.size());
+    if (starts("GIF89a"sv) || starts("GIF87a"sv)) return Add(std::to_string(id) + ".GIF", "gif", data.size());
+    if (starts("\xFF\xD8\xFF"sv)) return Add(std::to_string(id) + ".JPG", "jpg", data.size());
+    Add(std::to_string(id) + ".BIN", "bin", data.size());
+  }
+
+  std::vector<ListedItem> Take() { return std::move(items_); }
+
+ private:
+  // A stream's item: MP3 with the bytes its blocks keep, the rest as WAV
+  // (mono, 16-bit) of `samples` when known.
+  void Stream(const std::string& name, std::uint8_t format_byte, std::uint64_t mp3_bytes, std::uint64_t samples,
+              std::uint64_t blocks) {
+    const std::string ext = FullSoundExtension(format_byte);
+    Add(name + ext, KindOf(ext), IsMp3(format_byte) ? std::optional<std::uint64_t>(mp3_bytes) : std::nullopt);
+    if (IsMp3(format_byte) || samples == 0) return;
+    ListedItem& item = items_.back();
+    item.wav_data_bytes = 2 * samples;
+    item.wav_data_slack = format_byte >> 4 == 1 ? 2 * blocks : 0;
+    item.wav_channels = 1;
+    item.wav_bits = 16;
+  }
+
+  std::vector<ListedItem> items_;
+  std::uint8_t stream_format_ = 0;
+  std::uint64_t stream_bytes_ = 0;
+  std::uint64_t stream_samples_ = 0;
+  std::uint64_t stream_blocks_ = 0;
+  std::uint16_t stream_number_ = 0;
+};
+
 class MovieBuilder {
  public:
   MovieBuilder(const MovieSpec& params, MovieSink& sink)
       : spec_(params), rng_(params.seed), pool_(params.seed), sink_(sink), out_(sink, 8) {
     if (spec_.all_kinds) embedded_ = EmbeddedMovie();
+    if (spec_.all_kinds && spec_.sound_and_video) av_ = std::make_unique<AvPool>(params.seed);
     max_unit_ = 16 * 1024 + std::uint64_t{kMaxSoundFrames} * kMp3FrameBytes;
     for (const JpegPicture& p : pool_.pictures())
       max_unit_ = std::max<std::uint64_t>(max_unit_, 64 + p.full.size() + p.tables.size() + p.alpha.size());
@@ -159,6 +265,11 @@ class MovieBuilder {
     for (const LosslessBitmap& b : pool_.alpha_bitmaps())
       max_unit_ = std::max<std::uint64_t>(max_unit_, 64 + b.zlib.size());
     max_unit_ = std::max<std::uint64_t>(max_unit_, 64 + std::max<std::uint64_t>(20000, embedded_.size()));
+    if (av_) {
+      for (const SoundClip& c : av_->sounds()) max_unit_ = std::max<std::uint64_t>(max_unit_, 64 + c.data.size());
+      for (const VideoClip& v : av_->videos())
+        max_unit_ = std::max<std::uint64_t>(max_unit_, 1024 + 16 * v.frames.size() + v.TotalBytes());
+    }
   }
 
   MovieManifest Build() {
@@ -170,6 +281,7 @@ class MovieBuilder {
     Padding(limit - out_.offset());
     out_.Put(kEnd, {});
     expected_.FlushStream(false);
+    full_.FlushStream(false);
     sink_.Finish();
     if (out_.offset() != spec_.size) throw std::logic_error("generated movie has the wrong length");
 
@@ -179,6 +291,7 @@ class MovieBuilder {
     m.tags = counts_;
     m.tags.total = out_.tags();
     m.items = expected_.Take();
+    m.full_items = full_.Take();
     return m;
   }
 
@@ -207,7 +320,7 @@ class MovieBuilder {
     double best_deficit = -std::numeric_limits<double>::infinity();
     for (int c = 0; c < kCategoryCount; ++c) {
       if (small_only && c != kStream && c != kFiller) continue;
-      const auto& shares = spec_.all_kinds ? kAllKindsShares : kShares;
+      const auto& shares = !spec_.all_kinds ? kShares : av_ ? kSoundVideoShares : kAllKindsShares;
       if (shares[static_cast<std::size_t>(c)] == 0) continue;
       const double deficit = shares[static_cast<std::size_t>(c)] * static_cast<double>(total) -
                              static_cast<double>(emitted_[static_cast<std::size_t>(c)]);
@@ -230,6 +343,7 @@ class MovieBuilder {
       case kStream: StreamFrame(); break;
       case kLossless2: Lossless2(); break;
       case kBinary: Binary(); break;
+      case kVideo: Video(); break;
       default: Filler(); break;
     }
     emitted_[static_cast<std::size_t>(c)] += out_.offset() - before;
@@ -248,6 +362,7 @@ class MovieBuilder {
     const std::uint16_t id = NextId();
     const std::uint64_t body = out_.Put(kDefineBitsJpeg2, {U16(id), Bytes{0xFF, 0xD9, 0xFF, 0xD8}, p.full}, true);
     expected_.Add({std::to_string(id) + "a21.JPG", "jpg", p.full.size(), body + 6, 0, 0, 0});
+    full_.Add(std::to_string(id) + "a21.JPG", "jpg", p.full.size());
     ++counts_.jpeg2;
   }
 
@@ -259,6 +374,8 @@ class MovieBuilder {
         kDefineBitsJpeg3,
         {U16(id), U32(static_cast<std::uint32_t>(jpeg_bytes)), Bytes{0xFF, 0xD8}, p.tables, Bytes{0xFF, 0xD9}, p.image, p.alpha}, true);
     expected_.Add({std::to_string(id) + "a35.JPG", "jpg", p.image.size() + p.tables.size(), body + 6, 0, 0, 0});
+    full_.Add(std::to_string(id) + "a35.JPG", "jpg", p.image.size() + p.tables.size());
+    full_.Add(std::to_string(id) + "a35.alpha.PNG", "png", std::nullopt);  // the picture with its alpha plane
     ++counts_.jpeg3;
   }
 
@@ -268,6 +385,7 @@ class MovieBuilder {
     const std::uint64_t body = out_.Put(kDefineBits, {U16(id), p.image}, true);
     expected_.Add({std::to_string(id) + "a6.JPG", "jpg", p.image.size() + pool_.shared_tables().size(), body + 2,
                    0, 0, 0});
+    full_.Add(std::to_string(id) + "a6.JPG", "jpg", p.image.size() + pool_.shared_tables().size());
     ++counts_.define_bits;
   }
 
@@ -283,37 +401,48 @@ class MovieBuilder {
     const std::uint64_t body = out_.Put(kDefineBitsLossless, {head, b.zlib}, true);
     const std::uint64_t zlib = body + head.size();
     expected_.Add({std::to_string(id) + ".BMP", "bmp", b.bmp_size, zlib, zlib, b.zlib.size(), b.inflated_size});
+    full_.Add(std::to_string(id) + ".BMP", "bmp", b.bmp_size);
     ++counts_.lossless[b.format - 3];
   }
 
   void Lossless2() {
     const auto& all = pool_.alpha_bitmaps();
     const LosslessBitmap& b = all[rng_.Below(static_cast<std::uint32_t>(all.size()))];
-    Bytes head = U16(NextId());
+    const std::uint16_t id = NextId();
+    Bytes head = U16(id);
     head.push_back(b.format);
     PutU16(head, b.width);
     PutU16(head, b.height);
     if (b.format == 3) head.push_back(b.color_table_size);
     out_.Put(kDefineBitsLossless2, {head, b.zlib}, true);
+    full_.Add(std::to_string(id) + ".PNG", "png", std::nullopt);
     ++counts_.lossless2;
   }
 
   // Binary data: an embedded movie one time in four, plain data otherwise.
   void Binary() {
     if (rng_.Chance(25)) {
-      out_.Put(kDefineBinaryData, {U16(NextId()), U32(0), embedded_}, true);
+      const std::uint16_t id = NextId();
+      out_.Put(kDefineBinaryData, {U16(id), U32(0), embedded_}, true);
+      const std::string in = std::to_string(id) + "/";
+      full_.Add(std::to_string(id) + ".SWF", "swf", embedded_.size());
+      full_.Add(in + "2a21.JPG", "jpg", pool_.pictures().front().full.size());
+      full_.Add(in + "3.BMP", "bmp", pool_.bitmaps().back().bmp_size);
+      full_.Add(in + "4.MP3", "MP3", 4 * kMp3FrameBytes);
       ++counts_.embedded_movies;
       counts_.embedded_items += kEmbeddedItems;
       return;
     }
     Bytes data(rng_.Between(200, 20000));
     rng_.Fill(data.data(), data.size());
-    out_.Put(kDefineBinaryData, {U16(NextId()), U32(0), data}, true);
+    const std::uint16_t id = NextId();
+    out_.Put(kDefineBinaryData, {U16(id), U32(0), data}, true);
+    full_.BinaryData(id, data);
     ++counts_.binary_data;
   }
 
   // A small compressed movie of a picture, a bitmap and a sound, as movies
-  // embed the movies they load.
+  // embed the movies they load. Binary() lists its items for full mode.
   static constexpr std::uint64_t kEmbeddedItems = 3;
   Bytes EmbeddedMovie() {
     const JpegPicture& p = pool_.pictures().front();
@@ -354,11 +483,23 @@ class MovieBuilder {
     }
   }
 
+  // A sound made with FFmpeg's encoders, of any format but MP3.
+  void CodedSound(std::uint16_t id) {
+    const SoundClip& clip = av_->sounds()[rng_.Below(static_cast<std::uint32_t>(av_->sounds().size()))];
+    const std::uint64_t body = out_.Put(kDefineSound, {U16(id), Bytes{clip.format_byte}, U32(clip.samples), clip.data}, true);
+    expected_.DefineSound(id, clip.format_byte, body, 7 + clip.data.size());
+    full_.CodedSound(id, clip);
+    ++counts_.define_sound;
+    ++counts_.coded_sounds;
+  }
+
   void Sound() {
     const std::uint16_t id = NextId();
+    if (av_ && counts_.define_sound != 0 && rng_.Chance(kCodedSoundPercent)) return CodedSound(id);
     // The first sound is MP3, so that each later sound of an unlisted format
-    // (uncompressed little-endian, code 3) has an extension to inherit.
-    const std::uint32_t pick = counts_.define_sound == 0 ? 0 : rng_.Below(100);
+    // (uncompressed little-endian, code 3) has an extension to inherit. With
+    // the encoders' sounds, the rest are MP3 too.
+    const std::uint32_t pick = counts_.define_sound == 0 || av_ ? 0 : rng_.Below(100);
     std::uint8_t format = 0x2F;
     Bytes data;
     std::uint32_t samples = 0;
@@ -381,18 +522,28 @@ class MovieBuilder {
     }
     const std::uint64_t body = out_.Put(kDefineSound, {U16(id), Bytes{format}, U32(samples), data}, true);
     expected_.DefineSound(id, format, body, 7 + data.size());
+    full_.DefineSound(id, format, data.size());
     ++counts_.define_sound;
   }
 
   void StreamHead() {
     const std::uint32_t pick = counts_.stream_heads == 0 ? 0 : rng_.Below(100);
-    stream_mp3_ = pick < 80;
-    const std::uint8_t format = stream_mp3_ ? 0x2B : (pick < 90 ? 0x16 : 0x3A);  // MP3, ADPCM, PCM LE
+    // With the encoders' streams, these take the place of the noise streams
+    // of ADPCM and PCM; the rest are MP3.
+    stream_clip_ = nullptr;
+    if (av_ && pick >= 100 - kCodedStreamPercent) {
+      stream_clip_ = &av_->streams()[rng_.Below(static_cast<std::uint32_t>(av_->streams().size()))];
+      stream_block_ = rng_.Below(static_cast<std::uint32_t>(stream_clip_->blocks.size()));
+    }
+    stream_mp3_ = stream_clip_ == nullptr && (av_ || pick < 80);
+    std::uint8_t format = stream_mp3_ ? 0x2B : (pick < 90 ? 0x16 : 0x3A);  // MP3, ADPCM, PCM LE
+    if (stream_clip_) format = stream_clip_->format_byte;
     Bytes body = {format, format};
-    PutU16(body, stream_mp3_ ? 1152 : 1837);
+    PutU16(body, stream_clip_ ? stream_clip_->samples_per_block : stream_mp3_ ? 1152 : 1837);
     if (stream_mp3_) PutU16(body, 0);  // latency seek, MP3 streams only
     const std::uint16_t code = rng_.Chance(30) ? kSoundStreamHead2 : kSoundStreamHead;
     expected_.StreamHead(format);
+    full_.StreamHead(format);
     out_.Put(code, {body});
     blocks_left_ = rng_.Between(20, 150);
     ++counts_.stream_heads;
@@ -400,7 +551,11 @@ class MovieBuilder {
 
   Bytes StreamBlockBody() {
     Bytes b;
-    if (stream_mp3_) {
+    if (stream_clip_) {
+      b = stream_clip_->blocks[stream_block_];
+      last_block_samples_ = stream_clip_->block_samples[stream_block_];
+      stream_block_ = (stream_block_ + 1) % static_cast<std::uint32_t>(stream_clip_->blocks.size());
+    } else if (stream_mp3_) {
       const std::uint32_t frames = rng_.Between(1, 2);
       PutU16(b, frames * 576);
       PutU16(b, 0);
@@ -419,6 +574,7 @@ class MovieBuilder {
     const Bytes block = StreamBlockBody();
     const std::uint64_t body = out_.Put(kSoundStreamBlock, {block});
     expected_.StreamBlock(body, block.size());
+    full_.StreamBlock(block.size(), stream_clip_ ? last_block_samples_ : 0);
     ++counts_.stream_blocks;
     if (rng_.Chance(30)) out_.Put(kPlaceObject2, {PlaceObject()});
     out_.Put(kShowFrame, {});
@@ -474,7 +630,16 @@ class MovieBuilder {
     const std::uint32_t frames = rng_.Between(1, 5);
     PutU16(b, frames);
     const bool stream = rng_.Chance(25);
-    if (stream) {
+    // With the encoders' streams, some sprites have one of those instead.
+    const StreamClip* clip = nullptr;
+    if (stream && av_ && rng_.Chance(kCodedSpriteStreamPercent))
+      clip = &av_->streams()[rng_.Below(static_cast<std::uint32_t>(av_->streams().size()))];
+    if (clip) {
+      Bytes head = {clip->format_byte, clip->format_byte};
+      PutU16(head, clip->samples_per_block);
+      AppendTag(b, kSoundStreamHead, head);
+      ++counts_.nested;
+    } else if (stream) {
       AppendTag(b, kSoundStreamHead, Bytes{0x2B, 0x2B, 0x80, 0x04, 0x00, 0x00});
       ++counts_.nested;
     }
@@ -484,7 +649,10 @@ class MovieBuilder {
         AppendTag(b, kDoAction, ActionBody(300));
         ++counts_.nested;
       }
-      if (stream) {
+      if (clip) {
+        AppendTag(b, kSoundStreamBlock, clip->blocks[f % clip->blocks.size()]);
+        ++counts_.nested;
+      } else if (stream) {
         Bytes block;
         PutU16(block, 576);
         PutU16(block, 0);
@@ -497,7 +665,54 @@ class MovieBuilder {
     }
     AppendTag(b, kEnd, {});
     ++counts_.nested;
+    // Full mode lists the sprite's stream at the sprite's end.
+    if (stream) {
+      std::uint64_t samples = 0;
+      for (std::uint32_t f = 0; clip && f < frames; ++f) samples += clip->block_samples[f % clip->blocks.size()];
+      full_.SpriteStream(id, clip ? clip->format_byte : 0x2B, std::uint64_t{frames} * kMp3FrameBytes, samples, frames);
+      ++counts_.sprite_streams;
+    }
     return b;
+  }
+
+  // A video stream: Sorenson H.263 on the main timeline, one frame per
+  // frame; Screen Video in a sprite of its own, as a clip placed on the stage.
+  void Video() {
+    const VideoClip& v = av_->videos()[rng_.Below(static_cast<std::uint32_t>(av_->videos().size()))];
+    const std::uint16_t id = NextId();
+    const auto frames = static_cast<std::uint16_t>(v.frames.size());
+    Bytes head = U16(id);
+    PutU16(head, frames);
+    PutU16(head, v.width);
+    PutU16(head, v.height);
+    head.push_back(0);  // no deblocking, no smoothing
+    head.push_back(v.codec_id);
+    out_.Put(kDefineVideoStream, {head});
+    full_.Add(std::to_string(id) + ".FLV", "flv", std::nullopt);
+    ++counts_.video_streams;
+    counts_.video_frames += frames;
+    Bytes place = {0x02};  // has character
+    PutU16(place, rng_.Between(1, 200));
+    PutU16(place, id);
+    if (v.codec_id == 2) {
+      out_.Put(kPlaceObject2, {place});
+      for (std::uint16_t f = 0; f < frames; ++f) {
+        out_.Put(kVideoFrame, {U16(id), U16(f), v.frames[f]}, true);
+        out_.Put(kShowFrame, {});
+      }
+      return;
+    }
+    Bytes sprite = U16(NextId());
+    PutU16(sprite, frames);
+    AppendTag(sprite, kPlaceObject2, place);
+    for (std::uint16_t f = 0; f < frames; ++f) {
+      AppendTag(sprite, kVideoFrame, test::Concat({U16(id), U16(f), v.frames[f]}));
+      AppendTag(sprite, kShowFrame, {});
+    }
+    AppendTag(sprite, kEnd, {});
+    out_.Put(kDefineSprite, {sprite}, true);
+    ++counts_.sprites;
+    counts_.nested += 2 + 2 * std::uint64_t{frames};
   }
 
   void Filler() {
@@ -523,7 +738,9 @@ class MovieBuilder {
   void Padding(std::uint64_t bytes) {
     Bytes data(bytes - 6 - 6);
     rng_.Fill(data.data(), data.size());
-    out_.Put(kDefineBinaryData, {U16(NextId()), U32(0), data}, true);
+    const std::uint16_t id = NextId();
+    out_.Put(kDefineBinaryData, {U16(id), U32(0), data}, true);
+    full_.BinaryData(id, data);
     ++counts_.filler;
     ++counts_.binary_data;
   }
@@ -531,16 +748,21 @@ class MovieBuilder {
   MovieSpec spec_;
   Random rng_;
   MediaPool pool_;
+  std::unique_ptr<AvPool> av_;  // all kinds with sound and video only
   Bytes embedded_;
   MovieSink& sink_;
   TagOut out_;
   ExpectedList expected_;
+  FullList full_;
   TagCounts counts_;
   std::array<std::uint64_t, kCategoryCount> emitted_{};
   std::uint64_t max_unit_ = 0;
   std::uint16_t next_id_ = 0;
   std::uint32_t blocks_left_ = 0;
   bool stream_mp3_ = true;
+  const StreamClip* stream_clip_ = nullptr;  // the timeline's stream, when an encoder made it
+  std::uint32_t stream_block_ = 0;           // its next block
+  std::uint32_t last_block_samples_ = 0;     // the samples of the block last taken
 };
 
 void CheckSpec(const MovieSpec& params) {
@@ -619,7 +841,9 @@ std::map<std::string, std::uint64_t*> CountFields(TagCounts& t) {
           {"stream_heads", &t.stream_heads}, {"stream_blocks", &t.stream_blocks},
           {"sprites", &t.sprites},       {"filler", &t.filler},
           {"lossless2", &t.lossless2},   {"binary_data", &t.binary_data},
-          {"embedded_movies", &t.embedded_movies}, {"embedded_items", &t.embedded_items}};
+          {"embedded_movies", &t.embedded_movies}, {"embedded_items", &t.embedded_items},
+          {"coded_sounds", &t.coded_sounds}, {"sprite_streams", &t.sprite_streams},
+          {"video_streams", &t.video_streams}, {"video_frames", &t.video_frames}};
 }
 
 std::uint64_t ParseNumber(const std::string& s, const std::string& where) {
@@ -682,6 +906,56 @@ MovieManifest ReadManifest(const std::filesystem::path& path) {
                        ParseNumber(cols[4], where), ParseNumber(cols[5], where), ParseNumber(cols[6], where)});
   }
   return m;
+}
+
+namespace {
+constexpr const char* kFullListingMagic = "# quarrimo-full-mode-listing 1";
+}  // namespace
+
+void WriteFullListing(const MovieManifest& m, const std::filesystem::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  if (!out) throw std::runtime_error("cannot create " + path.string());
+  std::uint64_t known = 0, deferred = 0;
+  for (const ListedItem& i : m.full_items) {
+    if (i.size)
+      known += *i.size;
+    else
+      ++deferred;
+  }
+  out << kFullListingMagic << '\n';
+  out << "# seed " << m.seed << '\n';
+  out << "# file_length " << m.file_length << '\n';
+  out << "# items " << m.full_items.size() << '\n';
+  out << "# known_bytes " << known << '\n';
+  out << "# made_on_saving " << deferred << '\n';
+  out << "# line\tkind\tsize\n";
+  for (const ListedItem& i : m.full_items)
+    out << i.line << '\t' << i.kind << '\t' << (i.size ? std::to_string(*i.size) : "-") << '\n';
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<ListedItem> ReadFullListing(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path.string());
+  std::string line;
+  if (!std::getline(in, line) || line != kFullListingMagic)
+    throw std::runtime_error(path.string() + ": not a full-mode listing");
+  std::vector<ListedItem> items;
+  std::size_t line_no = 1;
+  while (std::getline(in, line)) {
+    ++line_no;
+    if (line.rfind("#", 0) == 0) continue;
+    const std::string where = path.string() + ":" + std::to_string(line_no);
+    std::vector<std::string> cols;
+    std::string col;
+    std::istringstream s(line);
+    while (std::getline(s, col, '\t')) cols.push_back(col);
+    if (cols.size() != 3) throw std::runtime_error(where + ": expected 3 columns");
+    ListedItem item{cols[0], cols[1], std::nullopt, 0, 0, 0, 0};
+    if (cols[2] != "-") item.size = ParseNumber(cols[2], where);
+    items.push_back(std::move(item));
+  }
+  return items;
 }
 
 }  // namespace quarrimo::bench

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ struct MovieSpec {
   // pictures carry alpha planes either way. The manifest lists what the
   // default mode lists; the tag counts say what full mode adds.
   bool all_kinds = false;
+  // With all_kinds: also event sounds of every format (ADPCM, Nellymoser,
+  // Speex, G.711 and PCM beside MP3), sound streams of those formats on the
+  // timeline and in sprites, and video streams (Sorenson H.263 on the
+  // timeline, Screen Video in sprites), made with FFmpeg's encoders. Off, the
+  // movie has the kinds above and nothing else: what full mode costs without
+  // sounds to decode and videos to check.
+  bool sound_and_video = true;
 };
 
 // One item of the resource list as a correct extraction makes it.
@@ -58,6 +66,29 @@ struct TagCounts {
   std::uint64_t binary_data = 0;      // DefineBinaryData that is plain data (the padding tag included)
   std::uint64_t embedded_movies = 0;  // DefineBinaryData holding a movie
   std::uint64_t embedded_items = 0;   // the items of those movies, all of them
+  std::uint64_t coded_sounds = 0;     // DefineSound made with FFmpeg's encoders (counted in define_sound too)
+  std::uint64_t sprite_streams = 0;   // sound streams inside sprites
+  std::uint64_t video_streams = 0;    // DefineVideoStream
+  std::uint64_t video_frames = 0;     // VideoFrame, on the timeline or in sprites
+};
+
+// One line of full mode's listing (`quarrimo-extract --all --json`), in list
+// order: the line as listed (embedded movies' items under "<id>/"), its kind,
+// and its size when it is known at listing; what full mode makes only on
+// saving (pictures with alpha, WAV files, FLV files) has none until then.
+struct ListedItem {
+  std::string line;
+  std::string kind;
+  std::optional<std::uint64_t> size;
+  // For a sound the generator encoded, saved as WAV: the size of the WAV's
+  // data (for an event sound its stated samples, for a stream every block's),
+  // in the channels and sample bits below, and how many bytes more it may be
+  // (a stream's ADPCM blocks can each decode to a sample more, from the bits
+  // that pad them to a byte). Not in the listing file.
+  std::uint64_t wav_data_bytes = 0;
+  std::uint64_t wav_data_slack = 0;
+  int wav_channels = 0;
+  int wav_bits = 0;
 };
 
 struct MovieManifest {
@@ -65,6 +96,7 @@ struct MovieManifest {
   std::uint64_t file_length = 0;  // uncompressed size
   TagCounts tags;
   std::vector<ExpectedItem> items;
+  std::vector<ListedItem> full_items;  // what full mode lists
 
   std::uint64_t ItemBytes() const;
 };
@@ -88,6 +120,12 @@ std::vector<std::uint8_t> GenerateMovieBytes(const MovieSpec& params, MovieManif
 // line per item. ReadManifest throws std::runtime_error on a malformed file.
 void WriteManifest(const MovieManifest& manifest, const std::filesystem::path& path);
 MovieManifest ReadManifest(const std::filesystem::path& path);
+
+// Full mode's listing as tab-separated text: '#' lines with the totals, then
+// line, kind and size ("-" when made on saving). ReadFullListing throws
+// std::runtime_error on a malformed file.
+void WriteFullListing(const MovieManifest& manifest, const std::filesystem::path& path);
+std::vector<ListedItem> ReadFullListing(const std::filesystem::path& path);
 
 // `name` if it is not in `used`, else the name with "-2", "-3"... before its
 // extension, as the command line names the files of a run; records it.

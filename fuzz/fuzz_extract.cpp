@@ -1,7 +1,8 @@
 // libFuzzer target: the whole core on one input. Opens the bytes as a movie,
 // builds every item's saved bytes and decodes every JPEG item, and checks the
 // promises the window relies on (the front end heard every item, a BMP item is
-// a complete BMP file image, the bar stays in range, a refusal says why).
+// a complete BMP file image, a WAV or FLV of full mode is one, the bar stays
+// in range, a refusal says why).
 
 #include <algorithm>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,12 +68,26 @@ void CheckBmp(std::span<const std::uint8_t> bmp) {
   Check(quarrimo::LoadLe32(bmp.data() + 10) <= bmp.size(), "bfOffBits beyond the BMP item");
 }
 
-void CheckItem(const Item& item) {
+// Full mode's playable media are files a player opens: a WAV is RIFF WAVE
+// throughout, an FLV opens with its signature unless its stream has no
+// frames. (The default mode's WAV items are sound data as the movie holds it.)
+void CheckPlayable(const Item& item) {
+  const std::span<const std::uint8_t> bytes = item.bytes.Contiguous();
+  const auto starts = [&](std::size_t at, const char* text) {
+    const std::string_view want(text);
+    return bytes.size() >= at + want.size() && std::equal(want.begin(), want.end(), bytes.begin() + at);
+  };
+  if (item.kind == ItemKind::kWav) Check(starts(0, "RIFF") && starts(8, "WAVE"), "a made WAV item is no RIFF WAVE");
+  if (item.kind == ItemKind::kVideo) Check(bytes.empty() || starts(0, "FLV"), "a made FLV item does not open with FLV");
+}
+
+void CheckItem(const Item& item, quarrimo::ExtractMode mode) {
   Check(item.Kind().size() <= 3, "a kind longer than 3 characters");
   if (!item.Saveable()) return;  // listed, never saved
   if (item.bytes.Deferred()) {
-    // A PNG made from a decoded picture: making it may fail on damaged data,
-    // which the preview and saving report.
+    // A PNG made from a decoded picture, a WAV of decoded sound, an FLV:
+    // making it may fail on damaged data, which the preview and saving
+    // report.
     try {
       item.bytes.Contiguous();
     } catch (const quarrimo::JpegError&) {
@@ -85,6 +101,7 @@ void CheckItem(const Item& item) {
   for (const quarrimo::ByteView piece : item.bytes.Pieces()) size += piece.size();
   Check(size == item.bytes.Size(), "an item's pieces do not add up to its size");
   if (item.kind == ItemKind::kBitmap) CheckBmp(item.bytes.Contiguous());
+  if (mode == quarrimo::ExtractMode::kAllMedia) CheckPlayable(item);
   // PNG and GIF pictures of DefineBitsJPEG2 are held as they are, for an image reader.
   if (item.kind == ItemKind::kJpeg) {
     try {
@@ -130,7 +147,7 @@ void Extract(std::span<const std::uint8_t> input, quarrimo::ExtractMode mode) {
   Check(walked || items == 0, "a refused movie left items");
   Check(walked || ui.reports == 1, "a refused movie without a problem reported");
   Check(ui.last_progress == 0, "the bar is not back at 0");
-  for (const Item& item : catalogue.ResourceItems()) CheckItem(item);
+  for (const Item& item : catalogue.ResourceItems()) CheckItem(item, mode);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

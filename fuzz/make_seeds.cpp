@@ -1,5 +1,6 @@
 // Writes the fuzzer's seed movies into a folder: one small movie per tag
-// family, each plain and compressed, built with the test builder, plus a
+// family, each plain and compressed, built with the test builder (with sound
+// and video from real encoders when ffmpeg is on the PATH), plus a
 // plain copy of every compressed movie in the corpus folder (when one is
 // given), so the fuzzer can reach real tags without first breaking zlib.
 //   quarrimo_fuzz_seeds OUT_DIR [CORPUS_DIR]
@@ -17,6 +18,7 @@
 #include <zlib.h>
 
 #include "jpeg_fixtures.h"
+#include "media_fixtures.h"
 #include "swf_builder.h"
 
 using namespace quarrimo::test;
@@ -122,6 +124,50 @@ std::vector<Seed> Seeds() {
   return seeds;
 }
 
+// Full mode's playable media, from real encoders when ffmpeg is on the PATH,
+// so that the fuzzer starts from data that FFmpeg's decoders accept: event
+// sounds of each decoded format, an ADPCM stream inside a sprite, and small
+// video streams (one inside a sprite). The encoders write into `work`.
+std::vector<Seed> MediaSeeds(const fs::path& work) {
+  if (!HaveTool("ffmpeg")) {
+    std::cerr << "no ffmpeg on the PATH: no seeds of encoded sound and video\n";
+    return {};
+  }
+  fs::create_directories(work);
+  const auto encode = [&](const std::string& name, const std::string& arguments) {
+    return EncodeWithFfmpeg(work, name, arguments);
+  };
+  const EncodedMedia adpcm = encode("adpcm.flv", ToneInput(11025, 1, 3000) + " -c:a adpcm_swf -f flv");
+  const EncodedMedia adpcm_stream = encode("adpcm2.flv", ToneInput(11025, 2, 4096 + 100) + " -c:a adpcm_swf -f flv");
+  const EncodedMedia nelly = encode("nelly.flv", ToneInput(8000, 1, 1000) + " -c:a nellymoser -f flv");
+  // Speex frames back to back in one packet, as a sound holds them.
+  const EncodedMedia speex =
+      encode("speex.flv", ToneInput(16000, 1, 1600) + " -c:a libspeex -frames_per_packet 8 -f flv");
+  const EncodedMedia pcm = encode("pcm.wav", ToneInput(5512, 1, 200) + " -c:a pcm_s16le");
+  const EncodedMedia alaw = encode("alaw.wav", ToneInput(5512, 1, 200) + " -c:a pcm_alaw");
+  const EncodedMedia h263 = encode("h263.flv", PictureInput(32, 24, 3) + " -c:v flv -f flv");
+  const EncodedMedia screen = encode("screen.flv", PictureInput(32, 16, 2) + " -c:v flashsv -pix_fmt bgr24 -f flv");
+  const EncodedMedia avc = encode("avc.flv", PictureInput(32, 16, 3) + " -c:v libx264 -bf 1 -f flv");
+
+  std::vector<Seed> seeds;
+  seeds.push_back({"playable-sounds",
+                   SwfBuilder()
+                       .Raw(DefineSoundTag(1, 0x16, 3000, adpcm.Joined()))
+                       .Raw(DefineSoundTag(2, 0x52, 1000, nelly.Joined()))
+                       .Raw(DefineSoundTag(3, 0xB2, 1600, speex.Joined()))
+                       .Raw(DefineSoundTag(4, 0x02, 200, pcm.Joined()))
+                       .Raw(DefineSoundTag(5, 0x72, 200, alaw.Joined()))
+                       .Raw(SpriteTag(6, 2, Concat({StreamHeadTag(0x17, 4096),
+                                                     StreamBlockTags(0x17, adpcm_stream.packets, 4096)})))
+                       .End()});
+  seeds.push_back({"video-streams", SwfBuilder()
+                                        .Raw(VideoStreamTags(1, 2, 32, 24, h263))
+                                        .Raw(VideoStreamTags(2, 3, 32, 16, screen))
+                                        .Raw(SpriteTag(3, 3, VideoStreamTags(4, 7, 32, 16, avc)))
+                                        .End()});
+  return seeds;
+}
+
 bool Write(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -155,7 +201,15 @@ int main(int argc, char** argv) {
   const fs::path out = argv[1];
   fs::create_directories(out);
   int written = 0;
-  for (const Seed& s : Seeds()) {
+  std::vector<Seed> seeds = Seeds();
+  const fs::path work = out / "encoder-work";
+  try {
+    for (Seed& s : MediaSeeds(work)) seeds.push_back(std::move(s));
+  } catch (const std::exception& e) {
+    std::cerr << "no seeds of encoded sound and video: " << e.what() << "\n";
+  }
+  fs::remove_all(work);
+  for (const Seed& s : seeds) {
     written += Write(out / (s.name + "-fws.swf"), s.movie.Fws());
     written += Write(out / (s.name + "-cws.swf"), s.movie.Cws());
     written += Write(out / (s.name + "-zws.swf"), s.movie.Zws());

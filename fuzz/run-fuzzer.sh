@@ -15,7 +15,7 @@ corpus=${QUARRIMO_CORPUS:-$src/../shared/corpus}
 
 echo "== fuzz: build in $build"
 CXX=${QUARRIMO_FUZZ_CXX:-clang++} cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARRIMO_FUZZ=ON -DQUARRIMO_GUI=OFF -DQUARRIMO_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
+  -DQUARRIMO_FUZZ=ON -DQUARRIMO_WERROR=ON -DQUARRIMO_GUI=OFF -DQUARRIMO_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
 ninja -C "$build" -j "${QUARRIMO_FUZZ_JOBS:-2}" quarrimo_fuzz_extract quarrimo_fuzz_seeds
 fuzzer=$build/fuzz/quarrimo_fuzz_extract
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quarrimo needs, and nothing when they are all
-# there already. Usage: scripts/install-deps.sh [run|test|windows]
+# there already. Usage: scripts/install-deps.sh [run|package|test|windows]
 #   run      what building and starting the program needs (default)
-#   test     that, plus what the test suite, the sanitizer build, the fuzzer
-#            and the Windows build and its tests under Wine use
+#   package  that, plus what making and checking the Debian package needs
+#   test     all of that, plus what the test suite, the sanitizer and clang
+#            builds, the fuzzer and the Windows build and its tests under
+#            Wine use
 #   windows  only what scripts/build-windows and its tests need: the
 #            mingw-w64 cross compilers, zlib built for them, Wine, the tools
 #            that build the other libraries from their Debian source packages,
@@ -15,13 +17,16 @@ windows=(cmake ninja-build pkg-config dpkg-dev make nasm g++-mingw-w64-x86-64-po
 want=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libjpeg62-turbo-dev liblzma-dev libpng-dev
       libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
       libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-      qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-wqy-microhei)
+      qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-wqy-microhei librsvg2-bin)
 mode=${1:-run}
+case "$mode" in
+  package|test) want+=(dpkg-dev file lintian desktop-file-utils appstream) ;;
+esac
 if [[ "$mode" == windows ]]; then
   want=("${windows[@]}")
 elif [[ "$mode" == test ]]; then
-  want+=("${windows[@]}" xvfb xauth clang libclang-rt-14-dev ffmpeg lame desktop-file-utils libglib2.0-bin python3 chromium firefox-esr
-         xz-utils)
+  want+=("${windows[@]}" xvfb xauth clang libclang-rt-14-dev ffmpeg lame libglib2.0-bin python3 chromium firefox-esr
+         parallel xz-utils)
 fi
 
 sudo=()

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 #include "jpeg_fixtures.h"
 #include "swf_builder.h"
@@ -69,8 +70,15 @@ Bytes Tone(std::uint16_t id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: quarrimo-make-sample OUTPUT.swf\n";
+  // An option is never taken for the output's name: "--help" once became a
+  // movie file of that name in the checkout.
+  constexpr char kUsage[] = "usage: quarrimo-make-sample OUTPUT.swf\n";
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
+    std::cerr << kUsage;
     return 2;
   }
   constexpr int kW = 640, kH = 400;

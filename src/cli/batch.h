@@ -17,6 +17,8 @@ struct BatchOptions {
   std::optional<std::filesystem::path> output_dir;
   bool force = false;
   bool progress = false;  // draw a progress bar on stderr
+  unsigned jobs = 1;      // movies opened at once
+  // The memory limit, which the movies opened at once share.
   Limits limits;
   bool all_media = false;  // list and save every medium (full mode)
 };
@@ -25,8 +27,15 @@ struct BatchOptions {
 // before its extension; records the result in `used`.
 std::string UniqueName(std::set<std::string>& used, const std::string& name);
 
-// Processes the movies in order; returns the exit status: 0 when every movie
-// opened and every item to save was written, 1 otherwise.
-int RunBatch(const std::vector<std::filesystem::path>& movies, const BatchOptions& options, std::ostream& out);
+// Processes the movies that `arguments` name (files, and the movies in
+// folders; see ScanMovies) and prints each one's listing to `out` and its
+// messages to `err`, in order, however many are opened at once. A run over
+// folders or several movies ends with a summary on `err`. Returns the exit
+// status: 0 when every folder was read, every movie opened and every item to
+// save was written, 1 otherwise.
+int RunBatch(const std::vector<std::filesystem::path>& arguments, const BatchOptions& options, std::ostream& out,
+             std::ostream& err);
+// The same with messages on standard error.
+int RunBatch(const std::vector<std::filesystem::path>& arguments, const BatchOptions& options, std::ostream& out);
 
 }  // namespace quarrimo

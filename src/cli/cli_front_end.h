@@ -1,9 +1,10 @@
 #pragma once
 // The command line's side of the core's front-end interface: it keeps the
-// problems and messages of one open, shows the messages on stderr and draws a
+// problems and messages of one open for the batch to print, and draws a
 // progress bar on a terminal.
 
-#include <cstdio>
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,29 @@
 
 namespace quarrimo {
 
+// A one-line bar on a terminal's standard error, redrawn in place and wiped
+// before anything else is written there.
+class ProgressBar {
+ public:
+  // `err`: where to draw; nullptr draws nothing.
+  explicit ProgressBar(std::ostream* err) : err_(err) {}
+  ~ProgressBar() { Clear(); }
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  // "[#####     ] " and `tail`, the bar filled `done` of `total`.
+  void Draw(std::uint64_t done, std::uint64_t total, const std::string& tail);
+  void Clear();
+
+ private:
+  std::ostream* err_;
+  std::size_t drawn_ = 0;  // characters on the line
+};
+
 class CliFrontEnd : public FrontEnd {
  public:
-  // `label` prefixes messages on stderr (the movie's path); `progress` says
-  // whether to draw a bar on stderr.
-  CliFrontEnd(std::string label, bool progress) : label_(std::move(label)), progress_(progress) {}
-  ~CliFrontEnd() override { EndProgress(); }
+  // `bar`: where to draw this movie's progress bar, or nullptr.
+  explicit CliFrontEnd(std::ostream* bar) : bar_(bar) {}
 
   void ClearList() override {}
   void ItemAdded(const Item&) override {}
@@ -25,22 +43,22 @@ class CliFrontEnd : public FrontEnd {
   void ReportProblems(std::span<const Problem> problems) override;
 
   // An error that escaped the core, or a file that could not be saved.
-  void ShowError(const std::string& text) { Report(text); }
+  void ShowError(const std::string& text);
   // An item whose bytes could not be made when it was saved.
   void ReportSaveProblem(const Problem& problem);
-  void EndProgress();
+  void EndProgress() { bar_.Clear(); }
 
   const std::vector<Problem>& problems() const { return problems_; }
+  // What the window would have shown.
   const std::vector<std::string>& messages() const { return messages_; }
+  // What standard error shows: the same, with the system's reasons.
+  const std::vector<std::string>& shown() const { return shown_; }
 
  private:
-  void Report(const std::string& text);
-
-  std::string label_;
-  bool progress_;
-  bool bar_drawn_ = false;
+  ProgressBar bar_;
   std::vector<Problem> problems_;
   std::vector<std::string> messages_;
+  std::vector<std::string> shown_;
 };
 
 }  // namespace quarrimo

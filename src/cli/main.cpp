@@ -5,6 +5,7 @@
 
 #include "cli/arguments.h"
 #include "cli/batch.h"
+#include "platform/processors.h"
 #include "platform/utf8_path.h"
 
 int main(int argc, char** argv) {
@@ -25,10 +26,16 @@ int main(int argc, char** argv) {
   std::uint64_t max_memory = 0;
   app.add_option("--max-memory", max_memory,
                  "The most that one movie's decoded items (bitmaps) may take, e.g. 512M "
-                 "(default: half of the memory available)")
+                 "(default: half of the memory available); the movies opened at once share it, "
+                 "each with its own bytes too")
       ->transform(CLI::AsSizeValue(false))
       ->option_text("SIZE");
-  app.add_option("FILE", files, "SWF movies to open")->required();
+  options.jobs = quarrimo::UsableProcessors();
+  app.add_option("-j,--jobs", options.jobs,
+                 "Open N movies at once (default: one per processor); the output is the same for any N")
+      ->check(CLI::PositiveNumber)
+      ->option_text("N");
+  app.add_option("FILE", files, "SWF movies, and folders to search for them (*.swf)")->required();
   app.set_version_flag("--version", std::string("quarrimo-extract ") + QUARRIMO_VERSION);
 
   quarrimo::PrepareConsoleOutput();

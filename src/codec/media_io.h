@@ -14,12 +14,14 @@
 
 namespace quarrimo {
 
-// One packet for a muxer: its bytes (in pieces), its time in the stream's
-// time base, and whether a decoder can start there.
+// One packet for a muxer: its bytes (in pieces), its decoding time in the
+// stream's time base, whether a decoder can start there, and how much later
+// than it is decoded it is shown, in milliseconds (H.264 with B-frames).
 struct MediaPacket {
   std::vector<ByteView> pieces;
-  std::int64_t pts = 0;
+  std::int64_t dts = 0;
   bool key = true;
+  std::int64_t composition_ms = 0;
 };
 
 // A container that cannot be written; the text is the library's.
@@ -66,7 +68,7 @@ struct VideoStreamFormat {
   Bytes extradata;          // the decoder configuration, for H.264
 };
 
-// An FLV file holding `frames` as they are (no re-encoding); each frame's pts
+// An FLV file holding `frames` as they are (no re-encoding); each frame's dts
 // counts frames. Throws FlvFrameTooLarge for a frame an FLV tag cannot hold.
 Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> frames);
 

@@ -15,7 +15,7 @@ std::optional<MovieBytes> ReadMovieFile(const std::filesystem::path& path, std::
     try {
       return ReadWholeMovie(path);
     } catch (const FileError& e) {
-      reason = e.what();
+      reason = e.reason().empty() ? e.what() : e.reason();
     }
   }
   return std::nullopt;

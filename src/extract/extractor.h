@@ -11,6 +11,7 @@
 #include "extract/catalogue.h"
 #include "extract/front_end.h"
 #include "extract/walk_state.h"
+#include "extract/shared_memory_budget.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
 #include "platform/movie_bytes.h"
@@ -36,6 +37,9 @@ class SwfExtractor {
   void SetLimits(const Limits& limits) { limits_ = limits; }
   ExtractMode mode() const { return mode_; }
   void SetMode(ExtractMode mode) { mode_ = mode; }
+  // Books the items of the walks that follow in `share` as well (a movie
+  // opened beside others); nullptr: the limits alone.
+  void ShareMemory(SharedMemoryBudget::Share* share) { share_ = share; }
 
  private:
   bool AcceptMovie(MovieBytes file);
@@ -46,6 +50,7 @@ class SwfExtractor {
   FrontEnd& ui_;
   Limits limits_;
   ExtractMode mode_;
+  SharedMemoryBudget::Share* share_ = nullptr;
   std::shared_ptr<MovieBytes> FSwfData;  // the movie, uncompressed; items share it
   std::uint32_t FSwfSize = 0;
   std::vector<Problem> problems_;  // of the open under way

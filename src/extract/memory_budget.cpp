@@ -17,6 +17,10 @@ void MemoryBudget::Require(std::uint64_t keep, std::uint64_t scratch, std::uint1
   if (limit_ && used_ + need > *limit_) {
     throw ProblemError(Problem(ProblemCode::kOutOfMemory, {need, *limit_ - std::min(used_, *limit_)}).Of(character));
   }
+  // The movies in flight beside this one hold the rest of a shared limit; the
+  // share marks the movie, to be opened again alone.
+  if (share_ && !share_->Book(keep, scratch))
+    throw ProblemError(Problem(ProblemCode::kOutOfMemory, {need, 0}).Of(character));
   used_ += keep;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "extract/shared_memory_budget.h"
 #include "platform/limits.h"
 
 namespace quarrimo {
@@ -12,7 +13,10 @@ namespace quarrimo {
 class MemoryBudget {
  public:
   MemoryBudget() = default;
-  explicit MemoryBudget(const Limits& limits) : limit_(limits.memory), ask_above_(limits.ask_system_above) {}
+  // `share`, when given, is the movie's part of a limit shared with other
+  // movies opened at the same time: items are booked there too.
+  explicit MemoryBudget(const Limits& limits, SharedMemoryBudget::Share* share = nullptr)
+      : limit_(limits.memory), ask_above_(limits.ask_system_above), share_(share) {}
 
   // Books `keep` bytes for an item that stays, once `keep` and `scratch`
   // (buffers released when the item is made) are sure to fit. Throws a
@@ -26,6 +30,7 @@ class MemoryBudget {
   std::uint64_t ask_above_ = Limits{}.ask_system_above;
   bool asked_system_ = false;
   std::uint64_t used_ = 0;
+  SharedMemoryBudget::Share* share_ = nullptr;
 };
 
 }  // namespace quarrimo

@@ -159,15 +159,17 @@ std::string SkippedTagsMessage(std::size_t count, const std::string& first_error
   return "有 " + N(count) + " 项无法读取，已跳过。第一项：" + first_error;
 }
 
-std::string ProblemText(const Problem& p) {
+std::string ProblemText(const Problem& p, Reasons reasons) {
   // A problem inside an embedded movie says which one first.
   if (!p.movie.empty()) {
     Problem inner = p;
     inner.movie.clear();
-    return "嵌入影片 " + p.movie + "：" + ProblemText(inner);
+    return "嵌入影片 " + p.movie + "：" + ProblemText(inner, reasons);
   }
   switch (p.code) {
-    case ProblemCode::kFileUnreadable: return kFileAccessError;
+    case ProblemCode::kFileUnreadable:
+      if (reasons == Reasons::kShown && !p.detail.empty()) return std::string(kFileAccessError) + "（" + p.detail + "）";
+      return kFileAccessError;
     case ProblemCode::kVersionUnsupported: return VersionMessage();
     case ProblemCode::kNotSwf: return kNotSwfFile;
     default: break;
@@ -180,7 +182,7 @@ std::string ProblemText(const Problem& p) {
   return text;
 }
 
-std::vector<UserMessage> MessagesFor(std::span<const Problem> problems) {
+std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons reasons) {
   std::vector<UserMessage> messages;
   std::vector<const Problem*> skipped;
   std::vector<const Problem*> notices;  // something kept, but not as the movie says
@@ -190,7 +192,7 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems) {
     } else if (!p.movie.empty()) {
       skipped.push_back(&p);  // an embedded movie's troubles cost its items, not the movie
     } else if (IsRefusal(p.code)) {
-      messages.push_back({ProblemText(p), p.code == ProblemCode::kNotSwf ? kMessageCaption : ""});
+      messages.push_back({ProblemText(p, reasons), p.code == ProblemCode::kNotSwf ? kMessageCaption : ""});
     } else if (IsDamage(p.code)) {
       messages.push_back({ProblemText(p), ""});
     } else {

@@ -29,10 +29,15 @@ std::string DamagedMovieMessage(const std::string& what, const std::string& why)
 // text, which stands alone when it is the only one.
 std::string SkippedTagsMessage(std::size_t count, const std::string& first_error);
 
+// Whether a text names the system's reason for a file that could not be
+// read. The window's box says only that the file could not be accessed; the
+// command line, which cannot be asked again, says why.
+enum class Reasons { kHidden, kShown };
+
 // One problem in a sentence: a refusal or a damaged movie as its message
 // says it; a skipped tag leads with what the user lost ("图片 7 无法解码，已跳过")
 // and ends with the detail in brackets ("标签 21，偏移 34：JPEG error #41").
-std::string ProblemText(const Problem& problem);
+std::string ProblemText(const Problem& problem, Reasons reasons = Reasons::kHidden);
 
 // One message to the user: the plain message dialog (no caption: the
 // application title) or a box with its own caption.
@@ -45,6 +50,6 @@ struct UserMessage {
 // The messages that tell the user of `problems`: a refusal alone, or the
 // damage first and then one message for all the skipped tags, naming the
 // first of them.
-std::vector<UserMessage> MessagesFor(std::span<const Problem> problems);
+std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons reasons = Reasons::kHidden);
 
 }  // namespace quarrimo

@@ -16,6 +16,20 @@ constexpr std::uint8_t kPcmNative = 0, kAdpcm = 1, kMp3 = 2, kPcmLittleEndian = 
 // Nellymoser codes 64 bytes into 256 samples.
 constexpr std::uint64_t kNellyBlockBytes = 64, kNellyBlockSamples = 256;
 
+// ADPCM: 2 bits of code size (codes of 2 to 5 bits), then packets of 4096
+// samples, each opening with a 16-bit sample and a 6-bit step index per
+// channel followed by 4095 codes per channel; the last packet may be short.
+std::uint64_t AdpcmFramesHeld(ByteView data, int channels) {
+  if (data.empty()) return 0;
+  const std::uint64_t bits = std::uint64_t{data.size()} * 8 - 2;
+  const std::uint64_t code_bits = static_cast<std::uint64_t>(data[0] >> 6) + 2;
+  const auto ch = static_cast<std::uint64_t>(channels);
+  const std::uint64_t header = 22 * ch, packet = header + 4095 * code_bits * ch;
+  std::uint64_t frames = bits / packet * 4096;
+  if (const std::uint64_t rest = bits % packet; rest >= header) frames += 1 + (rest - header) / (code_bits * ch);
+  return frames;
+}
+
 std::optional<SoundCodec> Decoder(std::uint8_t code) {
   switch (code) {
     case kAdpcm: return SoundCodec::kAdpcm;
@@ -121,6 +135,8 @@ ItemKind SoundFormat::Kind() const {
   return ItemKind::kNone;
 }
 
+bool SoundFormat::NeedsDecoding() const { return Decoder(code).has_value(); }
+
 const char* SoundFormat::Extension() const {
   switch (Kind()) {
     case ItemKind::kMp3: return ".MP3";
@@ -129,7 +145,8 @@ const char* SoundFormat::Extension() const {
   }
 }
 
-std::optional<std::uint64_t> FramesHeld(const SoundFormat& format, std::uint64_t bytes) {
+std::optional<std::uint64_t> FramesHeld(const SoundFormat& format, ByteView data) {
+  const std::uint64_t bytes = data.size();
   switch (format.code) {
     case kPcmNative:
     case kPcmLittleEndian: return bytes / static_cast<std::uint64_t>(format.channels * format.bits / 8);
@@ -138,6 +155,7 @@ std::optional<std::uint64_t> FramesHeld(const SoundFormat& format, std::uint64_t
     case kNellymoser16k:
     case kNellymoser8k:
     case kNellymoser: return bytes / kNellyBlockBytes * kNellyBlockSamples;
+    case kAdpcm: return AdpcmFramesHeld(data, format.channels);
     default: return std::nullopt;
   }
 }

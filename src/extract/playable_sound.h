@@ -24,6 +24,9 @@ struct SoundFormat {
 
   static SoundFormat FromByte(std::uint8_t format_byte);
   bool IsMp3() const { return code == 2; }
+  // Whether a player must decode it before it is PCM (ADPCM, Nellymoser,
+  // Speex, G.711).
+  bool NeedsDecoding() const;
   // The kind full mode gives it: MP3, WAV, or none for a codec we cannot play.
   ItemKind Kind() const;
   const char* Extension() const;  // ".MP3", ".WAV" or ""
@@ -38,8 +41,9 @@ ItemBytes PlayableSound(const SoundFormat& format, std::shared_ptr<const void> o
                         std::vector<std::vector<ByteView>> packets, std::optional<std::uint64_t> frames,
                         const Limits& limits, ItemOrigin origin);
 
-// The samples per channel that `bytes` of data hold for formats where the
-// size alone tells (PCM, G.711, Nellymoser); nothing for the others.
-std::optional<std::uint64_t> FramesHeld(const SoundFormat& format, std::uint64_t bytes);
+// The samples per channel that `data` holds for formats where its size (and
+// for ADPCM its first byte) tells: PCM, G.711, Nellymoser, ADPCM; nothing
+// for the others.
+std::optional<std::uint64_t> FramesHeld(const SoundFormat& format, ByteView data);
 
 }  // namespace quarrimo

@@ -48,7 +48,10 @@ void AddPlayableSound(TagContext& ctx, const Tag& tag, std::uint16_t id, ByteVie
   ByteView data = kept.subspan(5);
   if (format.IsMp3()) data = data.subspan(std::min(kMp3SeekBytes, data.size()));
   const ItemOrigin origin{tag.code, id, tag.offset};
-  if (const auto held = FramesHeld(format, data.size()); held && *held < stated)
+  // A sound that holds fewer samples than it states is kept as it is, with a
+  // notice; one that must be decoded and holds none at all cannot be made,
+  // which making it reports instead.
+  if (const auto held = FramesHeld(format, data); held && *held < stated && (*held > 0 || !format.NeedsDecoding()))
     ctx.Report(Problem(ProblemCode::kSoundShort, {stated, *held}).AtTag(tag.code).AtOffset(tag.offset).Of(id));
   ItemBytes bytes = format.Kind() == ItemKind::kNone
                         ? ctx.MoviePieces({kept})

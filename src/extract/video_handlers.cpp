@@ -31,12 +31,46 @@ std::optional<VideoCodec> CodecOf(std::uint8_t id) {
   }
 }
 
-// Whether a frame can be decoded on its own, which FLV marks on every frame.
+// Screen video: a header of block and image sizes (4 bits of block width in
+// 16s less one, 12 of image width, the same for the height), then for each
+// block a 16-bit size and that many bytes; a block of size 0 stays as the
+// previous frame left it. Version 2 adds a flags byte to the header (its two
+// low bits announce an image or a palette of the frame's own ahead of the
+// blocks, which we do not walk) and one at the start of each block's bytes,
+// whose bit 2 copies rows of the previous key frame into the block and bit 0
+// primes the block's inflater with that frame's block. A frame stands alone
+// when every block is there and none leans on an earlier frame.
+bool IsScreenKeyFrame(ByteView frame, bool version2) {
+  if (frame.size() < 4) return false;
+  const std::size_t block_width = 16u * ((frame[0] >> 4) + 1u);
+  const std::size_t image_width = static_cast<std::size_t>(frame[0] & 0x0F) << 8 | frame[1];
+  const std::size_t block_height = 16u * ((frame[2] >> 4) + 1u);
+  const std::size_t image_height = static_cast<std::size_t>(frame[2] & 0x0F) << 8 | frame[3];
+  std::size_t at = 4;
+  if (version2) {
+    if (frame.size() < 5 || (frame[4] & 0x03) != 0) return false;
+    at = 5;
+  }
+  const std::size_t blocks =
+      (image_width + block_width - 1) / block_width * ((image_height + block_height - 1) / block_height);
+  for (std::size_t i = 0; i < blocks; ++i) {
+    if (frame.size() - at < 2) return false;
+    const std::size_t size = LoadBe16(frame.data() + at);
+    at += 2;
+    if (size == 0 || size > frame.size() - at) return false;
+    if (version2 && (frame[at] & 0x05) != 0) return false;
+    at += size;
+  }
+  return true;
+}
+
+// Whether a frame can be decoded on its own, which FLV marks on every frame
+// (and a decoder of screen video 2 goes by: it keeps each frame marked key
+// as the one that later frames lean on).
 // Sorenson H.263: after the 17-bit start code, 5 bits of version, 8 of
 // temporal reference and 3 of picture size (with 8 or 16 bits of width and
 // height for custom sizes) comes the picture type, 0 for an intra picture.
-// VP6 marks inter frames in the top bit of its first byte. Screen video
-// frames are taken as key frames: an inter frame only leaves blocks out.
+// VP6 marks inter frames in the top bit of its first byte.
 bool IsKeyFrame(VideoCodec codec, ByteView frame) {
   switch (codec) {
     case VideoCodec::kSorensonH263: {
@@ -51,16 +85,21 @@ bool IsKeyFrame(VideoCodec codec, ByteView frame) {
     }
     case VideoCodec::kVp6: return !frame.empty() && (frame[0] & 0x80) == 0;
     case VideoCodec::kVp6Alpha: return frame.size() > 3 && (frame[3] & 0x80) == 0;  // after the 24-bit alpha offset
+    case VideoCodec::kScreenVideo: return IsScreenKeyFrame(frame, false);
+    case VideoCodec::kScreenVideo2: return IsScreenKeyFrame(frame, true);
     case VideoCodec::kH264: return false;  // decided below from the NAL units
-    default: return true;
   }
+  return false;
 }
 
 // SWF carries H.264 as FLV does: a packet type (0: the decoder
-// configuration, 1: NAL units, 2: end of sequence), a 24-bit composition time
-// offset, then the data. Key frames hold an IDR slice (NAL unit type 5).
+// configuration, 1: NAL units, 2: end of sequence), a signed 24-bit
+// composition time offset in milliseconds (how much later than it is decoded
+// a picture is shown, with B-frames), then the data. Key frames hold an IDR
+// slice (NAL unit type 5).
 struct AvcPacket {
   int type = -1;
+  std::int32_t composition_ms = 0;
   ByteView data;
   bool key = false;
 };
@@ -69,6 +108,8 @@ AvcPacket ReadAvcPacket(ByteView frame) {
   AvcPacket p;
   if (frame.size() < 4) return p;
   p.type = frame[0];
+  const std::uint32_t offset = static_cast<std::uint32_t>(frame[1]) << 16 | frame[2] << 8 | frame[3];
+  p.composition_ms = static_cast<std::int32_t>(offset ^ 0x800000u) - 0x800000;  // sign-extended
   p.data = frame.subspan(4);
   for (std::size_t at = 0; p.type == 1 && at + 4 < p.data.size();) {
     const std::uint32_t length = LoadBe32(p.data.data() + at);
@@ -124,7 +165,8 @@ class FlvRecipe : public BytesRecipe {
     for (const ByteView frame : stream_->frames) {
       if (stream_->format.codec == VideoCodec::kH264) {
         const AvcPacket avc = ReadAvcPacket(frame);
-        if (avc.type == 1) packets.push_back({{avc.data}, static_cast<std::int64_t>(packets.size()), avc.key});
+        if (avc.type == 1)
+          packets.push_back({{avc.data}, static_cast<std::int64_t>(packets.size()), avc.key, avc.composition_ms});
         continue;
       }
       packets.push_back(

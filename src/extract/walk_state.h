@@ -57,9 +57,9 @@ struct WalkState : StreamState {
 // budget and one padding allowance, and report into one list of problems.
 struct OpenContext {
   OpenContext(const Limits& open_limits, ExtractMode open_mode, Catalogue& open_catalogue, FrontEnd& front_end,
-              std::vector<Problem>& open_problems)
+              std::vector<Problem>& open_problems, SharedMemoryBudget::Share* share = nullptr)
       : limits(open_limits), mode(open_mode), catalogue(open_catalogue), ui(front_end), problems(open_problems),
-        memory(open_limits) {}
+        memory(open_limits, share) {}
 
   const Limits& limits;
   ExtractMode mode;

@@ -76,13 +76,15 @@ namespace {
 
 template <class Buffer>
 Buffer ReadInto(const std::filesystem::path& path) {
+  const auto cannot_open = [&path](const std::string& reason) {
+    return FileError("Cannot open file \"" + Utf8FromPath(path) + "\": " + reason, reason);
+  };
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
-    throw FileError("Cannot open file \"" + Utf8FromPath(path) + "\": " + (ec ? ec.message() : "not a regular file"));
+  if (!std::filesystem::is_regular_file(path, ec)) throw cannot_open(ec ? ec.message() : "not a regular file");
   FilePtr f(OpenFile(path, "rb"));
-  if (!f) throw FileError("Cannot open file \"" + Utf8FromPath(path) + "\": " + ErrnoText());
+  if (!f) throw cannot_open(ErrnoText());
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec) throw FileError("Cannot open file \"" + Utf8FromPath(path) + "\": " + ec.message());
+  if (ec) throw cannot_open(ec.message());
   // Reserved first so that a large buffer can be put on huge pages before
   // anything touches (and faults in) its pages.
   Buffer data;
@@ -90,8 +92,10 @@ Buffer ReadInto(const std::filesystem::path& path) {
   AdviseHugePages(data.data(), data.capacity());
   data.resize(static_cast<std::size_t>(size));
   const std::size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f.get());
-  if (got < data.size() && std::ferror(f.get()))
-    throw FileError("Read error in \"" + Utf8FromPath(path) + "\": " + ErrnoText());
+  if (got < data.size() && std::ferror(f.get())) {
+    const std::string reason = ErrnoText();
+    throw FileError("Read error in \"" + Utf8FromPath(path) + "\": " + reason, reason);
+  }
   data.resize(got);  // the file may have shrunk while we read it
   return data;
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/movie_bytes.h"
@@ -15,7 +16,13 @@ namespace quarrimo {
 
 class FileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `reason`: the system's own words for what failed, without the file's name.
+  explicit FileError(const std::string& text, std::string reason = {})
+      : std::runtime_error(text), reason_(std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // The name a new file should get is already taken (by a file, a folder or a

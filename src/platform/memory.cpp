@@ -8,6 +8,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace quarrimo {
 namespace {
@@ -54,6 +57,12 @@ std::optional<std::uint64_t> SystemAvailableMemory() {
   const auto headroom = CgroupHeadroom();
   if (available && headroom) return std::min(*available, *headroom);
   return available ? available : headroom;
+}
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 void AdviseHugePages(std::uint8_t* data, std::size_t size) {

@@ -11,6 +11,14 @@ namespace quarrimo {
 // a memory cgroup (a container's limit) has left. Nothing when unknown.
 std::optional<std::uint64_t> SystemAvailableMemory();
 
+// Gives the memory that the allocator keeps after frees back to the system.
+// Each thread allocates from an arena of its own (glibc), so when several
+// threads open movies, what one movie freed stays with its thread while
+// another thread takes new memory for the next: without this, the process
+// holds up to one large movie per thread at once. Does nothing where
+// unsupported.
+void ReturnFreedMemory();
+
 // Asks the system to back [data, data + size) with huge pages when the range
 // is large enough to matter. Filling a fresh multi-megabyte buffer costs
 // mostly page faults (dearer than the copy itself on virtual machines), and

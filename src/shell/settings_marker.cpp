@@ -2,7 +2,9 @@
 // folder the user cannot write to; there the marker moves to the per-user
 // config folder, and the first-run test looks in the same place, so that such
 // a copy neither fails at every close nor rewrites the menu entry at every
-// start.
+// start. Root can write to that folder, but it belongs to the package
+// manager: a file left there outlives the package's removal, so an installed
+// copy keeps its marker per user for root too.
 //
 // A new marker is written with "\n" line ends on every platform (the Windows
 // profile routines read them too); an existing file keeps its own line ends.
@@ -63,10 +65,12 @@ void UpdateMarker(fs::path path, const Limits& limits) {
 
 }  // namespace
 
-fs::path SettingsMarkerPath(const fs::path& exe_path) {
+fs::path SettingsMarkerPath(const fs::path& exe_path, const fs::path& installed_programs) {
   fs::path dir = exe_path.parent_path();
   if (dir.empty()) dir = ".";
-  if (FolderTakesNewEntries(dir)) return dir / kMarkerName;
+  std::error_code ec;
+  const bool installed = fs::equivalent(dir, installed_programs, ec);
+  if (!installed && FolderTakesNewEntries(dir)) return dir / kMarkerName;
   try {
     return UserConfigDir() / "quarrimo" / kMarkerName;
   } catch (const std::exception&) {
@@ -74,6 +78,8 @@ fs::path SettingsMarkerPath(const fs::path& exe_path) {
     return dir / kMarkerName;
   }
 }
+
+fs::path SettingsMarkerPath(const fs::path& exe_path) { return SettingsMarkerPath(exe_path, QUARRIMO_INSTALL_BINDIR); }
 
 bool SettingsMarkerExists(const fs::path& exe_path) {
   std::error_code ec;

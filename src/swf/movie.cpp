@@ -29,6 +29,11 @@ std::uint32_t RectBytes(std::uint8_t first_byte) {
 
 std::uint32_t FirstTagOffset(std::uint8_t rect_first_byte) { return 12 + RectBytes(rect_first_byte); }
 
+std::uint64_t OpenMovieFootprint(ByteView first_bytes, std::uint64_t file_size) {
+  if (first_bytes.size() < kSwfHeaderSize || (std::memcmp(first_bytes.data(), "CWS", 3) != 0 && std::memcmp(first_bytes.data(), "ZWS", 3) != 0)) return file_size;
+  return file_size + LoadLe32(first_bytes.data() + 4);
+}
+
 OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
   OpenedMovie movie;
   movie.file_length = static_cast<std::uint32_t>(std::min<std::size_t>(file.size(), UINT32_MAX));

@@ -41,6 +41,12 @@ struct OpenedMovie {
   std::optional<Problem> damage;
 };
 
+// What a movie takes in memory while it is open, from its first bytes (at
+// least the 8 of the header, else it is taken as no movie) and its size on
+// disk: the file, and for a compressed movie the uncompressed movie that its
+// header announces.
+std::uint64_t OpenMovieFootprint(ByteView first_bytes, std::uint64_t file_size);
+
 struct OpenOptions {
   // Versions below this are refused (kVersionUnsupported). The version is
   // checked before the signature, so any file whose fourth byte is below it

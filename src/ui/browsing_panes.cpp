@@ -41,7 +41,18 @@ InvalidFileName::InvalidFileName(const QString& path)
 
 // ---------------------------------------------------------------- drives
 
-DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
+QStringList MountedFolderRoots() {
+  QStringList roots;
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+    // Containers bind-mount single files (resolv.conf, hosts); only folders are drives.
+    if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir())
+      roots.append(volume.rootPath());
+  }
+  return roots;
+}
+
+DriveComboBox::DriveComboBox(QWidget* parent, std::function<QStringList()> mounted)
+    : QComboBox(parent), mounted_(std::move(mounted)) {
   Refill();
   connect(this, &QComboBox::activated, this, &DriveComboBox::Chosen);
 }
@@ -54,13 +65,8 @@ void DriveComboBox::SetDirList(DirectoryListBox* list) {
 QString DriveComboBox::Drive() const { return currentData(kPathRole).toString(); }
 
 void DriveComboBox::Refill() {
-  QStringList roots;
-  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-    // Containers bind-mount single files (resolv.conf, hosts); only folders are drives.
-    if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir())
-      roots.append(volume.rootPath());
-  }
-  if (roots.isEmpty()) roots.append(QDir::rootPath());
+  QStringList roots = mounted_();
+  roots.append(QDir::rootPath());
   roots.removeDuplicates();
   std::sort(roots.begin(), roots.end());
   const QSignalBlocker quiet(this);
@@ -69,7 +75,7 @@ void DriveComboBox::Refill() {
   for (const QString& root : roots) addItem(icon, QDir::toNativeSeparators(root), root);
 }
 
-void DriveComboBox::FollowDirectory(const QString& folder) {
+int DriveComboBox::DriveOf(const QString& folder) const {
   int best = -1;
   qsizetype best_length = -1;
   for (int i = 0; i < count(); ++i) {
@@ -79,13 +85,17 @@ void DriveComboBox::FollowDirectory(const QString& folder) {
       best_length = root.size();
     }
   }
-  if (best < 0) {  // mounted after we looked
+  return best;
+}
+
+void DriveComboBox::FollowDirectory(const QString& folder) {
+  int drive = DriveOf(folder);
+  if (drive < 0) {  // mounted after we looked (another drive on Windows)
     Refill();
-    for (int i = 0; i < count(); ++i)
-      if (IsUnder(folder, itemData(i, kPathRole).toString())) best = i;
+    drive = DriveOf(folder);
   }
   const QSignalBlocker quiet(this);
-  setCurrentIndex(best);
+  setCurrentIndex(drive);
 }
 
 void DriveComboBox::Chosen(int index) {

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 namespace quarrimo {
@@ -20,12 +22,19 @@ class InvalidFileName : public std::runtime_error {
   explicit InvalidFileName(const QString& path);
 };
 
+// The roots of the mounted file systems that are folders, as the system's
+// mount table names them.
+QStringList MountedFolderRoots();
+
 // The mounted file systems (on Windows the drives); choosing one moves the
-// folder list to its root.
+// folder list to its root. The root folder is always among them: in a chroot
+// or a container the mount table may name no file system for "/" or for the
+// folder shown, and such a folder is then shown on the root.
 class DriveComboBox : public QComboBox {
   Q_OBJECT
  public:
-  explicit DriveComboBox(QWidget* parent = nullptr);
+  // `mounted` lists the roots to offer; tests give a mount table of their own.
+  explicit DriveComboBox(QWidget* parent = nullptr, std::function<QStringList()> mounted = MountedFolderRoots);
 
   void SetDirList(DirectoryListBox* list);
   // Root of the drive shown, e.g. "/" or "/media/usb".
@@ -35,8 +44,10 @@ class DriveComboBox : public QComboBox {
 
  private:
   void Refill();
+  int DriveOf(const QString& folder) const;
   void Chosen(int index);
 
+  std::function<QStringList()> mounted_;
   DirectoryListBox* dir_list_ = nullptr;
 };
 

@@ -787,7 +787,8 @@ void Tform1::Contents1Click() {
 }
 
 void Tform1::About1Click() {
-  presenter_.ShowMessageBox(QStringLiteral("Quarrimo 项目组制作(") + QString::fromUtf8(kContactAddress) + u')',
+  presenter_.ShowMessageBox(QStringLiteral("Quarrimo 项目组制作(") + QString::fromUtf8(kContactAddress) +
+                                QStringLiteral(")\n版本 ") + QStringLiteral(QUARRIMO_VERSION),
                             QString::fromUtf8(kMessageCaption));
 }
 

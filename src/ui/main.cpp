@@ -30,7 +30,23 @@ constexpr char kUsage[] =
     "  FILE                     show FILE in the file pane\n"
     "  --benchmark-open FILE    open FILE as a double-click in the file pane does,\n"
     "                           then exit (status 0 once the list is filled)\n"
-    "  -h, --help               this text\n";
+    "  -h, --help               this text\n"
+    "  --version                the program's version\n";
+
+// The answers that need no window, given before Qt looks for a display, so
+// that they work on a machine without one.
+bool AnswerWithoutWindow(const QStringList& arguments) {
+  if (arguments.isEmpty()) return false;
+  if (arguments.front() == u"--help" || arguments.front() == u"-h") {
+    std::fputs(kUsage, stdout);
+    return true;
+  }
+  if (arguments.front() == u"--version") {
+    std::puts("quarrimo " QUARRIMO_VERSION);
+    return true;
+  }
+  return false;
+}
 
 // Shows messages on stderr: a benchmark run must never wait for a click.
 class BenchmarkPresenter : public quarrimo::QtPresenter {
@@ -52,6 +68,10 @@ double ProcessCpuSeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  QStringList raw;
+  for (int i = 1; i < argc; ++i) raw.append(QString::fromLocal8Bit(argv[i]));
+  if (AnswerWithoutWindow(raw)) return 0;
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Dormiset"));
   // Message boxes and menus are windows of their own and do not inherit the
@@ -59,11 +79,9 @@ int main(int argc, char** argv) {
   QApplication::setFont(quarrimo::InterfaceFont(12));
   quarrimo::InstallQtTranslations(QLocale::system());
 
+  // Qt has taken its own options (-platform…) out of these.
   QStringList arguments = QApplication::arguments().mid(1);
-  if (!arguments.isEmpty() && (arguments.front() == u"--help" || arguments.front() == u"-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (AnswerWithoutWindow(arguments)) return 0;
   const bool benchmark = !arguments.isEmpty() && arguments.front() == u"--benchmark-open";
   if (benchmark) {
     if (arguments.size() != 2) {

@@ -274,6 +274,33 @@ TEST(Batch, APictureThatCannotBeMadeOnSavingIsReportedAndTheRestSaved) {
   EXPECT_EQ(j["messages"].size(), 1u);
 }
 
+// A video stream without frames: size 0, nothing written, the others saved
+// and their sizes told once they are made.
+TEST(Batch, AnEmptyVideoStreamIsListedWithSizeZeroAndNotWritten) {
+  TempDir dir;
+  const fs::path movie = dir.path() / "empty-video.swf";
+  WriteFile(movie, SwfBuilder()
+                       .Tag(60, Concat({U16(4), U16(0), U16(64), U16(48), U8(0), U8(2)}))
+                       .Tag(36, Concat({U16(5), U8(5), U16(2), U16(2), test::ZlibCompress(Bytes(4 * 2 * 2, 0x80))}))
+                       .End()
+                       .Fws());
+  BatchOptions options;
+  options.all_media = true;
+  std::ostringstream listing;
+  EXPECT_EQ(RunBatch({movie}, options, listing), 0);
+  EXPECT_EQ(listing.str(), "4.FLV\tflv\t0\t(not saved: empty)\n5.PNG\tpng\t-\nCrack complete!\n");
+
+  options.json = true;
+  options.output_dir = dir.path() / "out";
+  std::ostringstream json;
+  EXPECT_EQ(RunBatch({movie}, options, json), 0);
+  const auto j = nlohmann::json::parse(json.str());
+  EXPECT_EQ(j["items"][0]["size"], 0);
+  EXPECT_FALSE(j["items"][0].contains("file"));
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "4.FLV"));
+  EXPECT_EQ(j["items"][1]["size"], fs::file_size(dir.path() / "out" / "5.PNG"));
+}
+
 TEST(CommandLine, MaxMemoryRefusesTheBitmapThatWouldOverdrawIt) {
   TempDir dir;
   // A 512 × 512 bitmap of 32-bit pixels: a 1 MiB BMP from a few KB of zlib.

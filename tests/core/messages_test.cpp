@@ -84,6 +84,19 @@ TEST(Messages, EachProblemInTheUsersWords) {
   for (const auto& [problem, text] : cases) EXPECT_EQ(ProblemText(problem), text) << ProblemCodeName(problem.code);
 }
 
+// The command line says why a file could not be read; the window's box keeps
+// its words, and nothing else changes.
+TEST(Messages, TheSystemsReasonFollowsTheUnreadableFileOnlyWhereItIsShown) {
+  const Problem unreadable = Of(ProblemCode::kFileUnreadable, {}, "Permission denied");
+  EXPECT_EQ(ProblemText(unreadable), "文件访问错误");
+  EXPECT_EQ(ProblemText(unreadable, Reasons::kShown), "文件访问错误（Permission denied）");
+  EXPECT_EQ(MessagesFor(std::vector<Problem>{unreadable}, Reasons::kShown),
+            (std::vector<UserMessage>{{"文件访问错误（Permission denied）", ""}}));
+  EXPECT_EQ(ProblemText(Of(ProblemCode::kFileUnreadable), Reasons::kShown), "文件访问错误");
+  const Problem damaged = Of(ProblemCode::kCompressedBodyDamaged, {}, "zlib: incorrect data check");
+  EXPECT_EQ(ProblemText(damaged, Reasons::kShown), ProblemText(damaged));
+}
+
 TEST(Messages, ARefusalAloneTheDamageFirstThenOneMessageForTheSkippedTags) {
   const std::vector<UserMessage> refused = MessagesFor(std::vector<Problem>{Of(ProblemCode::kNotSwf)});
   EXPECT_EQ(refused, (std::vector<UserMessage>{{"这个文件不是SWF文件", "消息"}}));

@@ -428,6 +428,14 @@ TEST_F(SettingsMarkerTest, UnwritableFolderMovesTheMarkerToTheUserConfigFolder) 
   }
 }
 
+// A copy where the build installs its programs belongs to the package
+// manager: even root, who may write there, keeps the marker per user.
+TEST_F(SettingsMarkerTest, AnInstalledCopyKeepsItsMarkerPerUserEvenWhereItCouldWrite) {
+  EXPECT_EQ(SettingsMarkerPath(exe_, exe_.parent_path()), per_user_);
+  EXPECT_EQ(SettingsMarkerPath(exe_, root_.path() / "elsewhere"), beside_exe_);
+  EXPECT_EQ(SettingsMarkerPath(exe_, exe_.parent_path() / ".." / "app folder"), per_user_) << "the same folder, named otherwise";
+}
+
 TEST_F(SettingsMarkerTest, FailureToWriteNamesTheFile) {
   {
     ScopedEnv no_config("XDG_CONFIG_HOME", "/proc/quarrimo-test");

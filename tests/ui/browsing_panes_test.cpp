@@ -73,11 +73,50 @@ TEST_F(PanesTest, FolderPaneShowsParentsAndSubfoldersAndOpensOneOnDoubleClick) {
   EXPECT_EQ(files.count(), 0);
 }
 
+// Whatever the machine's mount table says: the drive shown holds the folder,
+// it is the one the system names for the folder where it names one, and
+// picking it again moves the panes to its root.
 TEST_F(PanesTest, DriveChooserFollowsTheFolderAndMovesItToTheDriveRoot) {
-  EXPECT_EQ(drives.Drive(), QStorageInfo(Folder()).rootPath());
+  const QString named = QStorageInfo(Folder()).rootPath();
+  ASSERT_FALSE(drives.Drive().isEmpty());
+  EXPECT_TRUE(Folder().startsWith(drives.Drive())) << drives.Drive().toStdString();
+  if (!named.isEmpty()) {
+    EXPECT_EQ(drives.Drive(), named);
+  }
   emit drives.activated(drives.currentIndex());  // the user picks the drive again
   EXPECT_EQ(folders.Directory(), drives.Drive());
   EXPECT_EQ(files.Directory(), drives.Drive());
+}
+
+// In a chroot or a container the mount table may name no file system for
+// "/" or for the folder shown; the folder is then on the nearest named mount
+// above it, or on the root.
+TEST_F(PanesTest, DriveChooserWhenTheMountTableDoesNotNameTheFolder) {
+  struct Case {
+    const char* name;
+    QStringList mounted;
+    QString drive;
+  };
+  const QString top = root.path();
+  const Case cases[] = {
+      {"empty mount table", {}, "/"},
+      {"only other file systems (a chroot)", {"/proc", "/dev"}, "/"},
+      {"a sibling that shares the name's start", {"/", top + "-other"}, "/"},
+      {"the nearest named mount above the folder", {"/proc", top}, top},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriveComboBox chooser(nullptr, [&] { return c.mounted; });
+    DirectoryListBox dirs;
+    FileListBox list;
+    chooser.SetDirList(&dirs);
+    dirs.SetFileList(&list);
+    ASSERT_TRUE(dirs.SetDirectory(Folder()));
+    EXPECT_EQ(chooser.Drive(), c.drive);
+    emit chooser.activated(chooser.currentIndex());
+    EXPECT_EQ(dirs.Directory(), c.drive);
+    EXPECT_EQ(list.Directory(), c.drive);
+  }
 }
 
 TEST_F(PanesTest, BrowseToFileMovesThePanesAndSelectsWithoutAUserClick) {

@@ -86,10 +86,13 @@ TEST_F(HelpTest, F1ShowsTheHelpWindow) {
   EXPECT_TRUE(help->isVisible());
 }
 
-TEST_F(HelpTest, AboutIsOneLineInAMessageBox) {
+// The maker's line, and the version on a line of its own below it.
+TEST_F(HelpTest, AboutIsTheMakersLineAndTheVersionInAMessageBox) {
   form->About1->trigger();
-  EXPECT_EQ(presenter.shown,
-            (std::vector<Shown>{{"box", "Quarrimo 项目组制作(support@quarrimo.example)", "消息"}}));
+  EXPECT_EQ(presenter.shown, (std::vector<Shown>{{"box",
+                                                  QStringLiteral("Quarrimo 项目组制作(support@quarrimo.example)\n版本 ") +
+                                                      QUARRIMO_VERSION,
+                                                  "消息"}}));
 }
 
 // The real presenter: each box is modal to the application, with its caption

@@ -25,12 +25,22 @@ AVCodecID CodecId(SoundCodec codec) {
   return AV_CODEC_ID_NONE;
 }
 
+// Speex data holds its frames back to back, padded only at the end. FFmpeg's
+// own Speex decoder (as of 5.1) decodes the first frame of such a packet and
+// drops the rest; the libspeex wrapper decodes them all, so it goes first
+// wherever FFmpeg was built with it.
+const AVCodec* FindDecoder(SoundCodec codec) {
+  if (codec == SoundCodec::kSpeex)
+    if (const AVCodec* libspeex = avcodec_find_decoder_by_name("libspeex")) return libspeex;
+  return avcodec_find_decoder(CodecId(codec));
+}
+
 }  // namespace
 
 DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<const std::vector<ByteView>> packets,
                          std::uint64_t max_frames) {
   ffmpeg::BeginQuietly();
-  const AVCodec* decoder = avcodec_find_decoder(CodecId(codec));
+  const AVCodec* decoder = FindDecoder(codec);
   if (decoder == nullptr) throw SoundDecodeError("no decoder");
   ffmpeg::CodecContext context(avcodec_alloc_context3(decoder));
   if (!context) throw std::bad_alloc();

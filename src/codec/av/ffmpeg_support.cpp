@@ -50,6 +50,8 @@ std::string ErrorText(int code) {
   return result;
 }
 
+std::string TakeComplaint() { return std::exchange(last_complaint, std::string()); }
+
 void BeginQuietly() {
   static std::once_flag once;
   std::call_once(once, [] { av_log_set_callback(RememberComplaint); });

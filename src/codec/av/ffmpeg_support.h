@@ -38,6 +38,11 @@ Packet NewPacket();
 // logged on this thread ("illegal ac vlc code at 3x2"), which says more.
 std::string ErrorText(int code);
 
+// The complaint logged on this thread since the last BeginQuietly or
+// TakeComplaint, taken away; empty when there was none. A decoder that
+// repairs damage as it goes says so here and nowhere else.
+std::string TakeComplaint();
+
 // Called before each piece of work: keeps the libraries' log off the
 // terminal (a thread's complaints are remembered for ErrorText instead) and
 // forgets the calling thread's earlier complaints.

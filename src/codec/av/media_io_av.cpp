@@ -95,11 +95,12 @@ class Muxer {
 
   void Start() { Check(avformat_write_header(context_.get(), nullptr), "cannot write the header"); }
 
-  void Write(const std::vector<ByteView>& pieces, std::int64_t pts, std::int64_t duration, bool key,
-             AVRational time_base) {
+  void Write(const std::vector<ByteView>& pieces, std::int64_t dts, std::int64_t duration, bool key,
+             AVRational time_base, std::int64_t composition_ms = 0) {
     const ffmpeg::Packet packet = ffmpeg::NewPacket();
     if (!ffmpeg::FillPacket(*packet, pieces)) throw MediaError("a packet too large to write");
-    packet->pts = packet->dts = av_rescale_q(pts, time_base, stream_->time_base);
+    packet->dts = av_rescale_q(dts, time_base, stream_->time_base);
+    packet->pts = packet->dts + av_rescale_q(composition_ms, AVRational{1, 1000}, stream_->time_base);
     packet->duration = av_rescale_q(duration, time_base, stream_->time_base);
     packet->stream_index = stream_->index;
     if (key) packet->flags |= AV_PKT_FLAG_KEY;
@@ -194,7 +195,8 @@ Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> fra
   muxer.stream()->time_base = {1, 1000};
   muxer.stream()->avg_frame_rate = {format.frame_rate_num, format.frame_rate_den};
   muxer.Start();
-  for (const MediaPacket& frame : frames) muxer.Write(frame.pieces, frame.pts, 1, frame.key, frame_duration);
+  for (const MediaPacket& frame : frames)
+    muxer.Write(frame.pieces, frame.dts, 1, frame.key, frame_duration, frame.composition_ms);
   muxer.Finish();
   return out.Take();
 }

@@ -119,6 +119,7 @@ class FileReader : public Reader {
   ffmpeg::Packet packet = ffmpeg::NewPacket();
   ffmpeg::Frame frame = ffmpeg::NewFrame();
   bool flushed = false;
+  bool checking = false;  // damage that a decoder only logs fails too
   std::size_t packets = 0;  // sent to the decoder
   MediaInfo info;
 
@@ -129,6 +130,7 @@ class FileReader : public Reader {
   bool Next() {
     while (true) {
       const int got = avcodec_receive_frame(decoder.get(), frame.get());
+      if (got == 0 || got == AVERROR_EOF) ThrowIfComplained(packets == 0 ? 0 : packets - 1);
       if (got == 0) return true;
       if (got == AVERROR_EOF) return false;
       if (got != AVERROR(EAGAIN)) throw VideoDecodeError(packets == 0 ? 0 : packets - 1, ffmpeg::ErrorText(got));
@@ -147,8 +149,18 @@ class FileReader : public Reader {
       const int sent = avcodec_send_packet(decoder.get(), packet.get());
       av_packet_unref(packet.get());
       if (sent < 0 && sent != AVERROR(EAGAIN)) throw VideoDecodeError(packets, ffmpeg::ErrorText(sent));
+      ThrowIfComplained(packets);
       ++packets;
     }
+  }
+
+  // Some decoders (screen video's, for one) only log the damage they step
+  // over and hand out a frame all the same: when checking, that is a failure
+  // too.
+  void ThrowIfComplained(std::size_t packet_index) {
+    if (!checking) return;
+    if (std::string complaint = ffmpeg::TakeComplaint(); !complaint.empty())
+      throw VideoDecodeError(packet_index, complaint);
   }
 };
 
@@ -181,6 +193,10 @@ FileReader::FileReader(ByteView file, std::uint64_t max_pixels, bool strict) : F
   if (strict) d->err_recognition |= AV_EF_EXPLODE;
   if (const int rc = avcodec_open2(d, codec, nullptr); rc < 0)
     throw MediaError("cannot open the decoder: " + ffmpeg::ErrorText(rc));
+  // What probing the stream logged is heard again when the frames are
+  // decoded for real.
+  checking = strict;
+  ffmpeg::TakeComplaint();
 
   if (opened->duration > 0) info.seconds = static_cast<double>(opened->duration) / AV_TIME_BASE;
   info.audio = s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;

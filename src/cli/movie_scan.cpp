@@ -1,0 +1,145 @@
+#include "cli/movie_scan.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "cli/batch.h"
+#include "platform/utf8_path.h"
+
+namespace quarrimo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Entry {
+  fs::path name;
+  bool folder = false;
+  bool link = false;
+};
+
+// Walks one folder argument depth-first, collecting its movies relative to
+// it. Links are followed, except one that leads back to a folder the walk is
+// inside: the folders from the argument down, each by its canonical path.
+class FolderWalk {
+ public:
+  FolderWalk(std::vector<fs::path>& movies, std::vector<std::string>& problems)
+      : movies_(movies), problems_(problems) {}
+
+  void Run(const fs::path& folder) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(folder, ec);
+    if (ec) return Report(folder, "cannot read this folder (" + ec.message() + ")");
+    inside_.push_back(canonical);
+    Walk(folder, fs::path());
+  }
+
+ private:
+  void Report(const fs::path& path, const std::string& what) { problems_.push_back(Utf8FromPath(path) + ": " + what); }
+
+  std::vector<Entry> Entries(const fs::path& folder) {
+    std::vector<Entry> entries;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code type_ec;
+      // A link that leads nowhere is no folder; named as a movie, it is
+      // opened and said to be unreadable, with the system's reason.
+      const bool folder_entry = it->is_directory(type_ec);
+      fs::path name = it->path().filename();
+      if (folder_entry || HasMovieExtension(name)) entries.push_back({std::move(name), folder_entry, it->is_symlink(type_ec)});
+    }
+    if (ec) Report(folder, "cannot read this folder (" + ec.message() + ")");
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name.native() < b.name.native(); });
+    return entries;
+  }
+
+  void Walk(const fs::path& folder, const fs::path& relative) {
+    for (const Entry& e : Entries(folder)) {
+      if (!e.folder) {
+        movies_.push_back(relative / e.name);
+        continue;
+      }
+      const fs::path path = folder / e.name;
+      fs::path canonical = inside_.back() / e.name;
+      if (e.link) {
+        std::error_code ec;
+        canonical = fs::canonical(path, ec);
+        if (ec) {
+          Report(path, "cannot follow this link (" + ec.message() + ")");
+          continue;
+        }
+        if (std::find(inside_.begin(), inside_.end(), canonical) != inside_.end()) {
+          Report(path, "link back to \"" + Utf8FromPath(canonical) + "\", a folder it is in; not followed");
+          continue;
+        }
+      }
+      inside_.push_back(std::move(canonical));
+      Walk(path, relative / e.name);
+      inside_.pop_back();
+    }
+  }
+
+  std::vector<fs::path>& movies_;
+  std::vector<std::string>& problems_;
+  std::vector<fs::path> inside_;
+};
+
+// The name of a folder argument's subfolder under -o: its own name, also
+// for "archive/" or ".".
+std::string FolderName(const fs::path& folder) {
+  fs::path name = folder.lexically_normal().filename();
+  if (name.empty() || name == "." || name == "..") {
+    std::error_code ec;
+    name = fs::weakly_canonical(folder, ec).filename();
+  }
+  return name.empty() ? "root" : Utf8FromPath(name);
+}
+
+// Each movie's folder under `base`: its folders mirrored, then a subfolder
+// named after the movie. A subfolder that holds movies keeps its own name;
+// a movie's folder takes its name beside those.
+void MirrorOutputs(const fs::path& folder, const std::vector<fs::path>& found, const fs::path& base,
+                   std::vector<MovieInput>& movies) {
+  std::map<fs::path, std::set<std::string>> taken;  // names used in each folder under `base`
+  for (const fs::path& movie : found)
+    for (fs::path sub = movie.parent_path(); !sub.empty(); sub = sub.parent_path())
+      taken[sub.parent_path()].insert(Utf8FromPath(sub.filename()));
+  for (const fs::path& movie : found) {
+    const fs::path parent = movie.parent_path();
+    movies.push_back({folder / movie, base / parent / PathFromUtf8(UniqueName(taken[parent], Utf8FromPath(movie.stem())))});
+  }
+}
+
+}  // namespace
+
+bool HasMovieExtension(const fs::path& name) {
+  const std::string text = Utf8FromPath(name.filename());
+  constexpr std::string_view kExtension = ".swf";
+  if (text.size() < kExtension.size()) return false;
+  return std::equal(kExtension.begin(), kExtension.end(), text.end() - static_cast<std::ptrdiff_t>(kExtension.size()),
+                    [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+}
+
+ScannedMovies ScanMovies(const std::vector<fs::path>& arguments) {
+  ScannedMovies scanned;
+  const bool several = arguments.size() > 1;
+  std::set<std::string> top;  // under -o, one name per argument when there are several
+  for (const fs::path& argument : arguments) {
+    std::error_code ec;
+    if (!fs::is_directory(argument, ec)) {
+      scanned.movies.push_back({argument, several ? PathFromUtf8(UniqueName(top, Utf8FromPath(argument.stem()))) : fs::path()});
+      continue;
+    }
+    scanned.any_folder = true;
+    std::vector<fs::path> found;
+    FolderWalk(found, scanned.problems).Run(argument);
+    MirrorOutputs(argument, found, several ? PathFromUtf8(UniqueName(top, FolderName(argument))) : fs::path(),
+                  scanned.movies);
+  }
+  return scanned;
+}
+
+}  // namespace quarrimo

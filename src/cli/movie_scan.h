@@ -1,0 +1,41 @@
+#pragma once
+// The movies that the command line's arguments name: files as they are given,
+// folders searched for movies, and where under -o each movie's items go.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quarrimo {
+
+struct MovieInput {
+  // The argument, or a folder argument joined with the movie's place in it.
+  std::filesystem::path path;
+  // Where its items go, relative to the -o folder ("" for the folder itself).
+  std::filesystem::path output;
+};
+
+struct ScannedMovies {
+  std::vector<MovieInput> movies;
+  // A folder that could not be read or a link that leads back into its own
+  // folders, each with its path first: "<path>: <what>".
+  std::vector<std::string> problems;
+  bool any_folder = false;
+};
+
+// Files named *.swf in any case (links followed) are movies. A folder's
+// movies come depth-first in byte order of the names, a subfolder's where its
+// name falls among the folder's files, so the movies of a folder are those of
+// its entries, taken one after the other in that order.
+//
+// Under -o, a single file's items go into the folder itself, several
+// arguments each get a subfolder named after the movie (without extension) or
+// the folder, and a folder's movies mirror its folders, each in a subfolder
+// named after the movie. A name that is taken gets "-2", "-3"…, so the items
+// of two movies never share a folder.
+ScannedMovies ScanMovies(const std::vector<std::filesystem::path>& arguments);
+
+// True for "x.swf", "X.SWF", "x.Swf"…
+bool HasMovieExtension(const std::filesystem::path& name);
+
+}  // namespace quarrimo
