@@ -1,21 +1,55 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quarrimo needs, and nothing when they are all
-# there already. Usage: scripts/install-deps.sh [run|package|test]
+# there already. Usage: scripts/install-deps.sh [run|package|test|windows]
 #   run      what building and starting the program needs (default)
 #   package  that, plus what making and checking the Debian package needs
 #   test     all of that, plus what the test suite, the sanitizer and clang
-#            builds and the fuzzer use
+#            builds, the fuzzer and the Windows build and its tests under
+#            Wine use
+#   windows  only what scripts/build-windows and its tests need: the
+#            mingw-w64 cross compilers, zlib built for them, Wine, the tools
+#            that build the other libraries from their Debian source packages,
+#            and the deb-src entry that `apt-get source` needs
 set -euo pipefail
 
+windows=(cmake ninja-build pkg-config dpkg-dev make nasm g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
+         googletest libcli11-dev nlohmann-json3-dev)
 want=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libjpeg62-turbo-dev liblzma-dev libpng-dev
       libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
       libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
       qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-wqy-microhei librsvg2-bin)
-case "${1:-run}" in
+mode=${1:-run}
+case "$mode" in
   package|test) want+=(dpkg-dev file lintian desktop-file-utils appstream) ;;
 esac
-if [[ "${1:-run}" == test ]]; then
-  want+=(xvfb xauth clang libclang-rt-14-dev ffmpeg lame libglib2.0-bin python3 chromium firefox-esr parallel xz-utils)
+if [[ "$mode" == windows ]]; then
+  want=("${windows[@]}")
+elif [[ "$mode" == test ]]; then
+  want+=("${windows[@]}" xvfb xauth clang libclang-rt-14-dev ffmpeg lame libglib2.0-bin python3 chromium firefox-esr
+         parallel xz-utils)
+fi
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+updated=0
+
+# The Windows build takes its libraries from Debian's source packages, which
+# apt-get finds only through a deb-src entry: one mirroring the machine's own
+# Debian entries is added once, in a file of its own.
+if [[ "$mode" != run ]]; then
+  src_list=/etc/apt/sources.list.d/quarrimo-deb-src.sources
+  if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    echo "Adding a deb-src entry ($src_list)"
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+      sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | "${sudo[@]}" tee "$src_list" >/dev/null
+    else
+      grep -E '^deb\s' /etc/apt/sources.list | sed -E 's/^deb\s/deb-src /' |
+        "${sudo[@]}" tee "${src_list%.sources}.list" >/dev/null
+    fi
+    "${sudo[@]}" apt-get update -qq
+    updated=1
+  fi
 fi
 
 missing=()
@@ -27,8 +61,5 @@ if ((${#missing[@]} == 0)); then
 fi
 
 echo "Installing: ${missing[*]}"
-sudo=()
-if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
+if ((!updated)); then "${sudo[@]}" apt-get update -qq; fi
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <fstream>
 #include <iostream>
 #include <string_view>
@@ -58,7 +59,7 @@ Bytes Tone(std::uint16_t id) {
   Bytes pcm;
   constexpr int kRate = 11025;
   for (int i = 0; i < kRate; ++i) {
-    const auto s = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / kRate));
+    const auto s = static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 440 * i / kRate));
     pcm.push_back(static_cast<std::uint8_t>(s));
     pcm.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(s) >> 8));
   }

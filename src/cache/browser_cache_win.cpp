@@ -1,9 +1,12 @@
-// The walk over WinInet's URL cache (Windows only).
+// The walk over WinInet's URL cache (Windows only), through the wide
+// functions: the ANSI ones lose every character of a name outside the code
+// page. The names are handed on as UTF-8.
 
 #include <windows.h>
 #include <wininet.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cache/browser_cache.h"
@@ -11,9 +14,11 @@
 namespace quarrimo {
 namespace {
 
-using FindFirstFn = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, GROUPID, LPINTERNET_CACHE_ENTRY_INFOA, LPDWORD, LPVOID,
-                                    LPDWORD, LPVOID);
-using FindNextFn = BOOL(WINAPI*)(HANDLE, LPINTERNET_CACHE_ENTRY_INFOA, LPDWORD, LPVOID, LPDWORD, LPVOID);
+using FindFirstExFn = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, GROUPID, LPINTERNET_CACHE_ENTRY_INFOW, LPDWORD, LPVOID,
+                                      LPDWORD, LPVOID);
+using FindNextExFn = BOOL(WINAPI*)(HANDLE, LPINTERNET_CACHE_ENTRY_INFOW, LPDWORD, LPVOID, LPDWORD, LPVOID);
+using FindFirstFn = HANDLE(WINAPI*)(LPCWSTR, LPINTERNET_CACHE_ENTRY_INFOW, LPDWORD);
+using FindNextFn = BOOL(WINAPI*)(HANDLE, LPINTERNET_CACHE_ENTRY_INFOW, LPDWORD);
 using FindCloseFn = BOOL(WINAPI*)(HANDLE);
 
 // Normal, sticky, cookie, history and offline-tracking entries; not the
@@ -32,8 +37,10 @@ class WinInet {
     // Only from the system folder: a wininet.dll beside a movie must not be loaded.
     module_ = LoadLibraryExW(L"wininet.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!module_) return;
-    find_first = Lookup<FindFirstFn>(module_, "FindFirstUrlCacheEntryExA");
-    find_next = Lookup<FindNextFn>(module_, "FindNextUrlCacheEntryExA");
+    find_first_ex = Lookup<FindFirstExFn>(module_, "FindFirstUrlCacheEntryExW");
+    find_next_ex = Lookup<FindNextExFn>(module_, "FindNextUrlCacheEntryExW");
+    find_first = Lookup<FindFirstFn>(module_, "FindFirstUrlCacheEntryW");
+    find_next = Lookup<FindNextFn>(module_, "FindNextUrlCacheEntryW");
     find_close = Lookup<FindCloseFn>(module_, "FindCloseUrlCache");
   }
   ~WinInet() {
@@ -42,8 +49,11 @@ class WinInet {
   WinInet(const WinInet&) = delete;
   WinInet& operator=(const WinInet&) = delete;
 
-  bool available() const { return find_first && find_next && find_close; }
+  bool has_ex() const { return find_first_ex && find_next_ex && find_close; }
+  bool has_plain() const { return find_first && find_next && find_close; }
 
+  FindFirstExFn find_first_ex = nullptr;
+  FindNextExFn find_next_ex = nullptr;
   FindFirstFn find_first = nullptr;
   FindNextFn find_next = nullptr;
   FindCloseFn find_close = nullptr;
@@ -52,13 +62,13 @@ class WinInet {
   HMODULE module_ = nullptr;
 };
 
-// A buffer for one entry record, aligned for INTERNET_CACHE_ENTRY_INFOA.
+// A buffer for one entry record, aligned for INTERNET_CACHE_ENTRY_INFOW.
 class EntryBuffer {
  public:
   // An entry's record holds its URL, file name and headers: far less than
   // `most` (Limits::cache_entry_info_bytes).
   explicit EntryBuffer(DWORD most) : most_(most) { Resize(4096); }
-  INTERNET_CACHE_ENTRY_INFOA* info() { return reinterpret_cast<INTERNET_CACHE_ENTRY_INFOA*>(words_.data()); }
+  INTERNET_CACHE_ENTRY_INFOW* info() { return reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(words_.data()); }
   DWORD* size() { return &size_; }
   DWORD capacity() const { return static_cast<DWORD>(words_.size() * sizeof(std::uint64_t)); }
   // After ERROR_INSUFFICIENT_BUFFER WinInet has put the size it needs into size().
@@ -79,11 +89,28 @@ class EntryBuffer {
   DWORD most_;
 };
 
-BrowserCache::Entry EntryOf(const INTERNET_CACHE_ENTRY_INFOA& info) {
-  BrowserCache::Entry entry;
-  if (info.lpszLocalFileName) entry.LocalFileName = info.lpszLocalFileName;
-  if (info.lpszSourceUrlName) entry.SourceUrl = info.lpszSourceUrlName;
-  return entry;
+std::string Utf8(const wchar_t* wide) {
+  if (wide == nullptr) return {};
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1) return {};
+  std::string text(static_cast<std::size_t>(bytes - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), bytes, nullptr, nullptr);
+  return text;
+}
+
+BrowserCache::Entry EntryOf(const INTERNET_CACHE_ENTRY_INFOW& info) {
+  return BrowserCache::Entry{Utf8(info.lpszLocalFileName), Utf8(info.lpszSourceUrlName)};
+}
+
+// Calls `fetch` (a find-first or find-next) until it returns, growing the
+// buffer while WinInet says it is too small.
+template <typename Fetch>
+auto FetchEntry(EntryBuffer& buffer, Fetch fetch) {
+  while (true) {
+    buffer.Reset();
+    const auto result = fetch();
+    if (result || GetLastError() != ERROR_INSUFFICIENT_BUFFER || !buffer.Grow()) return result;
+  }
 }
 
 }  // namespace
@@ -94,16 +121,23 @@ void BrowserCache::EnumerateCacheEntries(int group) {
   if (!OnEntry) return;
   const auto on_entry = OnEntry;  // a handler may change the component while it runs
   WinInet wininet;
-  if (!wininet.available()) return;
+  if (!wininet.has_ex() && !wininet.has_plain()) return;
 
   EntryBuffer buffer(static_cast<DWORD>(Limits_.cache_entry_info_bytes));
+  // The extended walk filters the kinds of entries and knows groups; where it
+  // finds nothing (or is missing: Wine has it as a stub that finds nothing)
+  // the plain walk of the URL cache, in group 0 only, is the one left.
+  bool extended = false;
   HANDLE find = nullptr;
-  while (true) {
-    buffer.Reset();
-    find = wininet.find_first(nullptr, 0, kFilter, static_cast<GROUPID>(group), buffer.info(), buffer.size(), nullptr,
-                              nullptr, nullptr);
-    if (find || GetLastError() != ERROR_INSUFFICIENT_BUFFER || !buffer.Grow()) break;
+  if (wininet.has_ex()) {
+    find = FetchEntry(buffer, [&] {
+      return wininet.find_first_ex(nullptr, 0, kFilter, static_cast<GROUPID>(group), buffer.info(), buffer.size(),
+                                   nullptr, nullptr, nullptr);
+    });
+    extended = find != nullptr;
   }
+  if (!find && group == 0 && wininet.has_plain())
+    find = FetchEntry(buffer, [&] { return wininet.find_first(nullptr, buffer.info(), buffer.size()); });
   if (!find) return;  // an empty cache, or no cache at all
 
   struct Closer {
@@ -116,12 +150,10 @@ void BrowserCache::EnumerateCacheEntries(int group) {
     bool cancel = false;
     on_entry(EntryOf(*buffer.info()), cancel);
     if (cancel) return;
-    bool fetched = false;
-    while (true) {
-      buffer.Reset();
-      fetched = wininet.find_next(find, buffer.info(), buffer.size(), nullptr, nullptr, nullptr) != FALSE;
-      if (fetched || GetLastError() != ERROR_INSUFFICIENT_BUFFER || !buffer.Grow()) break;
-    }
+    const BOOL fetched = FetchEntry(buffer, [&] {
+      return extended ? wininet.find_next_ex(find, buffer.info(), buffer.size(), nullptr, nullptr, nullptr)
+                      : wininet.find_next(find, buffer.info(), buffer.size());
+    });
     if (!fetched) return;  // the end of the cache, or an entry that cannot be fetched
   }
 }

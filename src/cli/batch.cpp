@@ -18,6 +18,8 @@
 #include "extract/messages.h"
 #include "extract/shared_memory_budget.h"
 #include "platform/file_io.h"
+#include "platform/open_file.h"
+#include "platform/utf8_path.h"
 #include "swf/movie.h"
 
 namespace quarrimo {
@@ -67,7 +69,7 @@ std::uint64_t MovieFootprint(const fs::path& movie) {
   if (ec) return 0;
   std::uint8_t header[kSwfHeaderSize] = {};
   std::size_t got = 0;
-  if (std::FILE* f = std::fopen(movie.string().c_str(), "rb")) {
+  if (std::FILE* f = OpenFile(movie, "rb")) {
     got = std::fread(header, 1, sizeof header, f);
     std::fclose(f);
   }
@@ -99,7 +101,7 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
     std::error_code ec;
     fs::create_directories(*dir, ec);
     if (ec) {
-      ui.ShowError("Cannot create folder \"" + dir->string() + "\": " + ec.message());
+      ui.ShowError("Cannot create folder \"" + Utf8FromPath(*dir) + "\": " + ec.message());
       report.saved_all = false;
     }
   }
@@ -132,7 +134,7 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
       note = "not saved: empty";
     } else if (dir && report.saved_all) {
       // The items of an embedded movie go into its folder ("5/3a21.JPG").
-      const fs::path target = *dir / UniqueName(used, item.line);
+      const fs::path target = *dir / PathFromUtf8(UniqueName(used, item.line));
       try {
         if (item.line.find('/') != std::string::npos) fs::create_directories(target.parent_path());
         // As pieces: an item that lies in several places of the movie is
@@ -170,7 +172,7 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
     if (options.json) {
       nlohmann::json j = {{"index", index}, {"line", item.line}, {"kind", kind}, {"size", nullptr}};
       if (size_known) j["size"] = size;
-      if (written) j["file"] = written->string();
+      if (written) j["file"] = Utf8FromPath(*written);
       items.push_back(std::move(j));
     } else {
       out << item.line << '\t' << (kind.empty() ? "-" : kind) << '\t';
@@ -178,7 +180,7 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
         out << size;
       else
         out << '-';
-      if (written) out << '\t' << written->string();
+      if (written) out << '\t' << Utf8FromPath(*written);
       if (!note.empty()) out << "\t(" << note << ')';
       out << '\n';
     }
@@ -188,7 +190,7 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
   if (failed_items) report.saved_all = false;
   const char* status = report.ok ? kStatusComplete : kStatusWrong;
   if (options.json) {
-    nlohmann::json j = {{"path", movie.path.string()}, {"ok", report.ok},          {"status", status},
+    nlohmann::json j = {{"path", Utf8FromPath(movie.path)}, {"ok", report.ok},          {"status", status},
                         {"items", std::move(items)},   {"messages", ui.messages()}, {"problems", ProblemsJson(ui)}};
     out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   } else {
@@ -263,7 +265,7 @@ int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options
       [&](std::size_t i) { return AdmitAndProcess(movies[i], run, memory, several ? nullptr : bar); },
       [&](std::size_t i, MovieReport report) {
         count_bar.Clear();
-        for (const std::string& text : report.messages) err << movies[i].path.string() << ": " << text << '\n';
+        for (const std::string& text : report.messages) err << Utf8FromPath(movies[i].path) << ": " << text << '\n';
         out << report.listing;
         out.flush();
         ++totals.movies;

@@ -1,15 +1,18 @@
 // quarrimo-extract: list and save the images and sounds of SWF movies.
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "cli/arguments.h"
 #include "cli/batch.h"
 #include "platform/processors.h"
+#include "platform/utf8_path.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"List and save the images and sounds embedded in SWF movies.", "quarrimo-extract"};
+  // CLI11 would take "/name" for an option on Windows; there it is a path
+  // from the drive's root, as it is a path on Linux.
+  app.allow_windows_style_options(false);
   quarrimo::BatchOptions options;
   std::vector<std::string> files;
   std::string output_dir;
@@ -35,8 +38,13 @@ int main(int argc, char** argv) {
   app.add_option("FILE", files, "SWF movies, and folders to search for them (*.swf)")->required();
   app.set_version_flag("--version", std::string("quarrimo-extract ") + QUARRIMO_VERSION);
 
+  quarrimo::PrepareConsoleOutput();
+  // CLI11 takes the arguments after the program's name, last one first.
+  const std::vector<std::string> arguments = quarrimo::Utf8Arguments(argc, argv);
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  if (!reversed.empty()) reversed.pop_back();
   try {
-    app.parse(argc, argv);
+    app.parse(reversed);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
@@ -45,10 +53,11 @@ int main(int argc, char** argv) {
     app.exit(e);
     return 2;
   }
-  if (!output_dir.empty()) options.output_dir = output_dir;
+  if (!output_dir.empty()) options.output_dir = quarrimo::PathFromUtf8(output_dir);
   if (max_memory > 0) options.limits.memory = max_memory;
-  options.progress = ::isatty(STDERR_FILENO) != 0;
+  options.progress = quarrimo::StderrIsTerminal();
 
-  std::vector<std::filesystem::path> movies(files.begin(), files.end());
+  std::vector<std::filesystem::path> movies;
+  for (const std::string& file : files) movies.push_back(quarrimo::PathFromUtf8(file));
   return quarrimo::RunBatch(movies, options, std::cout);
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/batch.h"
+#include "platform/utf8_path.h"
 
 namespace quarrimo {
 namespace {
@@ -35,7 +36,7 @@ class FolderWalk {
   }
 
  private:
-  void Report(const fs::path& path, const std::string& what) { problems_.push_back(path.string() + ": " + what); }
+  void Report(const fs::path& path, const std::string& what) { problems_.push_back(Utf8FromPath(path) + ": " + what); }
 
   std::vector<Entry> Entries(const fs::path& folder) {
     std::vector<Entry> entries;
@@ -71,7 +72,7 @@ class FolderWalk {
           continue;
         }
         if (std::find(inside_.begin(), inside_.end(), canonical) != inside_.end()) {
-          Report(path, "link back to \"" + canonical.string() + "\", a folder it is in; not followed");
+          Report(path, "link back to \"" + Utf8FromPath(canonical) + "\", a folder it is in; not followed");
           continue;
         }
       }
@@ -94,7 +95,7 @@ std::string FolderName(const fs::path& folder) {
     std::error_code ec;
     name = fs::weakly_canonical(folder, ec).filename();
   }
-  return name.empty() ? "root" : name.string();
+  return name.empty() ? "root" : Utf8FromPath(name);
 }
 
 // Each movie's folder under `base`: its folders mirrored, then a subfolder
@@ -105,17 +106,17 @@ void MirrorOutputs(const fs::path& folder, const std::vector<fs::path>& found, c
   std::map<fs::path, std::set<std::string>> taken;  // names used in each folder under `base`
   for (const fs::path& movie : found)
     for (fs::path sub = movie.parent_path(); !sub.empty(); sub = sub.parent_path())
-      taken[sub.parent_path()].insert(sub.filename().string());
+      taken[sub.parent_path()].insert(Utf8FromPath(sub.filename()));
   for (const fs::path& movie : found) {
     const fs::path parent = movie.parent_path();
-    movies.push_back({folder / movie, base / parent / UniqueName(taken[parent], movie.stem().string())});
+    movies.push_back({folder / movie, base / parent / PathFromUtf8(UniqueName(taken[parent], Utf8FromPath(movie.stem())))});
   }
 }
 
 }  // namespace
 
 bool HasMovieExtension(const fs::path& name) {
-  const std::string text = name.filename().string();
+  const std::string text = Utf8FromPath(name.filename());
   constexpr std::string_view kExtension = ".swf";
   if (text.size() < kExtension.size()) return false;
   return std::equal(kExtension.begin(), kExtension.end(), text.end() - static_cast<std::ptrdiff_t>(kExtension.size()),
@@ -129,13 +130,13 @@ ScannedMovies ScanMovies(const std::vector<fs::path>& arguments) {
   for (const fs::path& argument : arguments) {
     std::error_code ec;
     if (!fs::is_directory(argument, ec)) {
-      scanned.movies.push_back({argument, several ? fs::path(UniqueName(top, argument.stem().string())) : fs::path()});
+      scanned.movies.push_back({argument, several ? PathFromUtf8(UniqueName(top, Utf8FromPath(argument.stem()))) : fs::path()});
       continue;
     }
     scanned.any_folder = true;
     std::vector<fs::path> found;
     FolderWalk(found, scanned.problems).Run(argument);
-    MirrorOutputs(argument, found, several ? fs::path(UniqueName(top, FolderName(argument))) : fs::path(),
+    MirrorOutputs(argument, found, several ? PathFromUtf8(UniqueName(top, FolderName(argument))) : fs::path(),
                   scanned.movies);
   }
   return scanned;

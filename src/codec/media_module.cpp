@@ -11,6 +11,7 @@
 #include "codec/media_io.h"
 #include "codec/media_reader.h"
 #include "platform/shared_library.h"
+#include "platform/utf8_path.h"
 
 namespace quarrimo {
 namespace {
@@ -56,13 +57,13 @@ Loaded Load() {
     std::string error;
     auto library = SharedLibrary::Open(place, error);
     if (!library) {
-      errors += (errors.empty() ? "" : "; ") + place.string() + ": " + error;
+      errors += (errors.empty() ? "" : "; ") + Utf8FromPath(place) + ": " + error;
       continue;
     }
     const auto entry = reinterpret_cast<av::ModuleEntry>(library->Symbol(av::kModuleEntry));
     const av::Module* module = entry != nullptr ? entry() : nullptr;
     if (module == nullptr || module->version != av::kModuleVersion) {
-      errors += (errors.empty() ? "" : "; ") + place.string() + ": not a module of this version";
+      errors += (errors.empty() ? "" : "; ") + Utf8FromPath(place) + ": not a module of this version";
       continue;
     }
     loaded.library = std::move(library);

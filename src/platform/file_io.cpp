@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "platform/memory.h"
+#include "platform/open_file.h"
+#include "platform/utf8_path.h"
 
 // POSIX systems save through plain file descriptors; elsewhere (and in a build
 // that asks for it, to check that path) standard C++ and stdio do the work.
@@ -38,11 +40,11 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 std::string ErrnoText() { return std::strerror(errno); }
 
 [[noreturn]] void ThrowCannotCreate(const fs::path& path, int error) {
-  throw FileError("Cannot create file \"" + path.string() + "\": " + std::strerror(error));
+  throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + std::strerror(error));
 }
 [[noreturn]] void ThrowWriteError(int error) { throw FileError(std::string("Stream write error: ") + std::strerror(error)); }
 [[noreturn]] void ThrowExists(const fs::path& path) {
-  throw FileExistsError("\"" + path.string() + "\" exists; use --force to overwrite it");
+  throw FileExistsError("\"" + Utf8FromPath(path) + "\" exists; use --force to overwrite it");
 }
 
 fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
@@ -75,11 +77,11 @@ namespace {
 template <class Buffer>
 Buffer ReadInto(const std::filesystem::path& path) {
   const auto cannot_open = [&path](const std::string& reason) {
-    return FileError("Cannot open file \"" + path.string() + "\": " + reason, reason);
+    return FileError("Cannot open file \"" + Utf8FromPath(path) + "\": " + reason, reason);
   };
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw cannot_open(ec ? ec.message() : "not a regular file");
-  FilePtr f(std::fopen(path.string().c_str(), "rb"));
+  FilePtr f(OpenFile(path, "rb"));
   if (!f) throw cannot_open(ErrnoText());
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) throw cannot_open(ec.message());
@@ -92,7 +94,7 @@ Buffer ReadInto(const std::filesystem::path& path) {
   const std::size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f.get());
   if (got < data.size() && std::ferror(f.get())) {
     const std::string reason = ErrnoText();
-    throw FileError("Read error in \"" + path.string() + "\": " + reason, reason);
+    throw FileError("Read error in \"" + Utf8FromPath(path) + "\": " + reason, reason);
   }
   data.resize(got);  // the file may have shrunk while we read it
   return data;
@@ -339,7 +341,7 @@ bool WriteAll(std::FILE* f, BytePieces pieces) {
 // Creates `target` exclusively and writes the pieces; removes it on failure.
 // Returns false, with errno set, when it cannot be created.
 bool WriteExclusive(const fs::path& target, BytePieces pieces) {
-  FilePtr f(std::fopen(target.string().c_str(), "wbx"));
+  FilePtr f(OpenFile(target, "wbx"));
   if (!f) return false;
   const bool written = WriteAll(f.get(), pieces);
   if (std::fclose(f.release()) != 0 || !written) {
@@ -371,7 +373,7 @@ void SaveFileAtomically(const fs::path& path, BytePieces pieces) {
   if (ec) {
     std::error_code ignored;
     fs::remove(tmp, ignored);
-    throw FileError("Cannot create file \"" + path.string() + "\": " + ec.message());
+    throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + ec.message());
   }
 }
 
@@ -385,7 +387,7 @@ void SaveNewFileAtomically(const fs::path& path, BytePieces pieces, NewFileMetho
     if (!ec) return;
     if (ec == std::errc::file_exists) ThrowExists(path);
     if (ec != std::errc::operation_not_supported && ec != std::errc::operation_not_permitted)
-      throw FileError("Cannot create file \"" + path.string() + "\": " + ec.message());
+      throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + ec.message());
   }
   if (WriteExclusive(path, pieces)) return;
   if (errno == EEXIST) ThrowExists(path);

@@ -21,6 +21,7 @@
 #include "shell/context_menu.h"
 #include "shell/ini_text.h"
 #include "platform/user_dirs.h"
+#include "platform/utf8_path.h"
 
 namespace quarrimo {
 namespace fs = std::filesystem;
@@ -90,7 +91,7 @@ void WriteSettingsMarker(const fs::path& exe_path, const Limits& limits) {
   try {
     UpdateMarker(path, limits);
   } catch (const std::exception&) {
-    throw ShellError("Unable to write to " + path.string());
+    throw ShellError("Unable to write to " + Utf8FromPath(path));
   }
 }
 

@@ -24,6 +24,7 @@
 #include "codec/jpeg_decoder.h"
 #include "extract/messages.h"
 #include "platform/file_io.h"
+#include "platform/utf8_path.h"
 #include "shell/context_menu.h"
 #include "shell/settings_marker.h"
 #include "ui/browsing_panes.h"
@@ -770,7 +771,7 @@ void Tform1::ListBox2DblClick() {
   const int line = ListBox2->ItemIndex();
   if (line < 0 || static_cast<std::size_t>(line) >= CacheFileNames.size()) return;
   presenter_.ProcessQueuedMessages();
-  OpenMovie(CacheFileNames[static_cast<std::size_t>(line)]);
+  OpenMovie(PathFromUtf8(CacheFileNames[static_cast<std::size_t>(line)]));  // the finder's names are UTF-8
 }
 
 // ---------------------------------------------------------------- help and About

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/utf8_path.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
 #include "ui/form5.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
   quarrimo::QtPresenter interactive;
   BenchmarkPresenter unattended;
   quarrimo::Presenter& presenter = benchmark ? static_cast<quarrimo::Presenter&>(unattended) : interactive;
-  quarrimo::StartupInfo startup{std::filesystem::path(QApplication::applicationFilePath().toStdString()),
+  quarrimo::StartupInfo startup{quarrimo::PathFromUtf8(QApplication::applicationFilePath().toStdString()),
                                 arguments};
   quarrimo::Tform1 form1(presenter, std::move(startup));
   auto* Form5 = new quarrimo::TForm5(&form1);  // owned by the main window, hidden until asked for

@@ -50,7 +50,9 @@ inline std::vector<std::uint8_t> EncodeTestJpeg(int w, int h, int quality = 75) 
   return EncodeJpeg(noisy, JpegOptions().Quality(quality));
 }
 
-// Bytes the heap holds for live objects right now.
+#if defined(QUARRIMO_TEST_ASAN) || defined(__GLIBC__)
+// Bytes the heap holds for live objects right now (the sanitizers' or
+// glibc's count: the memory tests that ask run on Linux only).
 inline std::size_t LiveHeapBytes() {
 #ifdef QUARRIMO_TEST_ASAN
   return __sanitizer_get_current_allocated_bytes();
@@ -58,6 +60,7 @@ inline std::size_t LiveHeapBytes() {
   return mallinfo2().uordblks;
 #endif
 }
+#endif
 
 // A "Key: value kB" line of a /proc file ("/proc/self/status" "VmRSS",
 // "/proc/meminfo" "MemTotal") in bytes, 0 when unknown.

@@ -1,0 +1,7 @@
+#include "platform/open_file.h"
+
+namespace quarrimo {
+
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+}  // namespace quarrimo
