@@ -15,7 +15,7 @@ set -euo pipefail
 windows=(cmake ninja-build pkg-config dpkg-dev make nasm g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
          googletest libcli11-dev nlohmann-json3-dev)
 want=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libjpeg62-turbo-dev liblzma-dev libpng-dev
-      libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
+      libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libspeex-dev
       libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
       qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-wqy-microhei librsvg2-bin)
 mode=${1:-run}

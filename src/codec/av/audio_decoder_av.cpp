@@ -5,11 +5,17 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
+#if defined(QUARRIMO_HAVE_LIBSPEEX)
+#include <speex/speex.h>
+#endif
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quarrimo::av {
 namespace {
@@ -35,10 +41,87 @@ const AVCodec* FindDecoder(SoundCodec codec) {
   return avcodec_find_decoder(CodecId(codec));
 }
 
+#if defined(QUARRIMO_HAVE_LIBSPEEX)
+// Speex straight through libspeex. A sound's data, or a stream block, holds
+// its frames back to back with no header to say how many, and a whole event
+// sound is one such run: FFmpeg's wrapper of libspeex copies each run into a
+// buffer that libspeex grows with a notice on the terminal for anything
+// longer than 2000 bytes, so the frames are read here from the data where it
+// lies. A run ends where fewer than 5 bits are left or a terminator code
+// (15) comes.
+class SpeexDecoder {
+ public:
+  explicit SpeexDecoder(int rate) {
+    const int mode = rate <= 8000 ? SPEEX_MODEID_NB : rate <= 16000 ? SPEEX_MODEID_WB : SPEEX_MODEID_UWB;
+    state_ = speex_decoder_init(speex_lib_get_mode(mode));
+    if (state_ == nullptr) throw SoundDecodeError("cannot open the decoder");
+    speex_decoder_ctl(state_, SPEEX_GET_FRAME_SIZE, &frame_size_);
+    speex_bits_init(&bits_);
+  }
+  ~SpeexDecoder() {
+    speex_bits_destroy(&bits_);
+    speex_decoder_destroy(state_);
+  }
+  SpeexDecoder(const SpeexDecoder&) = delete;
+  SpeexDecoder& operator=(const SpeexDecoder&) = delete;
+
+  void Decode(ByteView run, DecodedSound& out, std::uint64_t max_frames) {
+    if (run.empty() || frame_size_ <= 0) return;
+    // libspeex only reads the buffer it is given.
+    speex_bits_set_bit_buffer(&bits_, const_cast<std::uint8_t*>(run.data()), static_cast<int>(run.size()));
+    std::vector<spx_int16_t> samples(static_cast<std::size_t>(frame_size_));
+    while (out.frames < max_frames && speex_bits_remaining(&bits_) >= 5 &&
+           speex_bits_peek_unsigned(&bits_, 5) != 0xF) {
+      const int rc = speex_decode_int(state_, &bits_, samples.data());
+      if (rc == -1) break;  // the end of the run
+      if (rc < 0) throw SoundDecodeError("damaged Speex frame");
+      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(samples.size(), max_frames - out.frames));
+      const std::size_t at = out.pcm.size();
+      out.pcm.resize(at + 2 * take);
+      for (std::size_t i = 0; i < take; ++i) {
+        const auto v = static_cast<std::uint16_t>(samples[i]);
+        out.pcm[at + 2 * i] = static_cast<std::uint8_t>(v);
+        out.pcm[at + 2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+      }
+      out.frames += take;
+    }
+  }
+
+ private:
+  void* state_ = nullptr;
+  SpeexBits bits_{};
+  int frame_size_ = 0;
+};
+
+DecodedSound DecodeSpeex(int rate, std::span<const std::vector<ByteView>> packets, std::uint64_t max_frames) {
+  DecodedSound out;
+  out.rate = rate;
+  out.channels = 1;
+  SpeexDecoder decoder(rate);
+  Bytes joined;
+  for (const std::vector<ByteView>& pieces : packets) {
+    if (out.frames >= max_frames) break;
+    ByteView run = pieces.size() == 1 ? pieces.front() : ByteView();
+    if (pieces.size() > 1) {
+      joined.clear();
+      for (const ByteView piece : pieces) joined.insert(joined.end(), piece.begin(), piece.end());
+      run = joined;
+    }
+    if (run.size() > static_cast<std::size_t>(INT32_MAX)) throw SoundDecodeError("a block too large to decode");
+    decoder.Decode(run, out, max_frames);
+  }
+  if (out.frames == 0 && !packets.empty()) throw SoundDecodeError("no samples decoded");
+  return out;
+}
+#endif
+
 }  // namespace
 
 DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<const std::vector<ByteView>> packets,
                          std::uint64_t max_frames) {
+#if defined(QUARRIMO_HAVE_LIBSPEEX)
+  if (codec == SoundCodec::kSpeex && channels == 1) return DecodeSpeex(rate, packets, max_frames);
+#endif
   ffmpeg::BeginQuietly();
   const AVCodec* decoder = FindDecoder(codec);
   if (decoder == nullptr) throw SoundDecodeError("no decoder");
