@@ -56,12 +56,10 @@ class SpeexDecoder {
     state_ = speex_decoder_init(speex_lib_get_mode(mode));
     if (state_ == nullptr) throw SoundDecodeError("cannot open the decoder");
     speex_decoder_ctl(state_, SPEEX_GET_FRAME_SIZE, &frame_size_);
-    speex_bits_init(&bits_);
   }
-  ~SpeexDecoder() {
-    speex_bits_destroy(&bits_);
-    speex_decoder_destroy(state_);
-  }
+  // The bits only ever point into the movie's data (set per run below), so
+  // there is no buffer of libspeex's own to free.
+  ~SpeexDecoder() { speex_decoder_destroy(state_); }
   SpeexDecoder(const SpeexDecoder&) = delete;
   SpeexDecoder& operator=(const SpeexDecoder&) = delete;
 
