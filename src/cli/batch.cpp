@@ -137,19 +137,18 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
       const fs::path target = *dir / PathFromUtf8(UniqueName(used, item.line));
       try {
         if (item.line.find('/') != std::string::npos) fs::create_directories(target.parent_path());
+        // Made bytes are made now (or taken from the threads making them
+        // ahead), saved and let go of: a movie's made items are never all in
+        // memory at once.
+        const Bytes made = !item.bytes.Deferred() ? Bytes()
+                           : make_ahead           ? make_ahead->Take(index - 1)
+                                                  : item.bytes.MakeWithoutKeeping();
+        const std::vector<ByteView> made_pieces{ByteView(made)};
+        const std::span<const ByteView> pieces = item.bytes.Deferred() ? made_pieces : item.bytes.Pieces();
         // As pieces: an item that lies in several places of the movie is
         // never joined here. Without --force the name is claimed as the file
         // is created, so a file that appears meanwhile is refused too
         // (FileExistsError).
-        // Made bytes are saved and let go of: a movie's made items are
-        // never all in memory at once.
-        Bytes made;
-        std::vector<ByteView> made_pieces;
-        if (item.bytes.Deferred()) {
-          made = make_ahead ? make_ahead->Take(index - 1) : item.bytes.MakeWithoutKeeping();
-          made_pieces.push_back(made);
-        }
-        const std::span<const ByteView> pieces = item.bytes.Deferred() ? made_pieces : item.bytes.Pieces();
         if (options.force)
           SaveFileAtomically(target, pieces);
         else

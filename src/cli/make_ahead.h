@@ -46,16 +46,15 @@ class MakeAhead {
     std::unique_lock lock(mutex_);
     taken_ = index + 1;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return slots_[index].state == Slot::kDone; });
+    changed_.wait(lock, [&] { return slots_[index].done; });
     Slot& slot = slots_[index];
-    slot.state = Slot::kTaken;
     if (slot.failure) std::rethrow_exception(slot.failure);
     return std::move(slot.bytes);
   }
 
  private:
   struct Slot {
-    enum State { kWaiting, kMaking, kDone, kTaken } state = kWaiting;
+    bool done = false;
     Bytes bytes;
     std::exception_ptr failure;
   };
@@ -69,7 +68,6 @@ class MakeAhead {
       if (stopping_ || next_ >= items_.size()) return;
       const std::size_t index = next_++;
       if (!items_[index].bytes.Deferred()) continue;
-      slots_[index].state = Slot::kMaking;
       lock.unlock();
       Bytes made;
       std::exception_ptr failure;
@@ -81,7 +79,7 @@ class MakeAhead {
       lock.lock();
       slots_[index].bytes = std::move(made);
       slots_[index].failure = failure;
-      slots_[index].state = Slot::kDone;
+      slots_[index].done = true;
       changed_.notify_all();
     }
   }
