@@ -11,6 +11,7 @@
 #include "cli/batch.h"
 #include "extract/messages.h"
 #include "swf_builder.h"
+#include "temp_dir.h"
 
 namespace quarrimo {
 namespace {
@@ -18,34 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::Concat;
+using test::ReadFile;
 using test::SwfBuilder;
+using test::TempDir;
 using test::U16;
 using test::U32;
 using test::U8;
-
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("quarrimo-cli-" + std::to_string(::getpid()) + "-" + std::to_string(count_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  static inline int count_ = 0;
-  fs::path path_;
-};
-
-void WriteFile(const fs::path& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-Bytes ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using test::WriteFile;
 
 // DefineSound: id, format byte (code in the top 4 bits), sample count, data.
 Bytes DefineSound(std::uint16_t id, std::uint8_t format_code, const Bytes& data) {
