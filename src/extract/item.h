@@ -5,6 +5,7 @@
 // ends, the preview and the saved file.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,11 +40,26 @@ struct ItemOrigin {
   std::uint64_t offset = 0;
 };
 
+// What the tags tell of an item's medium without decoding it. Each field is
+// set for the kinds it applies to and known; a front end shows what is set.
+struct ItemFacts {
+  std::optional<std::uint32_t> width;   // pictures and video, in pixels
+  std::optional<std::uint32_t> height;
+  std::optional<std::string> format;    // sounds: "mp3", "adpcm", "pcm", "nellymoser", "speex"...
+  std::optional<std::uint32_t> rate;    // sounds: samples per second
+  std::optional<std::uint8_t> channels;  // sounds: 1 or 2
+  std::optional<std::uint64_t> samples;  // sounds: per channel
+  std::optional<std::string> codec;     // video: "h263", "screen", "vp6", "vp6a", "screen2", "h264"
+  std::optional<std::uint32_t> frames;  // video: frames in the stream
+  std::optional<double> frame_rate;     // video: the movie's frames per second
+};
+
 struct Item {
   std::string line;
   ItemKind kind = ItemKind::kNone;
   ItemBytes bytes;
   ItemOrigin origin;
+  ItemFacts facts{};
 
   std::string_view Kind() const { return KindText(kind); }
   // Items of an unrecognised format have nothing to save.
