@@ -42,7 +42,10 @@ std::string ErrnoText() { return std::strerror(errno); }
 [[noreturn]] void ThrowCannotCreate(const fs::path& path, int error) {
   throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + std::strerror(error));
 }
-[[noreturn]] void ThrowWriteError(int error) { throw FileError(std::string("Stream write error: ") + std::strerror(error)); }
+[[noreturn]] void ThrowWriteError(const fs::path& path, int error) {
+  const std::string reason = std::strerror(error);
+  throw FileError("Stream write error in \"" + Utf8FromPath(path) + "\": " + reason, reason);
+}
 [[noreturn]] void ThrowExists(const fs::path& path) {
   throw FileExistsError("\"" + Utf8FromPath(path) + "\" exists; use --force to overwrite it");
 }
@@ -231,7 +234,7 @@ fs::path WriteTemporary(const fs::path& path, BytePieces pieces, mode_t mode, bo
   if (!WriteAll(fd, pieces) || !CloseChecked(file.release())) {
     const int error = errno;
     ::unlink(tmp.c_str());
-    ThrowWriteError(error);
+    ThrowWriteError(path, error);
   }
   return tmp;
 }
@@ -239,39 +242,77 @@ fs::path WriteTemporary(const fs::path& path, BytePieces pieces, mode_t mode, bo
 // Some filesystems (FAT, some network and FUSE ones) have no hard links.
 bool LinksUnsupported(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP; }
 
-// Returns false where the system cannot make unnamed files.
-bool SaveAsUnnamedFile(const fs::path& path, BytePieces pieces) {
+// An unnamed file in the folder of `path`, written with the pieces: it has
+// no name until it is linked, so a process killed while writing (or before
+// the link) leaves nothing behind. -1 where the system or the filesystem
+// cannot make one; throws when it can but the folder or the write fails.
+int WriteUnnamedFile(const fs::path& path, BytePieces pieces, mode_t mode, bool exact_mode) {
 #if defined(O_TMPFILE)
   // The unnamed file is given its name through its /proc link; a system
   // without /proc mounted needs the named temporary instead.
   static const bool proc_fd = ::access("/proc/self/fd", X_OK) == 0;
-  if (!proc_fd) return false;
-  Descriptor file(::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (!proc_fd) return -1;
+  Descriptor file(::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
   if (file.get() < 0) {
     // Kernels older than the flag say EISDIR; filesystems without it say
     // EOPNOTSUPP (some EINVAL or ENOENT). A folder that is really missing
     // is then reported by the named temporary.
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) return false;
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) return -1;
     ThrowCannotCreate(path, errno);
   }
-  if (!WriteAll(file.get(), pieces)) ThrowWriteError(errno);
-  const std::string link = "/proc/self/fd/" + std::to_string(file.get());
-  if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    if (errno == EEXIST) ThrowExists(path);
-    if (LinksUnsupported(errno)) return false;
-    ThrowCannotCreate(path, errno);
+  if (exact_mode) ::fchmod(file.get(), mode);
+  if (!WriteAll(file.get(), pieces)) ThrowWriteError(path, errno);
+  return file.release();
+#else
+  (void)path;
+  (void)pieces;
+  (void)mode;
+  (void)exact_mode;
+  return -1;
+#endif
+}
+
+// Gives the unnamed file `fd` the name `name`; never replaces what has it.
+// Returns 0, or the error.
+int LinkUnnamedFile(int fd, const fs::path& name) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// Returns false where the system cannot make unnamed files.
+bool SaveAsUnnamedFile(const fs::path& path, BytePieces pieces) {
+  const int fd = WriteUnnamedFile(path, pieces, 0666, false);
+  if (fd < 0) return false;
+  Descriptor file(fd);
+  if (const int error = LinkUnnamedFile(fd, path); error != 0) {
+    if (error == EEXIST) ThrowExists(path);
+    if (LinksUnsupported(error)) return false;
+    ThrowCannotCreate(path, error);
   }
   if (!CloseChecked(file.release())) {
     const int error = errno;
     ::unlink(path.c_str());
-    ThrowWriteError(error);
+    ThrowWriteError(path, error);
   }
   return true;
-#else
-  (void)path;
-  (void)pieces;
-  return false;
-#endif
+}
+
+// The replacing save's temporary, made as an unnamed file and named only
+// once it is whole, so that the name lives just for the rename that follows.
+// An empty path where the system cannot make unnamed files.
+fs::path WriteUnnamedTemporary(const fs::path& path, BytePieces pieces, mode_t mode, bool exact_mode) {
+  const int fd = WriteUnnamedFile(path, pieces, mode, exact_mode);
+  if (fd < 0) return {};
+  Descriptor file(fd);
+  if (!CloseChecked(::dup(fd))) ThrowWriteError(path, errno);  // reports a failed write, keeps the file
+  for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
+    const fs::path tmp = TemporaryName(path, ProcessTag());
+    const int error = LinkUnnamedFile(fd, tmp);
+    if (error == 0) return tmp;
+    if (LinksUnsupported(error)) return {};
+    if (error != EEXIST) ThrowCannotCreate(path, error);
+  }
+  ThrowCannotCreate(path, EEXIST);
 }
 
 // Returns false where the filesystem has no hard links.
@@ -295,7 +336,7 @@ void SaveByExclusiveCreate(const fs::path& path, BytePieces pieces) {
   if (!WriteAll(fd, pieces) || !CloseChecked(file.release())) {
     const int error = errno;
     ::unlink(path.c_str());
-    ThrowWriteError(error);
+    ThrowWriteError(path, error);
   }
 }
 
@@ -306,7 +347,8 @@ void SaveFileAtomically(const fs::path& path, BytePieces pieces) {
   struct stat old {};
   const bool replacing = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const mode_t mode = replacing ? (old.st_mode & 0777) : 0666;
-  const fs::path tmp = WriteTemporary(path, pieces, mode, replacing);
+  fs::path tmp = WriteUnnamedTemporary(path, pieces, mode, replacing);
+  if (tmp.empty()) tmp = WriteTemporary(path, pieces, mode, replacing);
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(tmp.c_str());
@@ -339,8 +381,9 @@ bool WriteAll(std::FILE* f, BytePieces pieces) {
 }
 
 // Creates `target` exclusively and writes the pieces; removes it on failure.
-// Returns false, with errno set, when it cannot be created.
-bool WriteExclusive(const fs::path& target, BytePieces pieces) {
+// Returns false, with errno set, when it cannot be created. A failed write
+// is reported as one of `shown`, the name the user asked for.
+bool WriteExclusive(const fs::path& target, BytePieces pieces, const fs::path& shown) {
   FilePtr f(OpenFile(target, "wbx"));
   if (!f) return false;
   const bool written = WriteAll(f.get(), pieces);
@@ -348,7 +391,7 @@ bool WriteExclusive(const fs::path& target, BytePieces pieces) {
     const int error = errno;
     std::error_code ignored;
     fs::remove(target, ignored);
-    ThrowWriteError(error);
+    ThrowWriteError(shown, error);
   }
   return true;
 }
@@ -356,7 +399,7 @@ bool WriteExclusive(const fs::path& target, BytePieces pieces) {
 fs::path WriteTemporary(const fs::path& path, BytePieces pieces) {
   for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
     const fs::path tmp = TemporaryName(path, ProcessTag());
-    if (WriteExclusive(tmp, pieces)) return tmp;
+    if (WriteExclusive(tmp, pieces, path)) return tmp;
     if (errno != EEXIST) break;
   }
   ThrowCannotCreate(path, errno);
@@ -389,7 +432,7 @@ void SaveNewFileAtomically(const fs::path& path, BytePieces pieces, NewFileMetho
     if (ec != std::errc::operation_not_supported && ec != std::errc::operation_not_permitted)
       throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + ec.message());
   }
-  if (WriteExclusive(path, pieces)) return;
+  if (WriteExclusive(path, pieces, path)) return;
   if (errno == EEXIST) ThrowExists(path);
   ThrowCannotCreate(path, errno);
 }

@@ -44,8 +44,11 @@ MovieBytes ReadWholeMovie(const std::filesystem::path& path);
 // Writes the bytes to a temporary file beside `path` and renames it into
 // place, so a failed save never leaves a half-written file under the final
 // name and never spoils a file that was there before. A replaced regular file
-// passes its permission bits on to the new one. Throws FileError with
-// "Cannot create file \"<path>\": ..." or "Stream write error: ...".
+// passes its permission bits on to the new one. Where the system has unnamed
+// files (Linux), the temporary is one until it is whole, so a process killed
+// while writing leaves nothing behind. Throws FileError with
+// "Cannot create file \"<path>\": ..." or
+// "Stream write error in \"<path>\": ...".
 void SaveFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 void SaveFileAtomically(const std::filesystem::path& path, BytePieces pieces);
 

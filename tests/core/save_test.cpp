@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,21 @@ void LimitFileSize(rlim_t bytes) {
   ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+// Whether this system and the filesystem of `dir` make unnamed files (not in
+// a chroot without /proc, nor on every filesystem).
+bool UnnamedFilesWork(const fs::path& dir) {
+#if defined(O_TMPFILE)
+  if (::access("/proc/self/fd", X_OK) != 0) return false;
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+#else
+  (void)dir;
+  return false;
+#endif
+}
+
 TEST_F(SaveTest, ReplacesAnExistingFileAndLeavesNothingElse) {
   const fs::path target = dir_ / "12a35.JPG";
   WriteText(target, "old picture");
@@ -80,7 +96,8 @@ TEST_F(SaveTest, WriteErrorLeavesTheOldFileAndNoTemporaryFile) {
         try {
           SaveFileAtomically(target, kPicture);
         } catch (const FileError& e) {
-          _exit(std::string(e.what()).starts_with("Stream write error") ? 0 : 2);
+          // The message names the file: a batch saves many.
+          _exit(std::string(e.what()) == "Stream write error in \"" + target.string() + "\": File too large" ? 0 : 2);
         }
         _exit(1);
       },
@@ -101,6 +118,11 @@ TEST_F(SaveTest, ProcessKilledWhileWritingLeavesTheOldFile) {
       },
       ::testing::KilledBySignal(SIGXFSZ), "");
   EXPECT_EQ(ReadText(target), "old sound");
+  if (UnnamedFilesWork(dir_)) {
+    // The temporary had no name yet: nothing outlives the process.
+    EXPECT_EQ(Entries(), std::vector<std::string>{"0.MP3"});
+    return;
+  }
   // Whatever the killed process left lies under a temporary name only.
   for (const std::string& name : Entries()) {
     if (name == "0.MP3") continue;
