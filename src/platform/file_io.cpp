@@ -39,10 +39,14 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-[[noreturn]] void ThrowCannotCreate(const fs::path& path, int error) {
-  throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + std::strerror(error));
+[[noreturn]] void ThrowCannotCreate(const fs::path& path, const std::string& reason) {
+  throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + reason, reason);
 }
-[[noreturn]] void ThrowWriteError(int error) { throw FileError(std::string("Stream write error: ") + std::strerror(error)); }
+[[noreturn]] void ThrowCannotCreate(const fs::path& path, int error) { ThrowCannotCreate(path, std::strerror(error)); }
+[[noreturn]] void ThrowWriteError(int error) {
+  const std::string reason = std::strerror(error);
+  throw FileError("Stream write error: " + reason, reason);
+}
 [[noreturn]] void ThrowExists(const fs::path& path) {
   throw FileExistsError("\"" + Utf8FromPath(path) + "\" exists; use --force to overwrite it");
 }
@@ -373,7 +377,7 @@ void SaveFileAtomically(const fs::path& path, BytePieces pieces) {
   if (ec) {
     std::error_code ignored;
     fs::remove(tmp, ignored);
-    throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + ec.message());
+    ThrowCannotCreate(path, ec.message());
   }
 }
 
@@ -387,7 +391,7 @@ void SaveNewFileAtomically(const fs::path& path, BytePieces pieces, NewFileMetho
     if (!ec) return;
     if (ec == std::errc::file_exists) ThrowExists(path);
     if (ec != std::errc::operation_not_supported && ec != std::errc::operation_not_permitted)
-      throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + ec.message());
+      ThrowCannotCreate(path, ec.message());
   }
   if (WriteExclusive(path, pieces)) return;
   if (errno == EEXIST) ThrowExists(path);
