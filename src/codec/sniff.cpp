@@ -9,15 +9,10 @@ namespace {
 
 using namespace std::string_view_literals;
 
-bool StartsWith(ByteView data, std::string_view signature) {
-  return data.size() >= signature.size() &&
-         std::equal(signature.begin(), signature.end(), data.begin(),
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
-
 struct Signature {
   std::string_view bytes;
   FileFormat format;
+  SwfCompression compression = SwfCompression::kNone;  // for movies
 };
 
 constexpr std::array kSignatures = {
@@ -25,31 +20,30 @@ constexpr std::array kSignatures = {
     Signature{"GIF89a"sv, FileFormat::kGif},
     Signature{"GIF87a"sv, FileFormat::kGif},
     Signature{"\xFF\xD8\xFF"sv, FileFormat::kJpeg},
+    Signature{"FWS"sv, FileFormat::kSwf, SwfCompression::kNone},
+    Signature{"CWS"sv, FileFormat::kSwf, SwfCompression::kZlib},
+    Signature{"ZWS"sv, FileFormat::kSwf, SwfCompression::kLzma},
 };
 
-struct MovieSignature {
-  std::string_view bytes;
-  SwfCompression compression;
-};
-
-constexpr std::array kMovieSignatures = {
-    MovieSignature{"FWS"sv, SwfCompression::kNone},
-    MovieSignature{"CWS"sv, SwfCompression::kZlib},
-    MovieSignature{"ZWS"sv, SwfCompression::kLzma},
-};
+const Signature* Match(ByteView data) {
+  for (const Signature& s : kSignatures) {
+    if (data.size() >= s.bytes.size() &&
+        std::equal(s.bytes.begin(), s.bytes.end(), data.begin(),
+                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+      return &s;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 std::optional<FileFormat> SniffFormat(ByteView data) {
-  for (const Signature& s : kSignatures)
-    if (StartsWith(data, s.bytes)) return s.format;
-  if (SwfSignature(data)) return FileFormat::kSwf;
+  if (const Signature* s = Match(data)) return s->format;
   return std::nullopt;
 }
 
 std::optional<SwfCompression> SwfSignature(ByteView data) {
-  for (const MovieSignature& s : kMovieSignatures)
-    if (StartsWith(data, s.bytes)) return s.compression;
+  if (const Signature* s = Match(data); s != nullptr && s->format == FileFormat::kSwf) return s->compression;
   return std::nullopt;
 }
 

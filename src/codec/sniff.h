@@ -11,15 +11,15 @@ namespace quarrimo {
 
 enum class FileFormat { kPng, kGif, kJpeg, kSwf };
 
-// The format whose signature `data` begins with, or nothing.
-std::optional<FileFormat> SniffFormat(ByteView data);
-
 // How a movie stores what follows its 8-byte header.
 enum class SwfCompression {
   kNone,  // "FWS"
   kZlib,  // "CWS"
   kLzma,  // "ZWS"
 };
+
+// The format whose signature `data` begins with, or nothing.
+std::optional<FileFormat> SniffFormat(ByteView data);
 
 // The compression that the movie signature `data` begins with names, or
 // nothing when it begins with none.
