@@ -60,7 +60,7 @@ InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max
 
 // Inflates the stream `input` into `out`, at most out.size() bytes
 // (OutputFull when the stream holds more). What `out` holds beyond the
-// `produced` bytes afterwards is unspecified.
+// `produced` bytes afterwards may be anything.
 InflateResult InflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out,
                           DeflateFraming framing = DeflateFraming::kZlib);
 
