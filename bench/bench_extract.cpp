@@ -171,7 +171,7 @@ fs::path GenerateTemporaryMovies(const Flags& f) {
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   const fs::path dir = pattern;
   const std::string stem = "m" + std::to_string(f.movie_mb);
-  quarrimo::bench::MovieSpec params;
+  quarrimo::bench::MovieParams params;
   params.size = f.movie_mb * 1'000'000;
   params.seed = f.seed;
   std::fprintf(stderr, "Generating %s MB movies into %s ...\n", std::to_string(f.movie_mb).c_str(), dir.c_str());

@@ -27,7 +27,7 @@ constexpr std::uint64_t kSize = 2'000'000;
 class GeneratedMovie : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    MovieSpec params;
+    MovieParams params;
     params.size = kSize;
     params.seed = 7;
     movie_ = new std::vector<std::uint8_t>(GenerateMovieBytes(params, &manifest_));
@@ -126,7 +126,7 @@ TEST_F(GeneratedMovie, ManifestPointsAtTheMedia) {
 }
 
 TEST_F(GeneratedMovie, SameSeedSameMovieOtherSeedOtherMovie) {
-  MovieSpec params;
+  MovieParams params;
   params.size = kSize;
   params.seed = 7;
   EXPECT_TRUE(GenerateMovieBytes(params) == *movie_);
@@ -137,7 +137,7 @@ TEST_F(GeneratedMovie, SameSeedSameMovieOtherSeedOtherMovie) {
 TEST_F(GeneratedMovie, FilesHoldTheSameMovieAndTheManifestRoundTrips) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("quarrimo-gen-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  MovieSpec params;
+  MovieParams params;
   params.size = kSize;
   params.seed = 7;
   const MovieManifest written = GenerateMovie(params, {dir / "m.fws.swf", dir / "m.cws.swf", dir / "m.zws.swf"});
@@ -171,8 +171,8 @@ TEST_F(GeneratedMovie, FilesHoldTheSameMovieAndTheManifestRoundTrips) {
   }
 }
 
-TEST(MovieSpecLimits, SizesOutsideTheRangeAreRefused) {
-  MovieSpec params;
+TEST(MovieParamsLimits, SizesOutsideTheRangeAreRefused) {
+  MovieParams params;
   params.size = kMinMovieSize - 1;
   EXPECT_THROW(GenerateMovieBytes(params), std::runtime_error);
   params.size = std::uint64_t{1} << 32;

@@ -32,7 +32,7 @@ std::uint64_t ParseSize(const std::string& text) {
 int Make(const std::string& size, std::uint64_t seed, bool all_kinds, bool sound_and_video,
          const quarrimo::bench::MovieOutputs& outputs, const std::string& manifest_path,
          const std::string& full_listing_path) {
-  quarrimo::bench::MovieSpec params;
+  quarrimo::bench::MovieParams params;
   params.size = ParseSize(size);
   params.seed = seed;
   params.all_kinds = all_kinds;

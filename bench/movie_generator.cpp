@@ -254,10 +254,10 @@ class FullList {
 
 class MovieBuilder {
  public:
-  MovieBuilder(const MovieSpec& params, MovieSink& sink)
-      : spec_(params), rng_(params.seed), pool_(params.seed), sink_(sink), out_(sink, 8) {
-    if (spec_.all_kinds) embedded_ = EmbeddedMovie();
-    if (spec_.all_kinds && spec_.sound_and_video) av_ = std::make_unique<AvPool>(params.seed);
+  MovieBuilder(const MovieParams& params, MovieSink& sink)
+      : params_(params), rng_(params.seed), pool_(params.seed), sink_(sink), out_(sink, 8) {
+    if (params_.all_kinds) embedded_ = EmbeddedMovie();
+    if (params_.all_kinds && params_.sound_and_video) av_ = std::make_unique<AvPool>(params.seed);
     max_unit_ = 16 * 1024 + std::uint64_t{kMaxSoundFrames} * kMp3FrameBytes;
     for (const JpegPicture& p : pool_.pictures())
       max_unit_ = std::max<std::uint64_t>(max_unit_, 64 + p.full.size() + p.tables.size() + p.alpha.size());
@@ -275,7 +275,7 @@ class MovieBuilder {
   MovieManifest Build() {
     WriteHeader();
     Opening();
-    const std::uint64_t limit = spec_.size - 2;  // room for the End tag
+    const std::uint64_t limit = params_.size - 2;  // room for the End tag
     while (limit - out_.offset() >= max_unit_ + kTail) Unit(NextCategory(false));
     while (limit - out_.offset() >= kTail) Unit(NextCategory(true));
     Padding(limit - out_.offset());
@@ -283,11 +283,11 @@ class MovieBuilder {
     expected_.FlushStream(false);
     full_.FlushStream(false);
     sink_.Finish();
-    if (out_.offset() != spec_.size) throw std::logic_error("generated movie has the wrong length");
+    if (out_.offset() != params_.size) throw std::logic_error("generated movie has the wrong length");
 
     MovieManifest m;
-    m.seed = spec_.seed;
-    m.file_length = spec_.size;
+    m.seed = params_.seed;
+    m.file_length = params_.size;
     m.tags = counts_;
     m.tags.total = out_.tags();
     m.items = expected_.Take();
@@ -297,10 +297,10 @@ class MovieBuilder {
 
  private:
   void WriteHeader() {
-    sink_.Header(test::MovieHeader("FWS", spec_.version, static_cast<std::uint32_t>(spec_.size)));
+    sink_.Header(test::MovieHeader("FWS", params_.version, static_cast<std::uint32_t>(params_.size)));
     // 24 frames per second, 8.8 fixed point
     const Bytes rest = test::FrameHeader(
-        FrameRect(), 24 << 8, static_cast<std::uint16_t>(std::min<std::uint64_t>(65535, spec_.size / 4000)));
+        FrameRect(), 24 << 8, static_cast<std::uint16_t>(std::min<std::uint64_t>(65535, params_.size / 4000)));
     sink_.Body(rest);
     out_.Start(8 + rest.size());
   }
@@ -320,7 +320,7 @@ class MovieBuilder {
     double best_deficit = -std::numeric_limits<double>::infinity();
     for (int c = 0; c < kCategoryCount; ++c) {
       if (small_only && c != kStream && c != kFiller) continue;
-      const auto& shares = !spec_.all_kinds ? kShares : av_ ? kSoundVideoShares : kAllKindsShares;
+      const auto& shares = !params_.all_kinds ? kShares : av_ ? kSoundVideoShares : kAllKindsShares;
       if (shares[static_cast<std::size_t>(c)] == 0) continue;
       const double deficit = shares[static_cast<std::size_t>(c)] * static_cast<double>(total) -
                              static_cast<double>(emitted_[static_cast<std::size_t>(c)]);
@@ -745,7 +745,7 @@ class MovieBuilder {
     ++counts_.binary_data;
   }
 
-  MovieSpec spec_;
+  MovieParams params_;
   Random rng_;
   MediaPool pool_;
   std::unique_ptr<AvPool> av_;  // all kinds with sound and video only
@@ -765,7 +765,7 @@ class MovieBuilder {
   std::uint32_t last_block_samples_ = 0;     // the samples of the block last taken
 };
 
-void CheckSpec(const MovieSpec& params) {
+void CheckParams(const MovieParams& params) {
   if (params.size < kMinMovieSize) throw std::runtime_error("movie size below the minimum of 1000000 bytes");
   if (params.size > std::numeric_limits<std::uint32_t>::max())
     throw std::runtime_error("movie size above what FileLength can hold (4294967295 bytes)");
@@ -808,8 +808,8 @@ std::uint64_t MovieManifest::ItemBytes() const {
   return total;
 }
 
-MovieManifest GenerateMovie(const MovieSpec& params, const MovieOutputs& outputs) {
-  CheckSpec(params);
+MovieManifest GenerateMovie(const MovieParams& params, const MovieOutputs& outputs) {
+  CheckParams(params);
   FanOutSink sinks;
   if (!outputs.fws.empty()) sinks.Add(std::make_unique<FileSink>(outputs.fws, false));
   if (!outputs.cws.empty())
@@ -818,8 +818,8 @@ MovieManifest GenerateMovie(const MovieSpec& params, const MovieOutputs& outputs
   return MovieBuilder(params, sinks).Build();
 }
 
-std::vector<std::uint8_t> GenerateMovieBytes(const MovieSpec& params, MovieManifest* manifest) {
-  CheckSpec(params);
+std::vector<std::uint8_t> GenerateMovieBytes(const MovieParams& params, MovieManifest* manifest) {
+  CheckParams(params);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(params.size);
   MemorySink sink(bytes);

@@ -23,7 +23,7 @@
 
 namespace quarrimo::bench {
 
-struct MovieSpec {
+struct MovieParams {
   std::uint64_t size = 100'000'000;  // FileLength: the uncompressed movie, header included
   std::uint64_t seed = 1;
   std::uint8_t version = 10;
@@ -111,10 +111,10 @@ struct MovieOutputs {
 
 // Builds the movie and writes it (FWS and/or CWS). Throws std::runtime_error
 // on a bad params or a file that cannot be written.
-MovieManifest GenerateMovie(const MovieSpec& params, const MovieOutputs& outputs);
+MovieManifest GenerateMovie(const MovieParams& params, const MovieOutputs& outputs);
 
 // The same movie, uncompressed (FWS), in memory; for tests and small movies.
-std::vector<std::uint8_t> GenerateMovieBytes(const MovieSpec& params, MovieManifest* manifest = nullptr);
+std::vector<std::uint8_t> GenerateMovieBytes(const MovieParams& params, MovieManifest* manifest = nullptr);
 
 // The manifest as tab-separated text: '#' lines with the totals, then one
 // line per item. ReadManifest throws std::runtime_error on a malformed file.

@@ -1,11 +1,10 @@
 #include "cache/browser_cache_http.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <charconv>
 
 #include "codec/inflate.h"
+#include "codec/sniff.h"
 
 namespace quarrimo {
 namespace {
@@ -52,34 +51,12 @@ void TakeHeader(std::string_view line, ResponseHead& head) {
   }
 }
 
-// One zlib inflate run with the given window bits (15 zlib, 31 gzip, -15 raw).
-std::optional<std::vector<std::uint8_t>> Inflate(const std::vector<std::uint8_t>& in, int window_bits,
+// The whole stream inflated, or nothing when it is damaged, cut short or
+// would pass `max_output`.
+std::optional<std::vector<std::uint8_t>> Inflate(const std::vector<std::uint8_t>& in, DeflateFraming framing,
                                                  std::size_t max_output) {
-  z_stream zs{};
-  if (inflateInit2(&zs, window_bits) != Z_OK) return std::nullopt;
-  const std::size_t limit = std::min(max_output, MaxInflatedSize(in.size()));
   std::vector<std::uint8_t> out;
-  constexpr std::size_t kStep = std::size_t{1} << 30;  // zlib counts in 32-bit units
-  std::size_t in_pos = 0;
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    if (out.size() >= limit) break;
-    const std::size_t grow = std::min({limit - out.size(), std::max<std::size_t>(out.size(), 1 << 16), kStep});
-    const std::size_t old = out.size();
-    out.resize(old + grow);
-    const std::size_t in_avail = std::min(in.size() - in_pos, kStep);
-    zs.next_in = const_cast<Bytef*>(in.data() + in_pos);
-    zs.avail_in = static_cast<uInt>(in_avail);
-    zs.next_out = out.data() + old;
-    zs.avail_out = static_cast<uInt>(grow);
-    rc = inflate(&zs, Z_NO_FLUSH);
-    in_pos += in_avail - zs.avail_in;
-    out.resize(old + (grow - zs.avail_out));
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
-    if (rc == Z_BUF_ERROR && in_pos == in.size()) break;  // the stream ends early
-  }
-  inflateEnd(&zs);
-  if (rc != Z_STREAM_END) return std::nullopt;
+  if (InflateAppend(in, max_output, out, framing).status != InflateResult::Status::StreamEnd) return std::nullopt;
   return out;
 }
 
@@ -89,11 +66,11 @@ std::optional<std::vector<std::uint8_t>> DecodeOne(std::vector<std::uint8_t> in,
     if (in.size() > max_output) return std::nullopt;
     return in;
   }
-  if (coding == "gzip" || coding == "x-gzip") return Inflate(in, 15 + 16, max_output);
+  if (coding == "gzip" || coding == "x-gzip") return Inflate(in, DeflateFraming::kGzip, max_output);
   if (coding == "deflate") {
     // Servers disagree on "deflate": most send a zlib stream, some a raw one.
-    if (auto out = Inflate(in, 15, max_output)) return out;
-    return Inflate(in, -15, max_output);
+    if (auto out = Inflate(in, DeflateFraming::kZlib, max_output)) return out;
+    return Inflate(in, DeflateFraming::kRaw, max_output);
   }
   return std::nullopt;  // br, zstd, compress...: we have no decoder for them
 }
@@ -178,9 +155,8 @@ bool NamesSwfFile(std::string_view name) {
 }
 
 bool LooksLikeSwf(std::span<const std::uint8_t> body) {
-  if (body.size() < 8) return false;  // signature, version and FileLength at least
-  const char c = static_cast<char>(body[0]);
-  return (c == 'F' || c == 'C' || c == 'Z') && body[1] == 'W' && body[2] == 'S';
+  constexpr std::size_t kHeaderSize = 8;  // signature, version and FileLength at least
+  return body.size() >= kHeaderSize && SwfSignature(body).has_value();
 }
 
 bool IsHexName(std::string_view name, bool lower_case_only) {

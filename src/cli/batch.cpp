@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include "cli/cli_front_end.h"
+#include "cli/listing.h"
 #include "cli/make_ahead.h"
 #include "cli/movie_scan.h"
 #include "cli/ordered_run.h"
@@ -26,30 +27,6 @@ namespace quarrimo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string WithSuffix(const std::string& name, int n) {
-  const auto dot = name.rfind('.');
-  const std::size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
-  std::string numbered(name, 0, stem);
-  numbered += '-';
-  numbered += std::to_string(n);
-  numbered.append(name, stem);
-  return numbered;
-}
-
-// Each problem with its code for scripts to test, where it happened (null
-// when it concerns the whole movie) and the text the user is shown.
-nlohmann::json ProblemsJson(const CliFrontEnd& ui) {
-  nlohmann::json problems = nlohmann::json::array();
-  for (const Problem& p : ui.problems()) {
-    nlohmann::json j = {
-        {"code", ProblemCodeName(p.code)}, {"tag", nullptr}, {"offset", nullptr}, {"text", ProblemText(p, Reasons::kShown)}};
-    if (p.tag) j["tag"] = *p.tag;
-    if (p.offset) j["offset"] = *p.offset;
-    problems.push_back(std::move(j));
-  }
-  return problems;
-}
 
 // One movie's listing and messages, made on any thread and printed in order.
 struct MovieReport {
@@ -76,6 +53,106 @@ std::uint64_t MovieFootprint(const fs::path& movie) {
   return OpenMovieFootprint(ByteView(header, got), size);
 }
 
+// Opens the movie and walks its tags into `catalogue`; false when it could
+// not be read.
+bool Extract(const MovieInput& movie, const BatchOptions& options, SharedMemoryBudget::Share& share,
+             Catalogue& catalogue, CliFrontEnd& ui) {
+  SwfExtractor extractor(catalogue, ui, options.limits,
+                         options.all_media ? ExtractMode::kAllMedia : ExtractMode::kDefault);
+  extractor.ShareMemory(&share);
+  bool ok = false;
+  try {
+    ok = extractor.ExtractSwf(movie.path);
+  } catch (const std::exception& e) {
+    ui.ShowError(e.what());
+  }
+  ui.EndProgress();
+  return ok;
+}
+
+// The movie's output folder, made; nothing without -o, or when the folder
+// cannot be made (said, and the items are then only listed).
+std::optional<fs::path> OutputFolder(const MovieInput& movie, const BatchOptions& options, CliFrontEnd& ui) {
+  if (!options.output_dir) return std::nullopt;
+  fs::path folder = *options.output_dir;
+  if (!movie.output.empty()) folder /= movie.output;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec) return folder;
+  ui.ShowError("Cannot create folder \"" + Utf8FromPath(folder) + "\": " + ec.message());
+  return std::nullopt;
+}
+
+// Where one movie's items are saved, in order. Full mode's items are made on
+// every processor ahead of their saving, unless other movies keep the
+// processors busy.
+struct Saving {
+  Saving(fs::path into, const std::vector<Item>& items, unsigned make_threads) : folder(std::move(into)) {
+    if (make_threads > 1 &&
+        std::any_of(items.begin(), items.end(), [](const Item& item) { return item.bytes.Deferred(); }))
+      make_ahead.emplace(items, make_threads, 4 * std::size_t{make_threads});
+  }
+
+  fs::path folder;
+  std::set<std::string> used;  // names taken in the folder
+  std::optional<MakeAhead> make_ahead;
+  bool stopped = false;     // a save failed past one item: the rest are not tried
+  bool items_lost = false;  // an item could not be made
+};
+
+// The item as listed before saving. Bytes made from the movie's (full
+// mode's pictures, sounds and videos) are made when saved: a listing alone
+// does not make them only to tell their size. A video stream without frames
+// is known to be empty.
+ListedItem Listed(const Item& item, std::size_t index) {
+  ListedItem listed{.index = index, .item = item, .size = std::nullopt, .file = std::nullopt, .note = {}};
+  listed.size = item.Saveable() ? item.bytes.KnownSize() : std::optional<std::size_t>(0);
+  if (!item.Saveable())
+    listed.note = "not saved: unknown format";
+  else if (item.bytes.Deferred() && listed.size == 0u)
+    listed.note = "not saved: empty";
+  return listed;
+}
+
+// Saves the listed item under its name in the folder (the items of an
+// embedded movie go into its subfolder, "5/3a21.JPG"). Returns the bytes
+// written.
+std::uint64_t SaveItem(ListedItem& listed, Saving& saving, bool force, CliFrontEnd& ui) {
+  const Item& item = listed.item;
+  const fs::path target = saving.folder / PathFromUtf8(UniqueName(saving.used, item.line));
+  try {
+    if (item.line.find('/') != std::string::npos) fs::create_directories(target.parent_path());
+    // Made bytes are made now (or taken from the threads making them ahead),
+    // saved and let go of: a movie's made items are never all in memory at
+    // once.
+    const Bytes made = !item.bytes.Deferred() ? Bytes()
+                       : saving.make_ahead    ? saving.make_ahead->Take(listed.index - 1)
+                                              : item.bytes.MakeWithoutKeeping();
+    const std::vector<ByteView> made_pieces{ByteView(made)};
+    const std::span<const ByteView> pieces = item.bytes.Deferred() ? made_pieces : item.bytes.Pieces();
+    // As pieces: an item that lies in several places of the movie is never
+    // joined here. Without --force the name is claimed as the file is
+    // created, so a file that appears meanwhile is refused too
+    // (FileExistsError).
+    if (force)
+      SaveFileAtomically(target, pieces);
+    else
+      SaveNewFileAtomically(target, pieces);
+    listed.file = target;
+    listed.size = item.bytes.Deferred() ? made.size() : item.bytes.Size();
+    return *listed.size;
+  } catch (const ProblemError& e) {
+    // A picture that cannot be made (damaged data found only now): this item
+    // is lost, the others are still saved.
+    ui.ReportSaveProblem(e.problem());
+    saving.items_lost = true;
+  } catch (const std::exception& e) {
+    ui.ShowError(e.what());
+    saving.stopped = true;
+  }
+  return 0;
+}
+
 // Opens the movie and lists (and saves) its items; nothing when its items
 // outgrew what `share` could book beside the other movies in flight, since
 // what it found then is not what it finds alone.
@@ -83,119 +160,29 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
                                         SharedMemoryBudget::Share& share, std::ostream* bar) {
   Catalogue catalogue;
   CliFrontEnd ui(bar);
-  SwfExtractor extractor(catalogue, ui, options.limits,
-                         options.all_media ? ExtractMode::kAllMedia : ExtractMode::kDefault);
-  extractor.ShareMemory(&share);
   MovieReport report;
-  try {
-    report.ok = extractor.ExtractSwf(movie.path);
-  } catch (const std::exception& e) {
-    ui.ShowError(e.what());
-  }
-  ui.EndProgress();
+  report.ok = Extract(movie, options, share, catalogue, ui);
   if (share.NeedsToRunAlone()) return std::nullopt;
 
-  std::optional<fs::path> dir = options.output_dir;
-  if (dir && !movie.output.empty()) *dir /= movie.output;
-  if (dir) {
-    std::error_code ec;
-    fs::create_directories(*dir, ec);
-    if (ec) {
-      ui.ShowError("Cannot create folder \"" + Utf8FromPath(*dir) + "\": " + ec.message());
-      report.saved_all = false;
-    }
+  const std::vector<Item>& items = catalogue.ResourceItems();
+  std::optional<Saving> saving;
+  if (const std::optional<fs::path> folder = OutputFolder(movie, options, ui))
+    saving.emplace(*folder, items, options.make_threads);
+  else
+    report.saved_all = !options.output_dir;
+  nlohmann::json json_items = nlohmann::json::array();
+  for (const Item& item : items) {
+    ListedItem listed = Listed(item, ++report.items);
+    if (saving && !saving->stopped && listed.note.empty())
+      report.bytes_written += SaveItem(listed, *saving, options.force, ui);
+    if (options.json)
+      json_items.push_back(ItemJson(listed));
+    else
+      report.listing += ItemText(listed);
   }
-
-  std::ostringstream out;
-  nlohmann::json items = nlohmann::json::array();
-  std::set<std::string> used;
-  std::size_t index = 0;
-  bool failed_items = false;
-  // Full mode's items are made on every processor while they are saved in
-  // order, unless other movies keep the processors busy.
-  std::optional<MakeAhead> make_ahead;
-  if (dir && report.saved_all && options.make_threads > 1 &&
-      std::any_of(catalogue.ResourceItems().begin(), catalogue.ResourceItems().end(),
-                  [](const Item& item) { return item.bytes.Deferred(); }))
-    make_ahead.emplace(catalogue.ResourceItems(), options.make_threads, 4 * std::size_t{options.make_threads});
-  for (const Item& item : catalogue.ResourceItems()) {
-    ++index;
-    std::optional<fs::path> written;
-    std::string note;
-    // Bytes made from the movie's (full mode's pictures, sounds and videos)
-    // are made when saved: a listing alone does not make them only to tell
-    // their size. A video stream without frames is known to be empty.
-    const std::optional<std::size_t> known = item.Saveable() ? item.bytes.KnownSize() : std::optional<std::size_t>(0);
-    bool size_known = known.has_value();
-    std::size_t size = known.value_or(0);
-    if (!item.Saveable()) {
-      note = "not saved: unknown format";
-    } else if (item.bytes.Deferred() && known == 0u) {
-      note = "not saved: empty";
-    } else if (dir && report.saved_all) {
-      // The items of an embedded movie go into its folder ("5/3a21.JPG").
-      const fs::path target = *dir / PathFromUtf8(UniqueName(used, item.line));
-      try {
-        if (item.line.find('/') != std::string::npos) fs::create_directories(target.parent_path());
-        // Made bytes are made now (or taken from the threads making them
-        // ahead), saved and let go of: a movie's made items are never all in
-        // memory at once.
-        const Bytes made = !item.bytes.Deferred() ? Bytes()
-                           : make_ahead           ? make_ahead->Take(index - 1)
-                                                  : item.bytes.MakeWithoutKeeping();
-        const std::vector<ByteView> made_pieces{ByteView(made)};
-        const std::span<const ByteView> pieces = item.bytes.Deferred() ? made_pieces : item.bytes.Pieces();
-        // As pieces: an item that lies in several places of the movie is
-        // never joined here. Without --force the name is claimed as the file
-        // is created, so a file that appears meanwhile is refused too
-        // (FileExistsError).
-        if (options.force)
-          SaveFileAtomically(target, pieces);
-        else
-          SaveNewFileAtomically(target, pieces);
-        written = target;
-        size = item.bytes.Deferred() ? made.size() : item.bytes.Size();
-        size_known = true;
-        report.bytes_written += size;
-      } catch (const ProblemError& e) {
-        // A picture that cannot be made (damaged data found only now): this
-        // item is lost, the others are still saved.
-        ui.ReportSaveProblem(e.problem());
-        failed_items = true;
-      } catch (const std::exception& e) {
-        ui.ShowError(e.what());
-        report.saved_all = false;
-      }
-    }
-    const std::string kind(item.Kind());
-    if (options.json) {
-      nlohmann::json j = {{"index", index}, {"line", item.line}, {"kind", kind}, {"size", nullptr}};
-      if (size_known) j["size"] = size;
-      if (written) j["file"] = Utf8FromPath(*written);
-      items.push_back(std::move(j));
-    } else {
-      out << item.line << '\t' << (kind.empty() ? "-" : kind) << '\t';
-      if (size_known)
-        out << size;
-      else
-        out << '-';
-      if (written) out << '\t' << Utf8FromPath(*written);
-      if (!note.empty()) out << "\t(" << note << ')';
-      out << '\n';
-    }
-  }
-  report.items = index;
-
-  if (failed_items) report.saved_all = false;
-  const char* status = report.ok ? kStatusComplete : kStatusWrong;
-  if (options.json) {
-    nlohmann::json j = {{"path", Utf8FromPath(movie.path)}, {"ok", report.ok},          {"status", status},
-                        {"items", std::move(items)},   {"messages", ui.messages()}, {"problems", ProblemsJson(ui)}};
-    out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  } else {
-    out << status << '\n';
-  }
-  report.listing = std::move(out).str();
+  if (saving && (saving->stopped || saving->items_lost)) report.saved_all = false;
+  report.listing += options.json ? MovieJsonLine(movie.path, report.ok, std::move(json_items), ui)
+                                 : std::string(report.ok ? kStatusComplete : kStatusWrong) + '\n';
   report.messages = ui.shown();
   return report;
 }
@@ -229,13 +216,6 @@ std::string Summary(const Totals& t, double seconds) {
 }
 
 }  // namespace
-
-std::string UniqueName(std::set<std::string>& used, const std::string& name) {
-  std::string candidate = name;
-  for (int n = 2; used.count(candidate) != 0; ++n) candidate = WithSuffix(name, n);
-  used.insert(candidate);
-  return candidate;
-}
 
 int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options, std::ostream& out,
              std::ostream& err) {

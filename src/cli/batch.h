@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,10 +24,6 @@ struct BatchOptions {
   // processor when one movie is opened at a time, else one.
   unsigned make_threads = 0;
 };
-
-// Returns `name` when it is not in `used`, else the name with "-2", "-3"...
-// before its extension; records the result in `used`.
-std::string UniqueName(std::set<std::string>& used, const std::string& name);
 
 // Processes the movies that `arguments` name (files, and the movies in
 // folders; see ScanMovies) and prints each one's listing to `out` and its

@@ -1,4 +1,4 @@
-// quarrimo-extract: list and save the images and sounds of SWF movies.
+// quarrimo-extract: list and save the pictures, sounds, videos and binary data of SWF movies.
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -9,7 +9,9 @@
 #include "platform/utf8_path.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"List and save the images and sounds embedded in SWF movies.", "quarrimo-extract"};
+  CLI::App app{"List and save the pictures, sounds, videos and binary data embedded in SWF movies "
+               "(videos and binary data with --all).",
+               "quarrimo-extract"};
   // CLI11 would take "/name" for an option on Windows; there it is a path
   // from the drive's root, as it is a path on Linux.
   app.allow_windows_style_options(false);

@@ -5,13 +5,22 @@
 #include <set>
 #include <system_error>
 
-#include "cli/batch.h"
 #include "platform/utf8_path.h"
 
 namespace quarrimo {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string WithSuffix(const std::string& name, int n) {
+  const auto dot = name.rfind('.');
+  const std::size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  std::string numbered(name, 0, stem);
+  numbered += '-';
+  numbered += std::to_string(n);
+  numbered.append(name, stem);
+  return numbered;
+}
 
 struct Entry {
   fs::path name;
@@ -114,6 +123,13 @@ void MirrorOutputs(const fs::path& folder, const std::vector<fs::path>& found, c
 }
 
 }  // namespace
+
+std::string UniqueName(std::set<std::string>& used, const std::string& name) {
+  std::string candidate = name;
+  for (int n = 2; used.count(candidate) != 0; ++n) candidate = WithSuffix(name, n);
+  used.insert(candidate);
+  return candidate;
+}
 
 bool HasMovieExtension(const fs::path& name) {
   const std::string text = Utf8FromPath(name.filename());

@@ -3,6 +3,7 @@
 // folders searched for movies, and where under -o each movie's items go.
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct ScannedMovies {
 // named after the movie. A name that is taken gets "-2", "-3"…, so the items
 // of two movies never share a folder.
 ScannedMovies ScanMovies(const std::vector<std::filesystem::path>& arguments);
+
+// Returns `name` when it is not in `used`, else the name with "-2", "-3"...
+// before its extension; records the result in `used`. The batch names saved
+// items with it too.
+std::string UniqueName(std::set<std::string>& used, const std::string& name);
 
 // True for "x.swf", "X.SWF", "x.Swf"…
 bool HasMovieExtension(const std::filesystem::path& name);

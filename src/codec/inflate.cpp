@@ -4,24 +4,32 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <limits>
 #include <new>
 #include <optional>
 #include <string>
 
-#include "platform/memory.h"
+#include "codec/growing_output.h"
 
 namespace quarrimo {
 
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 30;  // zlib counts in 32-bit units
+// zlib's window bits for each wrapping: 16 more asks for gzip, negative for none.
+int WindowBits(DeflateFraming framing) {
+  constexpr int kWindow = 15;
+  switch (framing) {
+    case DeflateFraming::kGzip: return kWindow + 16;
+    case DeflateFraming::kRaw: return -kWindow;
+    case DeflateFraming::kZlib: break;
+  }
+  return kWindow;
+}
 
 // zlib's decompression state, released however the inflation ends.
 class ZlibInflater {
  public:
-  ZlibInflater() {
-    if (inflateInit(&zs_) != Z_OK) throw std::bad_alloc();
+  explicit ZlibInflater(DeflateFraming framing) {
+    if (inflateInit2(&zs_, WindowBits(framing)) != Z_OK) throw std::bad_alloc();
   }
   ~ZlibInflater() { inflateEnd(&zs_); }
   ZlibInflater(const ZlibInflater&) = delete;
@@ -32,19 +40,32 @@ class ZlibInflater {
   z_stream zs_{};
 };
 
+// Headers that zlib checks further than libdeflate: a zlib stream that wants
+// a preset dictionary (zlib's to refuse, in its words) and a gzip header with
+// a checksum of its own (which libdeflate passes over unchecked).
+bool ZlibAlone(std::span<const std::uint8_t> input, DeflateFraming framing) {
+  constexpr std::uint8_t kPresetDictionary = 0x20;  // FLG.FDICT
+  constexpr std::uint8_t kHeaderCrc = 0x02;         // FLG.FHCRC
+  constexpr std::size_t kGzipFlags = 3;
+  switch (framing) {
+    case DeflateFraming::kZlib: return (input[1] & kPresetDictionary) != 0;
+    case DeflateFraming::kGzip: return input.size() > kGzipFlags && (input[kGzipFlags] & kHeaderCrc) != 0;
+    case DeflateFraming::kRaw: break;
+  }
+  return false;
+}
+
 // One pass of libdeflate over a whole stream. True only when the stream is
-// complete, its checksum right and its output fits `out`; then it has given
+// complete, its checksums right and its output fits `out`; then it has given
 // exactly the bytes zlib gives.
-bool FastInflate(libdeflate_decompressor* d, std::span<const std::uint8_t> input, std::span<std::uint8_t> out,
-                 std::size_t& produced) {
-  if (d == nullptr || out.empty() || input.size() < 2) return false;
-  // A stream that wants a preset dictionary is zlib's to refuse, in its words.
-  constexpr std::uint8_t kPresetDictionary = 0x20;
-  if ((input[1] & kPresetDictionary) != 0) return false;
+bool FastInflate(libdeflate_decompressor* d, std::span<const std::uint8_t> input, DeflateFraming framing,
+                 std::span<std::uint8_t> out, std::size_t& produced) {
+  if (d == nullptr || out.empty() || input.size() < 2 || ZlibAlone(input, framing)) return false;
+  const auto decompress = framing == DeflateFraming::kGzip  ? libdeflate_gzip_decompress
+                          : framing == DeflateFraming::kRaw ? libdeflate_deflate_decompress
+                                                            : libdeflate_zlib_decompress;
   std::size_t got = 0;
-  const libdeflate_result r =
-      libdeflate_zlib_decompress(d, input.data(), input.size(), out.data(), out.size(), &got);
-  if (r != LIBDEFLATE_SUCCESS) return false;
+  if (decompress(d, input.data(), input.size(), out.data(), out.size(), &got) != LIBDEFLATE_SUCCESS) return false;
   produced = got;
   return true;
 }
@@ -53,22 +74,16 @@ bool FastInflate(libdeflate_decompressor* d, std::span<const std::uint8_t> input
 // buffer is filled up front, and a claimed size far beyond what such data
 // usually yields is likelier a lie than a picture of one flat colour. zlib
 // then grows the buffer with what the data really yields.
-std::size_t PlausibleInflatedSize(std::size_t compressed) {
-  constexpr std::size_t kRatio = 16;
-  constexpr std::size_t kSlack = std::size_t{1} << 20;
-  return compressed > (std::numeric_limits<std::size_t>::max() - kSlack) / kRatio
-             ? std::numeric_limits<std::size_t>::max()
-             : compressed * kRatio + kSlack;
-}
+std::size_t PlausibleInflatedSize(std::size_t compressed) { return ScaledSize(compressed, 16, std::size_t{1} << 20); }
 
-// One call of zlib's inflate: up to kChunk more input, up to `room` bytes of
-// output at `out`. Adds what it wrote to `written`. Returns how the stream
-// finished once it has ended or cannot go on, nothing while it can.
+// One call of zlib's inflate: up to kDecoderChunk more input, up to `room`
+// bytes of output at `out`. Adds what it wrote to `written`. Returns how the
+// stream finished once it has ended or cannot go on, nothing while it can.
 std::optional<InflateResult::Status> ZlibStep(z_stream& zs, std::span<const std::uint8_t> input,
                                               std::size_t& in_pos, std::uint8_t* out, std::size_t room,
                                               std::size_t& written, std::string& message) {
-  const std::size_t in_avail = std::min(input.size() - in_pos, kChunk);
-  const auto offered = static_cast<uInt>(std::min(room, kChunk));
+  const std::size_t in_avail = std::min(input.size() - in_pos, kDecoderChunk);
+  const auto offered = static_cast<uInt>(std::min(room, kDecoderChunk));
   zs.next_in = const_cast<Bytef*>(input.data() + in_pos);
   zs.avail_in = static_cast<uInt>(in_avail);
   zs.next_out = out;
@@ -92,97 +107,86 @@ std::optional<InflateResult::Status> ZlibStep(z_stream& zs, std::span<const std:
 
 }  // namespace
 
-std::size_t MaxInflatedSize(std::size_t compressed) {
-  constexpr std::size_t kRatio = 1032;
-  constexpr std::size_t kSlack = 1024;
-  if (compressed > (std::numeric_limits<std::size_t>::max() - kSlack) / kRatio)
-    return std::numeric_limits<std::size_t>::max();
-  return compressed * kRatio + kSlack;
-}
+std::size_t MaxInflatedSize(std::size_t compressed) { return ScaledSize(compressed, 1032, 1024); }
 
 template <class Buffer>
-InflateResult Inflater::AppendTo(std::span<const std::uint8_t> input, std::size_t max_output, Buffer& out) {
+InflateResult Inflater::AppendTo(std::span<const std::uint8_t> input, std::size_t max_output, DeflateFraming framing,
+                                 Buffer& out) {
   InflateResult result;
-  const std::size_t start = out.size();
   const std::size_t limit = std::min(max_output, MaxInflatedSize(input.size()));
+  GrowingOutput<Buffer> grow(out, limit);
   if (limit > 0 && limit <= PlausibleInflatedSize(input.size())) {
     bool reserved = true;
     try {
-      out.reserve(start + limit);
+      grow.Reserve(limit);
     } catch (const std::bad_alloc&) {
       reserved = false;
     }
     if (reserved) {
-      AdviseHugePages(out.data() + start, out.capacity() - start);
-      out.resize(start + limit);
       std::size_t produced = 0;
-      if (FastInflate(fast_.get(), input, std::span(out).subspan(start), produced)) {
-        out.resize(start + produced);
+      const bool done = FastInflate(fast_.get(), input, framing, grow.AllRoom(), produced);
+      grow.Keep(done ? produced : 0);
+      if (done) {
         out.shrink_to_fit();
         result.produced = produced;
         return result;
       }
-      out.resize(start);
     }
   }
 
   // One allocation when the claimed size is honest; the claim is bounded by
   // what the input can produce, so a lie costs at most address space.
   try {
-    out.reserve(start + limit);
+    grow.Reserve(limit);
   } catch (const std::bad_alloc&) {
-    out.reserve(start + std::min<std::size_t>(limit, input.size() * 4 + 4096));
+    grow.Reserve(std::min<std::size_t>(limit, input.size() * 4 + 4096));
   }
-  AdviseHugePages(out.data() + start, out.capacity() - start);
 
-  ZlibInflater zlib;
+  ZlibInflater zlib(framing);
   std::size_t in_pos = 0;
   while (true) {
-    const std::size_t produced = out.size() - start;
-    if (produced >= limit) {
-      result.status = produced >= max_output ? InflateResult::Status::OutputFull
-                                             : InflateResult::Status::Corrupt;
+    if (grow.full()) {
+      result.status = grow.produced() >= max_output ? InflateResult::Status::OutputFull
+                                                    : InflateResult::Status::Corrupt;
       if (result.status == InflateResult::Status::Corrupt) result.message = "output exceeds the deflate bound";
       break;
     }
-    // Grow geometrically within the bound.
-    std::size_t want = std::min(limit - produced, std::max<std::size_t>(produced, std::size_t{1} << 16));
-    want = std::min(want, kChunk);
-    const std::size_t old_size = out.size();
-    out.resize(old_size + want);
+    const std::span<std::uint8_t> room = grow.Room();
     std::size_t written = 0;
-    const auto finished = ZlibStep(zlib.get(), input, in_pos, out.data() + old_size, want, written, result.message);
-    out.resize(old_size + written);
+    const auto finished = ZlibStep(zlib.get(), input, in_pos, room.data(), room.size(), written, result.message);
+    grow.Keep(written);
     if (finished) {
       result.status = *finished;
       break;
     }
   }
-  result.produced = out.size() - start;
+  result.produced = grow.produced();
   out.shrink_to_fit();
   return result;
 }
 
 InflateResult Inflater::Append(std::span<const std::uint8_t> input, std::size_t max_output,
-                               std::vector<std::uint8_t>& out) {
-  return AppendTo(input, max_output, out);
+                               std::vector<std::uint8_t>& out, DeflateFraming framing) {
+  return AppendTo(input, max_output, framing, out);
 }
 
-InflateResult Inflater::Append(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out) {
-  return AppendTo(input, max_output, out);
+InflateResult Inflater::Append(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out,
+                               DeflateFraming framing) {
+  return AppendTo(input, max_output, framing, out);
 }
 
 InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output,
-                            std::vector<std::uint8_t>& out) {
-  return Inflater().Append(input, max_output, out);
+                            std::vector<std::uint8_t>& out, DeflateFraming framing) {
+  return Inflater().Append(input, max_output, out, framing);
 }
 
-InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out) {
-  return Inflater().Append(input, max_output, out);
+InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out,
+                            DeflateFraming framing) {
+  return Inflater().Append(input, max_output, out, framing);
 }
 
-InflateResult InflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out) {
-  return Inflater().Into(input, out);
+InflateResult InflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out, DeflateFraming framing) {
+  return Inflater().Into(input, out, framing);
 }
 
 void Inflater::FreeDecompressor::operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -190,15 +194,17 @@ void Inflater::FreeDecompressor::operator()(libdeflate_decompressor* d) const { 
 Inflater::Inflater() : fast_(libdeflate_alloc_decompressor()) {}
 Inflater::~Inflater() = default;
 
-InflateResult Inflater::Into(std::span<const std::uint8_t> input, std::span<std::uint8_t> out) {
+InflateResult Inflater::Into(std::span<const std::uint8_t> input, std::span<std::uint8_t> out,
+                             DeflateFraming framing) {
   InflateResult result;
-  if (FastInflate(fast_.get(), input, out, result.produced)) return result;
-  return ZlibInflateInto(input, out);
+  if (FastInflate(fast_.get(), input, framing, out, result.produced)) return result;
+  return ZlibInflateInto(input, out, framing);
 }
 
-InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out) {
+InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out,
+                              DeflateFraming framing) {
   InflateResult result;
-  ZlibInflater zlib;
+  ZlibInflater zlib(framing);
   std::size_t in_pos = 0;
   std::size_t out_pos = 0;
   while (true) {

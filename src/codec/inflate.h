@@ -1,8 +1,10 @@
 #pragma once
-// zlib inflation (RFC 1950). The output grows with what the data actually
-// yields, never on the strength of a length that a file merely claims:
-// deflate expands at most about 1032:1, so a buffer is never reserved beyond
-// that bound.
+// Deflate inflation in each of its wrappings: zlib (RFC 1950; compressed
+// movies and lossless bitmaps), gzip (RFC 1952) and raw (RFC 1951), the last
+// two as HTTP's "gzip" and "deflate" codings send them. The output grows with
+// what the data actually yields, never on the strength of a length that a
+// file merely claims: deflate expands at most about 1032:1, so a buffer is
+// never reserved beyond that bound.
 //
 // A complete, sound stream is decoded in one pass by libdeflate, which is
 // markedly faster than zlib. Anything else (a stream cut short, damaged,
@@ -24,9 +26,16 @@ struct libdeflate_decompressor;
 
 namespace quarrimo {
 
+// How the deflate data is wrapped: its header and checksum.
+enum class DeflateFraming {
+  kZlib,  // 2-byte header, Adler-32 of the output
+  kGzip,  // gzip member header, CRC-32 and length of the output
+  kRaw,   // none: the stream ends with its last block
+};
+
 struct InflateResult {
   enum class Status {
-    StreamEnd,   // the zlib stream ended (possibly before max_output bytes)
+    StreamEnd,   // the stream ended (possibly before max_output bytes)
     OutputFull,  // max_output bytes were produced before the stream ended
     Truncated,   // the input ran out in the middle of the stream
     Corrupt,     // zlib rejected the data; `message` holds its text
@@ -41,17 +50,19 @@ struct InflateResult {
 // The most a deflate stream of `compressed` bytes can expand to.
 std::size_t MaxInflatedSize(std::size_t compressed);
 
-// Appends at most `max_output` inflated bytes of the zlib stream `input` to
+// Appends at most `max_output` inflated bytes of the stream `input` to
 // `out`. Bytes produced before an error stay in `out`.
 InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output,
-                            std::vector<std::uint8_t>& out);
+                            std::vector<std::uint8_t>& out, DeflateFraming framing = DeflateFraming::kZlib);
 // The same into a buffer that is not zero-filled as it grows.
-InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out);
+InflateResult InflateAppend(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out,
+                            DeflateFraming framing = DeflateFraming::kZlib);
 
-// Inflates the zlib stream `input` into `out`, at most out.size() bytes
+// Inflates the stream `input` into `out`, at most out.size() bytes
 // (OutputFull when the stream holds more). What `out` holds beyond the
-// `produced` bytes afterwards is unspecified.
-InflateResult InflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out);
+// `produced` bytes afterwards may be anything.
+InflateResult InflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out,
+                          DeflateFraming framing = DeflateFraming::kZlib);
 
 // InflateInto and InflateAppend for many streams: keeps the fast decoder's
 // state between them, which costs more to set up than a small bitmap takes
@@ -63,13 +74,17 @@ class Inflater {
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
 
-  InflateResult Into(std::span<const std::uint8_t> input, std::span<std::uint8_t> out);
-  InflateResult Append(std::span<const std::uint8_t> input, std::size_t max_output, std::vector<std::uint8_t>& out);
-  InflateResult Append(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out);
+  InflateResult Into(std::span<const std::uint8_t> input, std::span<std::uint8_t> out,
+                     DeflateFraming framing = DeflateFraming::kZlib);
+  InflateResult Append(std::span<const std::uint8_t> input, std::size_t max_output, std::vector<std::uint8_t>& out,
+                       DeflateFraming framing = DeflateFraming::kZlib);
+  InflateResult Append(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out,
+                       DeflateFraming framing = DeflateFraming::kZlib);
 
  private:
   template <class Buffer>
-  InflateResult AppendTo(std::span<const std::uint8_t> input, std::size_t max_output, Buffer& out);
+  InflateResult AppendTo(std::span<const std::uint8_t> input, std::size_t max_output, DeflateFraming framing,
+                         Buffer& out);
 
   struct FreeDecompressor {
     void operator()(libdeflate_decompressor* d) const;
@@ -79,6 +94,7 @@ class Inflater {
 };
 
 // The same with zlib alone: the reference that the fast path must match.
-InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out);
+InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out,
+                              DeflateFraming framing = DeflateFraming::kZlib);
 
 }  // namespace quarrimo

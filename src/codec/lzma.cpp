@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
-#include <new>
 
+#include "codec/growing_output.h"
 #include "platform/bytes.h"
-#include "platform/memory.h"
 
 namespace quarrimo {
 namespace {
@@ -40,15 +38,7 @@ const char* Describe(lzma_ret rc) {
 
 // Without a size the claim is only a claim: a buffer is reserved up to what
 // such data usually yields (real movies compress 2-5:1) and grows from there.
-std::size_t PlausibleSize(std::size_t compressed) {
-  constexpr std::size_t kRatio = 32;
-  constexpr std::size_t kSlack = std::size_t{1} << 20;
-  return compressed > (std::numeric_limits<std::size_t>::max() - kSlack) / kRatio
-             ? std::numeric_limits<std::size_t>::max()
-             : compressed * kRatio + kSlack;
-}
-
-constexpr std::size_t kChunk = std::size_t{1} << 30;
+std::size_t PlausibleSize(std::size_t compressed) { return ScaledSize(compressed, 32, std::size_t{1} << 20); }
 
 }  // namespace
 
@@ -69,9 +59,8 @@ LzmaResult LzmaDecodeAppend(std::span<const std::uint8_t, 5> properties, std::sp
   StoreLe32(header.data() + 5, static_cast<std::uint32_t>(expected));
   StoreLe32(header.data() + 9, static_cast<std::uint32_t>(std::uint64_t{expected} >> 32));
 
-  const std::size_t start = out.size();
-  out.reserve(start + std::min(expected, PlausibleSize(data.size())));
-  AdviseHugePages(out.data() + start, out.capacity() - start);
+  GrowingOutput<MovieBytes> grow(out, expected);
+  grow.Reserve(std::min(expected, PlausibleSize(data.size())));
 
   s.next_in = header.data();
   s.avail_in = header.size();
@@ -81,30 +70,27 @@ LzmaResult LzmaDecodeAppend(std::span<const std::uint8_t, 5> properties, std::sp
   while (true) {
     if (s.avail_in == 0) {
       if (!header_done) header_done = true;
-      const std::size_t take = std::min(data.size() - in_pos, kChunk);
+      const std::size_t take = std::min(data.size() - in_pos, kDecoderChunk);
       s.next_in = data.data() + in_pos;
       s.avail_in = take;
       in_pos += take;
     }
-    const std::size_t produced = out.size() - start;
-    const std::size_t want = std::min({expected - produced, std::max<std::size_t>(produced, std::size_t{1} << 16), kChunk});
-    const std::size_t old_size = out.size();
-    out.resize(old_size + want);
-    s.next_out = out.data() + old_size;
-    s.avail_out = want;
+    const std::span<std::uint8_t> room = grow.Room();
+    s.next_out = room.data();
+    s.avail_out = room.size();
     // LZMA_FINISH once the input is all given: a stream that then stops short
     // says so (LZMA_BUF_ERROR) instead of waiting for more.
     const bool last_input = header_done && in_pos == data.size();
     rc = lzma_code(&s, last_input ? LZMA_FINISH : LZMA_RUN);
-    out.resize(old_size + (want - s.avail_out));
+    grow.Keep(room.size() - s.avail_out);
     if (rc == LZMA_STREAM_END) break;
     if (rc != LZMA_OK) break;
-    if (out.size() - start >= expected) {
+    if (grow.full()) {
       rc = LZMA_STREAM_END;
       break;
     }
   }
-  result.produced = out.size() - start;
+  result.produced = grow.produced();
   if (rc == LZMA_STREAM_END && result.produced == expected) return result;
   result.status = rc == LZMA_BUF_ERROR || rc == LZMA_STREAM_END ? LzmaResult::Status::Truncated
                                                                 : LzmaResult::Status::Corrupt;

@@ -7,31 +7,43 @@
 namespace quarrimo {
 namespace {
 
+using namespace std::string_view_literals;
+
 struct Signature {
   std::string_view bytes;
   FileFormat format;
+  SwfCompression compression = SwfCompression::kNone;  // for movies
 };
 
-using namespace std::string_view_literals;
 constexpr std::array kSignatures = {
     Signature{"\x89PNG\r\n\x1A\n"sv, FileFormat::kPng},
     Signature{"GIF89a"sv, FileFormat::kGif},
     Signature{"GIF87a"sv, FileFormat::kGif},
     Signature{"\xFF\xD8\xFF"sv, FileFormat::kJpeg},
-    Signature{"FWS"sv, FileFormat::kSwf},
-    Signature{"CWS"sv, FileFormat::kSwf},
-    Signature{"ZWS"sv, FileFormat::kSwf},
+    Signature{"FWS"sv, FileFormat::kSwf, SwfCompression::kNone},
+    Signature{"CWS"sv, FileFormat::kSwf, SwfCompression::kZlib},
+    Signature{"ZWS"sv, FileFormat::kSwf, SwfCompression::kLzma},
 };
 
-}  // namespace
-
-std::optional<FileFormat> SniffFormat(ByteView data) {
+const Signature* Match(ByteView data) {
   for (const Signature& s : kSignatures) {
     if (data.size() >= s.bytes.size() &&
         std::equal(s.bytes.begin(), s.bytes.end(), data.begin(),
                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
-      return s.format;
+      return &s;
   }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<FileFormat> SniffFormat(ByteView data) {
+  if (const Signature* s = Match(data)) return s->format;
+  return std::nullopt;
+}
+
+std::optional<SwfCompression> SwfSignature(ByteView data) {
+  if (const Signature* s = Match(data); s != nullptr && s->format == FileFormat::kSwf) return s->compression;
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What kind of file some bytes are, told by their signature alone: one table
-// that every reader of embedded files consults.
+// that every reader of embedded files consults, and the one reading of a
+// movie's signature.
 
 #include <optional>
 
@@ -10,7 +11,18 @@ namespace quarrimo {
 
 enum class FileFormat { kPng, kGif, kJpeg, kSwf };
 
+// How a movie stores what follows its 8-byte header.
+enum class SwfCompression {
+  kNone,  // "FWS"
+  kZlib,  // "CWS"
+  kLzma,  // "ZWS"
+};
+
 // The format whose signature `data` begins with, or nothing.
 std::optional<FileFormat> SniffFormat(ByteView data);
+
+// The compression that the movie signature `data` begins with names, or
+// nothing when it begins with none.
+std::optional<SwfCompression> SwfSignature(ByteView data);
 
 }  // namespace quarrimo

@@ -39,9 +39,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-[[noreturn]] void ThrowCannotCreate(const fs::path& path, int error) {
-  throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + std::strerror(error));
+[[noreturn]] void ThrowCannotCreate(const fs::path& path, const std::string& reason) {
+  throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + reason, reason);
 }
+[[noreturn]] void ThrowCannotCreate(const fs::path& path, int error) { ThrowCannotCreate(path, std::strerror(error)); }
 [[noreturn]] void ThrowWriteError(const fs::path& path, int error) {
   const std::string reason = std::strerror(error);
   throw FileError("Stream write error in \"" + Utf8FromPath(path) + "\": " + reason, reason);
@@ -416,7 +417,7 @@ void SaveFileAtomically(const fs::path& path, BytePieces pieces) {
   if (ec) {
     std::error_code ignored;
     fs::remove(tmp, ignored);
-    throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + ec.message());
+    ThrowCannotCreate(path, ec.message());
   }
 }
 
@@ -430,7 +431,7 @@ void SaveNewFileAtomically(const fs::path& path, BytePieces pieces, NewFileMetho
     if (!ec) return;
     if (ec == std::errc::file_exists) ThrowExists(path);
     if (ec != std::errc::operation_not_supported && ec != std::errc::operation_not_permitted)
-      throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + ec.message());
+      ThrowCannotCreate(path, ec.message());
   }
   if (WriteExclusive(path, pieces, path)) return;
   if (errno == EEXIST) ThrowExists(path);

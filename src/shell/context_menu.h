@@ -5,12 +5,16 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 namespace quarrimo {
 
 class ShellError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `text`: what could not be done, as the user is told; `reason`: the
+  // system's own words for why, put after it when there are any.
+  explicit ShellError(const std::string& text, const std::string& reason = {})
+      : std::runtime_error(reason.empty() ? text : text + ": " + reason) {}
 };
 
 // Writes (or rewrites) the entry so that it starts `exe_path` with the file.

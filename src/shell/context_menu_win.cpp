@@ -10,8 +10,10 @@
 #endif
 #include <windows.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "shell/context_menu.h"
@@ -28,21 +30,37 @@ struct KeyCloser {
 };
 using KeyHandle = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 
+// The system's words for a registry call's status, in UTF-8, without the
+// line end and full stop that Windows puts after them.
+std::string SystemText(LSTATUS status) {
+  wchar_t text[512];
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                static_cast<DWORD>(status), 0, text, static_cast<DWORD>(std::size(text)), nullptr);
+  while (length > 0 && std::wstring_view(L" \t\r\n.").find(text[length - 1]) != std::wstring_view::npos) --length;
+  if (length == 0) return "error " + std::to_string(status);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
+}
+
 }  // namespace
 
 void AddContextMenuEntry(const std::filesystem::path& exe_path) {
   HKEY raw = nullptr;
   // Creates the missing keys on the way and opens an existing one as it is.
-  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, kCommandKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
-                      &raw, nullptr) != ERROR_SUCCESS)
-    throw ShellError(std::string("Failed to create key ") + kCommandKeyText);
+  if (const LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, kCommandKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                             KEY_SET_VALUE, nullptr, &raw, nullptr);
+      status != ERROR_SUCCESS)
+    throw ShellError(std::string("Failed to create key ") + kCommandKeyText, SystemText(status));
   const KeyHandle command(raw);
 
   const std::wstring line = L"\"" + exe_path.wstring() + L"\" \"%1\"";
   const auto bytes = static_cast<DWORD>((line.size() + 1) * sizeof(wchar_t));  // with the terminating null
-  if (RegSetValueExW(command.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()), bytes) !=
-      ERROR_SUCCESS)
-    throw ShellError("Failed to set data for ''");
+  if (const LSTATUS status =
+          RegSetValueExW(command.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()), bytes);
+      status != ERROR_SUCCESS)
+    throw ShellError("Failed to set data for ''", SystemText(status));
 }
 
 void RemoveContextMenuEntry() {

@@ -15,8 +15,9 @@
 #include <system_error>
 
 #include "platform/file_io.h"
-#include "shell/context_menu.h"
 #include "platform/user_dirs.h"
+#include "shell/context_menu.h"
+#include "shell/system_reason.h"
 
 namespace quarrimo {
 namespace fs = std::filesystem;
@@ -144,8 +145,8 @@ void WriteEntry(const fs::path& path, const std::string& text, bool executable) 
     CreateUserFolder(path.parent_path());
     SaveFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     if (executable) fs::permissions(path, fs::perms::owner_exec, fs::perm_options::add);
-  } catch (const std::exception&) {
-    throw ShellError("Failed to create key " + path.string());
+  } catch (const std::exception& e) {
+    throw ShellError("Failed to create key " + path.string(), SystemReason(e));
   }
 }
 
@@ -153,7 +154,7 @@ fs::path DataDirOrThrow() {
   try {
     return UserDataDir();
   } catch (const std::exception& e) {
-    throw ShellError(std::string("Failed to create key ") + kEntryFileName + ": " + e.what());
+    throw ShellError(std::string("Failed to create key ") + kEntryFileName, SystemReason(e));
   }
 }
 

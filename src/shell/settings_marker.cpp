@@ -18,10 +18,11 @@
 #include <system_error>
 
 #include "platform/file_io.h"
-#include "shell/context_menu.h"
-#include "shell/ini_text.h"
 #include "platform/user_dirs.h"
 #include "platform/utf8_path.h"
+#include "shell/context_menu.h"
+#include "shell/ini_text.h"
+#include "shell/system_reason.h"
 
 namespace quarrimo {
 namespace fs = std::filesystem;
@@ -45,7 +46,9 @@ bool FolderTakesNewEntries(const fs::path& dir) {
 std::string ReadMarker(const fs::path& path, const Limits& limits) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return {};
-  if (fs::file_size(path, ec) > limits.marker_bytes || ec) throw ShellError("marker too large or unreadable");
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) throw std::system_error(ec);
+  if (size > limits.marker_bytes) throw ShellError("the file is larger than " + std::to_string(limits.marker_bytes) + " bytes");
   const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
   return std::string(bytes.begin(), bytes.end());
 }
@@ -90,8 +93,8 @@ void WriteSettingsMarker(const fs::path& exe_path, const Limits& limits) {
   const fs::path path = SettingsMarkerPath(exe_path);
   try {
     UpdateMarker(path, limits);
-  } catch (const std::exception&) {
-    throw ShellError("Unable to write to " + Utf8FromPath(path));
+  } catch (const std::exception& e) {
+    throw ShellError("Unable to write to " + Utf8FromPath(path), SystemReason(e));
   }
 }
 

@@ -1,12 +1,12 @@
 #include "swf/movie.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <utility>
 
 #include "codec/inflate.h"
 #include "codec/lzma.h"
+#include "codec/sniff.h"
 
 namespace quarrimo {
 namespace {
@@ -30,7 +30,7 @@ std::uint32_t RectBytes(std::uint8_t first_byte) {
 std::uint32_t FirstTagOffset(std::uint8_t rect_first_byte) { return 12 + RectBytes(rect_first_byte); }
 
 std::uint64_t OpenMovieFootprint(ByteView first_bytes, std::uint64_t file_size) {
-  if (first_bytes.size() < kSwfHeaderSize || (std::memcmp(first_bytes.data(), "CWS", 3) != 0 && std::memcmp(first_bytes.data(), "ZWS", 3) != 0)) return file_size;
+  if (first_bytes.size() < kSwfHeaderSize || SwfSignature(first_bytes).value_or(SwfCompression::kNone) == SwfCompression::kNone) return file_size;
   return file_size + LoadLe32(first_bytes.data() + 4);
 }
 
@@ -44,10 +44,10 @@ OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
   const std::uint32_t file_length = LoadLe32(file.data() + 4);
   movie.file_length = file_length;
 
-  const bool plain = std::memcmp(file.data(), "FWS", 3) == 0;
-  const bool compressed = std::memcmp(file.data(), "CWS", 3) == 0;
-  const bool lzma = std::memcmp(file.data(), "ZWS", 3) == 0;
-  if (!plain && !compressed && !lzma) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+  const std::optional<SwfCompression> signature = SwfSignature(file);
+  if (!signature) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+  const bool compressed = signature == SwfCompression::kZlib;
+  const bool lzma = signature == SwfCompression::kLzma;
 
   if (lzma) {
     if (file_length < kSwfHeaderSize || file.size() < kSwfHeaderSize + kZwsFieldsSize)

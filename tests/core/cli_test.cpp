@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "cli/batch.h"
+#include "cli/listing.h"
+#include "cli/movie_scan.h"
 #include "extract/messages.h"
 #include "swf_builder.h"
 #include "temp_dir.h"
@@ -77,8 +79,11 @@ TEST(Batch, JsonLinesDescribeEveryItemAndTheFilesWritten) {
   const char* kinds[] = {"", "MP3", "MP3", "WAV"};
   const std::size_t sizes[] = {0, 15, 25, 35};
   const char* files[] = {nullptr, "3.MP3", "3-2.MP3", "4.WAV"};
+  const int ids[] = {9, 3, 3, 4};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(items[i]["index"], i + 1);
+    EXPECT_EQ(items[i]["tag"], 14);
+    EXPECT_EQ(items[i]["id"], ids[i]);
     EXPECT_EQ(items[i]["line"], lines[i]);
     EXPECT_EQ(items[i]["kind"], kinds[i]);
     EXPECT_EQ(items[i]["size"], sizes[i]);
@@ -90,6 +95,78 @@ TEST(Batch, JsonLinesDescribeEveryItemAndTheFilesWritten) {
     }
   }
   EXPECT_FALSE(fs::exists(out / "9"));
+}
+
+// A sound stream comes from its head tag, which defines no character: its
+// item has a tag and no id.
+TEST(Batch, JsonGivesAStreamItsHeadTagAndNoId) {
+  TempDir dir;
+  const fs::path movie = dir.path() / "stream.swf";
+  // An MP3 stream: the head (playback and stream format, samples per block,
+  // latency), one block (samples, seek, MP3 data).
+  WriteFile(movie, SwfBuilder()
+                       .Tag(45, Concat({U8(0x2E), U8(0x2E), U16(1152), U16(0)}))
+                       .Tag(19, Concat({U16(1152), U16(0), Bytes(40, 0xA5)}))
+                       .Tag(14, DefineSound(6, 2, Bytes(10, 0xA1)))
+                       .End()
+                       .Fws());
+  std::ostringstream os;
+  BatchOptions options;
+  options.json = true;
+  EXPECT_EQ(RunBatch({movie}, options, os), 0);
+  const auto items = nlohmann::json::parse(os.str())["items"];
+  ASSERT_EQ(items.size(), 2u);
+  // The stream is listed once it is closed, at End.
+  EXPECT_EQ(items[0]["line"], "6.MP3");
+  EXPECT_EQ(items[0]["tag"], 14);
+  EXPECT_EQ(items[0]["id"], 6);
+  EXPECT_EQ(items[1]["line"], "0.MP3");
+  EXPECT_EQ(items[1]["tag"], 45);
+  EXPECT_FALSE(items[1].contains("id"));
+}
+
+// The facts an item carries are listed under their own keys, each only when
+// set; the keys every item has stay as they were.
+TEST(Listing, JsonCarriesTheFactsThatAreSet) {
+  const auto item = [](std::uint16_t tag, std::uint16_t id, ItemKind kind, void (*set)(ItemFacts&)) {
+    Item made{.line = "x", .kind = kind, .bytes = {}, .origin = {.tag = tag, .character = id, .offset = 99}, .facts = {}};
+    set(made.facts);
+    return made;
+  };
+  struct Case {
+    const char* what;
+    Item item;
+    nlohmann::json expected;
+  };
+  const nlohmann::json base = {{"index", 2}, {"line", "x"}, {"size", 10}};
+  const auto with = [&base](nlohmann::json extra) {
+    nlohmann::json j = base;
+    j.update(extra);
+    return j;
+  };
+  const Case cases[] = {
+      {"no facts", item(87, 4, ItemKind::kBinary, [](ItemFacts&) {}), with({{"kind", "bin"}, {"tag", 87}, {"id", 4}})},
+      {"picture", item(36, 5, ItemKind::kBitmap, [](ItemFacts& f) { f.width = 640, f.height = 480; }),
+       with({{"kind", "bmp"}, {"tag", 36}, {"id", 5}, {"width", 640}, {"height", 480}})},
+      {"event sound", item(14, 3, ItemKind::kWav, [](ItemFacts& f) {
+         f.format = "adpcm", f.rate = 22050, f.channels = 2, f.samples = 44100;
+       }),
+       with({{"kind", "WAV"}, {"tag", 14}, {"id", 3}, {"format", "adpcm"}, {"rate", 22050}, {"channels", 2},
+             {"samples", 44100}})},
+      {"stream sound, rate alone known", item(18, 0, ItemKind::kMp3, [](ItemFacts& f) { f.format = "mp3", f.rate = 44100; }),
+       with({{"kind", "MP3"}, {"tag", 18}, {"format", "mp3"}, {"rate", 44100}})},
+      {"video", item(60, 7, ItemKind::kVideo, [](ItemFacts& f) {
+         f.width = 320, f.height = 240, f.codec = "vp6", f.frames = 12, f.frame_rate = 12.5;
+       }),
+       with({{"kind", "flv"}, {"tag", 60}, {"id", 7}, {"width", 320}, {"height", 240}, {"codec", "vp6"},
+             {"frames", 12}, {"frame_rate", 12.5}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ListedItem listed{.index = 2, .item = c.item, .size = 10, .file = std::nullopt, .note = {}};
+    EXPECT_EQ(ItemJson(listed), c.expected);
+    EXPECT_EQ(ItemText(listed), std::string("x\t") + (c.expected["kind"].get<std::string>()) + "\t10\n");
+  }
 }
 
 TEST(Batch, SeveralMoviesGoToOneFolderEachAndFailuresSetTheStatus) {

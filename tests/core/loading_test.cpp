@@ -13,6 +13,7 @@
 
 #include "extract/catalogue.h"
 #include "platform/file_io.h"
+#include "codec/growing_output.h"
 #include "codec/inflate.h"
 #include "recording_front_end.h"
 #include "extract/messages.h"
@@ -277,66 +278,121 @@ TEST(Inflate, ABombIsBoundedByWhatTheLimitAllows) {
   EXPECT_LE(out.capacity(), 2u << 20);
 }
 
+// `data` as zlib's deflate writes it in `framing`, at `level`, optionally
+// after a preset dictionary (zlib) or with a header checksum (gzip).
+Bytes Deflated(const Bytes& data, DeflateFraming framing, int level, const std::string& dictionary = {},
+               bool header_crc = false) {
+  const int window_bits = framing == DeflateFraming::kGzip ? 31 : framing == DeflateFraming::kRaw ? -15 : 15;
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  if (!dictionary.empty())
+    deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(dictionary.data()), static_cast<uInt>(dictionary.size()));
+  gz_header header{};
+  header.hcrc = header_crc ? 1 : 0;
+  if (header_crc) {
+    EXPECT_EQ(deflateSetHeader(&zs, &header), Z_OK);
+  }
+  Bytes out(deflateBound(&zs, static_cast<uLong>(data.size())) + 64);
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
 // The whole-buffer fast path may only ever answer when zlib would give the
-// very same bytes: streams whole, cut short, damaged at random places, with a
-// wrong checksum, wanting a dictionary, followed by junk, or longer than the
-// room given all come out as zlib alone makes them.
-TEST(Inflate, FastPathAlwaysAgreesWithZlib) {
+// very same bytes, in every wrapping: streams whole, cut short, damaged at
+// random places, with a wrong checksum, wanting a dictionary, with a gzip
+// header checksum (right or wrong), followed by junk, or longer than the room
+// given all come out as zlib alone makes them.
+TEST(Inflate, FastPathAlwaysAgreesWithZlibInEveryFraming) {
   Bytes data(40000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>((i % 97 < 60) ? i / 300 : i * 7);
-  std::vector<Bytes> streams;
-  for (const int level : {0, 1, 9}) streams.push_back(test::ZlibCompress(data, level));
-  {  // a stream that wants a preset dictionary
-    z_stream zs{};
-    ASSERT_EQ(deflateInit(&zs, 6), Z_OK);
-    const Bytes dictionary = Text("dictionary words");
-    deflateSetDictionary(&zs, dictionary.data(), static_cast<uInt>(dictionary.size()));
-    Bytes out(deflateBound(&zs, static_cast<uLong>(data.size())));
-    zs.next_in = data.data();
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    streams.push_back(out);
-  }
-  std::vector<Bytes> inputs;
-  std::uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  for (const Bytes& z : streams) {
-    inputs.push_back(z);
-    inputs.push_back(Concat({z, Bytes(50, 0xEE)}));
-    for (const std::size_t cut : {std::size_t{1}, std::size_t{2}, z.size() / 3, z.size() - 4, z.size() - 1})
-      inputs.emplace_back(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(cut));
-    Bytes wrong_sum = z;
-    wrong_sum.back() ^= 1;
-    inputs.push_back(wrong_sum);
-    for (int i = 0; i < 150; ++i) {
-      Bytes flipped = z;
-      flipped[next() % flipped.size()] ^= static_cast<std::uint8_t>(1u << (next() % 8));
-      inputs.push_back(flipped);
+  for (const DeflateFraming framing : {DeflateFraming::kZlib, DeflateFraming::kGzip, DeflateFraming::kRaw}) {
+    SCOPED_TRACE("framing " + std::to_string(static_cast<int>(framing)));
+    std::vector<Bytes> streams;
+    for (const int level : {0, 1, 9}) streams.push_back(Deflated(data, framing, level));
+    if (framing == DeflateFraming::kZlib) streams.push_back(Deflated(data, framing, 6, "dictionary words"));
+    if (framing == DeflateFraming::kGzip) {
+      streams.push_back(Deflated(data, framing, 6, {}, true));
+      Bytes wrong_header_crc = streams.back();
+      wrong_header_crc[10] ^= 1;  // the header checksum follows the 10 fixed header bytes
+      streams.push_back(wrong_header_crc);
+    }
+    {  // zlib's own output inflates to the data, whole
+      Bytes whole{7};
+      EXPECT_EQ(InflateAppend(streams.front(), data.size(), whole, framing).status, InflateResult::Status::StreamEnd);
+      EXPECT_TRUE(std::equal(whole.begin() + 1, whole.end(), data.begin(), data.end()));
+    }
+    std::vector<Bytes> inputs;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const Bytes& z : streams) {
+      inputs.push_back(z);
+      inputs.push_back(Concat({z, Bytes(50, 0xEE)}));
+      for (const std::size_t cut : {std::size_t{1}, std::size_t{2}, z.size() / 3, z.size() - 4, z.size() - 1})
+        inputs.emplace_back(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(cut));
+      Bytes wrong_sum = z;
+      wrong_sum.back() ^= 1;
+      inputs.push_back(wrong_sum);
+      for (int i = 0; i < 150; ++i) {
+        Bytes flipped = z;
+        flipped[next() % flipped.size()] ^= static_cast<std::uint8_t>(1u << (next() % 8));
+        inputs.push_back(flipped);
+      }
+    }
+    inputs.push_back({});
+    for (std::size_t n = 0; n < inputs.size(); ++n) {
+      for (const std::size_t room : {data.size(), data.size() - 1, data.size() + 10, std::size_t{100}}) {
+        SCOPED_TRACE("input " + std::to_string(n) + ", room " + std::to_string(room));
+        Bytes fast(room, 0);
+        Bytes reference(room, 0);
+        const InflateResult f = InflateInto(inputs[n], fast, framing);
+        const InflateResult z = ZlibInflateInto(inputs[n], reference, framing);
+        ASSERT_EQ(f.status, z.status);
+        ASSERT_EQ(f.produced, z.produced);
+        ASSERT_EQ(f.message, z.message);
+        ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + static_cast<std::ptrdiff_t>(f.produced), reference.begin()));
+        Bytes appended{7};
+        const InflateResult a = InflateAppend(inputs[n], room, appended, framing);
+        ASSERT_EQ(a.status, z.status);
+        ASSERT_EQ(a.produced, z.produced);
+        ASSERT_TRUE(std::equal(appended.begin() + 1, appended.end(), reference.begin()));
+      }
     }
   }
-  inputs.push_back({});
-  for (std::size_t n = 0; n < inputs.size(); ++n) {
-    for (const std::size_t room : {data.size(), data.size() - 1, data.size() + 10, std::size_t{100}}) {
-      SCOPED_TRACE("input " + std::to_string(n) + ", room " + std::to_string(room));
-      Bytes fast(room, 0);
-      Bytes reference(room, 0);
-      const InflateResult f = InflateInto(inputs[n], fast);
-      const InflateResult z = ZlibInflateInto(inputs[n], reference);
-      ASSERT_EQ(f.status, z.status);
-      ASSERT_EQ(f.produced, z.produced);
-      ASSERT_EQ(f.message, z.message);
-      ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + static_cast<std::ptrdiff_t>(f.produced), reference.begin()));
-      Bytes appended{7};
-      const InflateResult a = InflateAppend(inputs[n], room, appended);
-      ASSERT_EQ(a.status, z.status);
-      ASSERT_EQ(a.produced, z.produced);
-      ASSERT_TRUE(std::equal(appended.begin() + 1, appended.end(), reference.begin()));
-    }
+}
+
+// The decoders' buffer grows by what they yield and stops exactly at the
+// limit, keeping only what each call wrote.
+TEST(GrowingOutput, GrowsWithWhatIsWrittenAndStopsAtTheLimit) {
+  constexpr std::size_t kLimit = 300000;
+  Bytes out{1, 2, 3};
+  GrowingOutput<Bytes> grow(out, kLimit);
+  std::size_t calls = 0;
+  while (!grow.full()) {
+    const std::span<std::uint8_t> room = grow.Room();
+    ASSERT_FALSE(room.empty());
+    ASSERT_LE(grow.produced(), kLimit);
+    std::fill(room.begin(), room.end(), static_cast<std::uint8_t>(++calls));
+    grow.Keep(room.size());
   }
+  EXPECT_EQ(grow.produced(), kLimit);
+  EXPECT_EQ(out.size(), 3 + kLimit);
+  EXPECT_EQ(calls, 4u);  // 64 KiB, 64 KiB, 128 KiB, then what is left
+  EXPECT_TRUE(grow.Room().empty());
+  grow.Keep(0);
+  EXPECT_EQ(out.size(), 3 + kLimit);
+
+  Bytes partial;
+  GrowingOutput<Bytes> part(partial, kLimit);
+  const std::span<std::uint8_t> room = part.Room();
+  part.Keep(room.size() / 2);  // a call that wrote half its room
+  EXPECT_EQ(partial.size(), room.size() / 2);
+  EXPECT_EQ(part.produced(), room.size() / 2);
 }
 
 // Buffers this large are put on huge pages before they are filled; the bytes

@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -287,7 +288,21 @@ TEST_F(ContextMenuTest, RelativePathIsMadeAbsolute) {
   ExpectBothStart(fs::current_path() / "bin" / "quarrimo");
 }
 
-TEST_F(ContextMenuTest, FailuresSayWhatCouldNotBeWritten) {
+// The system's words for `error`, as the standard library gives them.
+std::string Reason(std::errc error) { return std::make_error_code(error).message(); }
+
+// What the system says when a folder is made at `path`: the reason that a
+// failure to write there must carry.
+std::string ReasonForFolder(const fs::path& path) {
+  std::error_code ec;
+  EXPECT_FALSE(fs::create_directory(path, ec)) << path;
+  EXPECT_TRUE(ec) << path;
+  return ec.message();
+}
+
+TEST_F(ContextMenuTest, FailuresSayWhatCouldNotBeWrittenAndTheSystemsReason) {
+  const fs::path a_file = data_.path() / "a file";
+  WriteText(a_file, "not a folder");
   struct Case {
     const char* what;
     std::string exe;
@@ -297,7 +312,11 @@ TEST_F(ContextMenuTest, FailuresSayWhatCouldNotBeWritten) {
   const Case cases[] = {
       // /proc takes no new files, not even from root.
       {"folder not writable", "/opt/quarrimo", "/proc/quarrimo-test",
-       "Failed to create key /proc/quarrimo-test/kio/servicemenus/quarrimo.desktop"},
+       "Failed to create key /proc/quarrimo-test/kio/servicemenus/quarrimo.desktop: " +
+           ReasonForFolder("/proc/quarrimo-test")},
+      {"a file where the folder goes", "/opt/quarrimo", a_file.string(),
+       "Failed to create key " + (a_file / "kio/servicemenus/quarrimo.desktop").string() + ": " +
+           ReasonForFolder(a_file)},
       {"control character", "/opt/bell\a/quarrimo", std::nullopt, "Failed to set data for 'Exec'"},
       {"not UTF-8", "/opt/caf\xE9/quarrimo", std::nullopt, "Failed to set data for 'Exec'"},
       {"overlong UTF-8", "/opt/\xC0\xAF/quarrimo", std::nullopt, "Failed to set data for 'Exec'"},
@@ -420,14 +439,15 @@ TEST_F(SettingsMarkerTest, AnInstalledCopyKeepsItsMarkerPerUserEvenWhereItCouldW
   EXPECT_EQ(SettingsMarkerPath(exe_, exe_.parent_path() / ".." / "app folder"), per_user_) << "the same folder, named otherwise";
 }
 
-TEST_F(SettingsMarkerTest, FailureToWriteNamesTheFile) {
+TEST_F(SettingsMarkerTest, FailureToWriteNamesTheFileAndTheSystemsReason) {
   {
     ScopedEnv no_config("XDG_CONFIG_HOME", "/proc/quarrimo-test");
     try {
       WriteSettingsMarker("/proc/quarrimo");
       ADD_FAILURE() << "no error";
     } catch (const ShellError& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to /proc/quarrimo-test/quarrimo/setting.ini");
+      EXPECT_EQ(std::string(e.what()), "Unable to write to /proc/quarrimo-test/quarrimo/setting.ini: " +
+                                           ReasonForFolder("/proc/quarrimo-test"));
     }
   }
   fs::create_directory(beside_exe_);  // something that is not a file stands in the way
@@ -435,7 +455,7 @@ TEST_F(SettingsMarkerTest, FailureToWriteNamesTheFile) {
     WriteSettingsMarker(exe_);
     ADD_FAILURE() << "no error";
   } catch (const ShellError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + beside_exe_.string());
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + beside_exe_.string() + ": " + Reason(std::errc::is_a_directory));
   }
 }
 

@@ -1,0 +1,85 @@
+#include "cli/listing.h"
+
+#include <utility>
+
+#include "extract/messages.h"
+#include "platform/utf8_path.h"
+#include "swf/tag.h"
+
+namespace quarrimo {
+namespace {
+
+// Sound-stream items come from a head or block tag, which defines no
+// character: their origin's character is a placeholder.
+bool DefinesCharacter(std::uint16_t tag) {
+  return tag != Code(TagCode::kSoundStreamHead) && tag != Code(TagCode::kSoundStreamHead2) &&
+         tag != Code(TagCode::kSoundStreamBlock);
+}
+
+template <class T>
+void PutIfSet(nlohmann::json& j, const char* key, const std::optional<T>& value) {
+  if (value) j[key] = *value;
+}
+
+void PutFacts(nlohmann::json& j, const ItemFacts& facts) {
+  PutIfSet(j, "width", facts.width);
+  PutIfSet(j, "height", facts.height);
+  PutIfSet(j, "format", facts.format);
+  PutIfSet(j, "rate", facts.rate);
+  PutIfSet(j, "channels", facts.channels);
+  PutIfSet(j, "samples", facts.samples);
+  PutIfSet(j, "codec", facts.codec);
+  PutIfSet(j, "frames", facts.frames);
+  PutIfSet(j, "frame_rate", facts.frame_rate);
+}
+
+// Each problem with its code for scripts to test, where it happened (null
+// when it concerns the whole movie) and the text the user is shown.
+nlohmann::json ProblemsJson(const CliFrontEnd& ui) {
+  nlohmann::json problems = nlohmann::json::array();
+  for (const Problem& p : ui.problems()) {
+    nlohmann::json j = {
+        {"code", ProblemCodeName(p.code)}, {"tag", nullptr}, {"offset", nullptr}, {"text", ProblemText(p, Reasons::kShown)}};
+    if (p.tag) j["tag"] = *p.tag;
+    if (p.offset) j["offset"] = *p.offset;
+    problems.push_back(std::move(j));
+  }
+  return problems;
+}
+
+}  // namespace
+
+std::string ItemText(const ListedItem& listed) {
+  const std::string_view kind = listed.item.Kind();
+  std::string text = listed.item.line;
+  text += '\t';
+  text += kind.empty() ? "-" : kind;
+  text += '\t';
+  text += listed.size ? std::to_string(*listed.size) : "-";
+  if (listed.file) text += '\t' + Utf8FromPath(*listed.file);
+  if (!listed.note.empty()) text += "\t(" + listed.note + ')';
+  return text + '\n';
+}
+
+nlohmann::json ItemJson(const ListedItem& listed) {
+  const Item& item = listed.item;
+  nlohmann::json j = {{"index", listed.index}, {"line", item.line}, {"kind", std::string(item.Kind())}, {"size", nullptr}};
+  if (listed.size) j["size"] = *listed.size;
+  if (listed.file) j["file"] = Utf8FromPath(*listed.file);
+  j["tag"] = item.origin.tag;
+  if (DefinesCharacter(item.origin.tag)) j["id"] = item.origin.character;
+  PutFacts(j, item.facts);
+  return j;
+}
+
+std::string MovieJsonLine(const std::filesystem::path& path, bool ok, nlohmann::json items, const CliFrontEnd& ui) {
+  const nlohmann::json j = {{"path", Utf8FromPath(path)},
+                            {"ok", ok},
+                            {"status", ok ? kStatusComplete : kStatusWrong},
+                            {"items", std::move(items)},
+                            {"messages", ui.messages()},
+                            {"problems", ProblemsJson(ui)}};
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+}
+
+}  // namespace quarrimo
