@@ -125,7 +125,7 @@ std::string OpenWithText(const fs::path& exe_path, const std::string& exec) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Quarrimo\n"
-         "Comment=Lists and saves the images and sounds inside a Flash movie\n"
+         "Comment=Lists and saves the pictures, sounds and videos inside a Flash movie\n"
          "TryExec=" + EscapeStringValue(exe_path.string()) + "\n"
          "Exec=" + exec + "\n"
          "MimeType=application/x-shockwave-flash;application/vnd.adobe.flash.movie;\n"
