@@ -166,13 +166,16 @@ std::vector<std::int16_t> Music(Random& rng, int rate, int channels, std::uint64
   return pcm;
 }
 
-// The rate a format byte states (bits 3-2); some codecs fix their own.
+// The rate a format byte states (bits 3-2); some codecs fix their own
+// (G.711 is 8 kHz whatever the bits say).
 int RateOf(std::uint8_t format_byte) {
   static constexpr int kRates[] = {5512, 11025, 22050, 44100};
   switch (format_byte >> 4) {
     case 4:
     case 11: return 16000;
-    case 5: return 8000;
+    case 5:
+    case 7:
+    case 8: return 8000;
     default: return kRates[(format_byte >> 2) & 3];
   }
 }
@@ -414,8 +417,8 @@ AvPool::AvPool(std::uint64_t seed) {
       {0x52, {1.5}},            // Nellymoser 8 kHz
       {0x6A, {0.7, 2.0}},       // Nellymoser 22 kHz
       {0xB2, {1.0, 2.5}},       // Speex
-      {0x76, {0.6, 1.5}},       // G.711 A-law 11 kHz mono
-      {0x8A, {0.6, 1.5}},       // G.711 mu-law 22 kHz mono
+      {0x76, {0.6, 1.5}},       // G.711 A-law mono (rate bits: 11 kHz)
+      {0x8A, {0.6, 1.5}},       // G.711 mu-law mono (rate bits: 22 kHz)
   };
   for (const Kind& k : kSounds)
     for (const double s : k.seconds) sounds_.push_back(MakeSound(rng, k.format_byte, s));

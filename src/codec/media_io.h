@@ -70,7 +70,18 @@ struct VideoStreamFormat {
 
 // An FLV file holding `frames` as they are (no re-encoding); each frame's dts
 // counts frames. Throws FlvFrameTooLarge for a frame an FLV tag cannot hold.
+// VP6 frames get the crop byte that shows them at `format`'s size.
 Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> frames);
+
+// VP6 codes whole macroblocks of 16 × 16 pixels; FLV puts a byte ahead of
+// each frame saying how many of the last columns (high 4 bits) and rows (low
+// 4 bits) to drop, so that a 600 × 400 picture coded as 608 × 400 shows at its
+// own size.
+constexpr std::uint8_t Vp6CropAdjustment(int width, int height) {
+  const int columns = (16 - width % 16) % 16;
+  const int rows = (16 - height % 16) % 16;
+  return static_cast<std::uint8_t>(columns << 4 | rows);
+}
 
 // The largest FLV tag body, and the bytes FLV puts ahead of a frame of `codec`
 // within it.

@@ -5,7 +5,6 @@
 
 #include "codec/sniff.h"
 #include "extract/tag_walker.h"
-#include "swf/byte_reader.h"
 
 namespace quarrimo {
 namespace {
@@ -31,13 +30,11 @@ Shape ShapeOf(ByteView data) {
 }  // namespace
 
 void DefineBinaryDataHandler(TagContext& ctx, const Tag& tag) {
-  ByteReader body(tag.body);
-  const std::uint16_t id = body.u16le();
-  body.skip(4);  // reserved
-  const ByteView data = body.rest();
-  const Shape shape = ShapeOf(data);
-  ctx.Add(Item{std::to_string(id) + shape.suffix, shape.kind, ctx.MoviePieces({data}), {tag.code, id, tag.offset}});
-  if (shape.kind == ItemKind::kSwf) WalkEmbeddedMovie(ctx, id, data);
+  const BinaryDataRecord record = ReadBinaryData(tag);
+  const Shape shape = ShapeOf(record.data);
+  ctx.Add(Item{std::to_string(record.id) + shape.suffix, shape.kind, ctx.MoviePieces({record.data}),
+               {tag.code, record.id, tag.offset}});
+  if (shape.kind == ItemKind::kSwf) WalkEmbeddedMovie(ctx, record.id, record.data);
 }
 
 }  // namespace quarrimo

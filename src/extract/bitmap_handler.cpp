@@ -10,55 +10,61 @@
 #include "codec/inflate.h"
 #include "codec/pixels.h"
 #include "codec/png_writer.h"
-#include "swf/byte_reader.h"
 
 namespace quarrimo {
 namespace {
-
-// BitmapFormat values of DefineBitsLossless.
-constexpr std::uint8_t kColourMapped8 = 3;
-constexpr std::uint8_t kRgb15 = 4;
-constexpr std::uint8_t kRgb24 = 5;
 
 struct LosslessBitmap {
   BmpLayout layout;
   std::uint64_t colour_table_bytes = 0;  // red, green, blue per entry, before the rows
   PixelOrder order = PixelOrder::AsIs;
 
-  // N: what the inflated data holds when it is complete.
+  // What the inflated data holds when it is complete.
   std::uint64_t ExpectedSize() const { return colour_table_bytes + layout.PixelBytes(); }
 };
 
 // The layout of a bitmap's inflated data and of its BMP, or nothing for a
-// bitmap we cannot picture (no rows, no columns, or an unknown format).
-std::optional<LosslessBitmap> Describe(std::uint8_t format, std::uint16_t width, std::uint16_t height,
-                                       std::uint8_t colour_table_size) {
-  if (width == 0 || height == 0) return std::nullopt;
+// format no reader pictures.
+std::optional<LosslessBitmap> Describe(const LosslessBitmapRecord& record) {
   LosslessBitmap b;
-  b.layout.width = width;
-  b.layout.height = height;
-  switch (format) {
-    case kColourMapped8:
+  b.layout.width = record.width;
+  b.layout.height = record.height;
+  switch (record.format) {
+    case BitmapFormat::kColourMapped8:
       b.layout.bit_count = 8;
-      b.layout.palette_entries = colour_table_size + 1u;
-      b.layout.row_length = (width + 3u) & ~3u;
+      b.layout.palette_entries = record.palette_entries;
+      b.layout.row_length = (record.width + 3u) & ~3u;
       b.colour_table_bytes = 3u * b.layout.palette_entries;
       break;
-    case kRgb15:
+    case BitmapFormat::kRgb15:
       // The movie stores 0RRRRRGG GGGBBBBB big-endian; a BMP wants it little-endian.
       b.layout.bit_count = 16;
-      b.layout.row_length = 2u * ((width + 1u) & ~1u);
+      b.layout.row_length = 2u * ((record.width + 1u) & ~1u);
       b.order = PixelOrder::SwapByteOfWords;
       break;
-    case kRgb24:
+    case BitmapFormat::kRgb24:
       b.layout.bit_count = 32;
-      b.layout.row_length = 4u * width;
+      b.layout.row_length = 4u * record.width;
       b.order = PixelOrder::ArgbToBgr0;
       break;
     default:
       return std::nullopt;
   }
   return b;
+}
+
+// A bitmap of no rows or no columns has nothing to picture: it is left out
+// with a notice rather than without a word.
+void RequirePixels(const LosslessBitmapRecord& record) {
+  if (record.width == 0 || record.height == 0)
+    throw ProblemError(ProblemCode::kBitmapEmpty, {.width = record.width, .height = record.height});
+}
+
+ItemFacts SizeFacts(const LosslessBitmapRecord& record) {
+  ItemFacts facts;
+  facts.width = record.width;
+  facts.height = record.height;
+  return facts;
 }
 
 // The zero padding a bitmap needs beyond what its data can possibly yield
@@ -70,7 +76,12 @@ void RequireBackedByData(TagContext& ctx, std::uint32_t width, std::uint32_t hei
   if (padding == 0) return;
   const std::uint64_t allowance = ctx.limits.bitmap_padding;
   if (ctx.open.unbacked_bitmap_bytes + padding > allowance)
-    throw ProblemError(ProblemCode::kBitmapUnbacked, {width, height, expected, compressed, most, allowance});
+    throw ProblemError(ProblemCode::kBitmapUnbacked, {.needed = expected,
+                                                      .width = width,
+                                                      .height = height,
+                                                      .compressed = compressed,
+                                                      .most = most,
+                                                      .allowance = allowance});
   ctx.open.unbacked_bitmap_bytes += padding;
 }
 
@@ -127,23 +138,19 @@ class AlphaBitmapPng : public BytesRecipe {
 }  // namespace
 
 void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
-  ByteReader body(tag.body);
-  const std::uint16_t character_id = body.u16le();
-  ctx.state.ImageCharacterId = character_id;
-  const std::uint8_t format = body.u8();
-  const std::uint16_t width = body.u16le();
-  const std::uint16_t height = body.u16le();
-  const std::uint8_t colour_table_size = format == kColourMapped8 ? body.u8() : 0;
-
-  const std::optional<LosslessBitmap> bitmap = Describe(format, width, height, colour_table_size);
+  const LosslessBitmapRecord record = ReadImageRecord(ctx.state, tag, ReadLosslessBitmap);
+  const std::uint16_t id = record.id;
+  const std::optional<LosslessBitmap> bitmap = Describe(record);
   if (!bitmap) return;
   try {
+    RequirePixels(record);
     if (!bitmap->layout.FitsBmp())  // before inflating anything for it
-      throw ProblemError(ProblemCode::kBitmapTooLarge, {width, height, bitmap->layout.FileSize()});
-    RequireBackedByData(ctx, width, height, bitmap->ExpectedSize(), body.remaining());
-    ctx.open.memory.Require(bitmap->layout.FileSize(), 0, character_id);
+      throw ProblemError(ProblemCode::kBitmapTooLarge,
+                         {.width = record.width, .height = record.height, .size = bitmap->layout.FileSize()});
+    RequireBackedByData(ctx, record.width, record.height, bitmap->ExpectedSize(), record.data.size());
+    ctx.open.memory.Require(bitmap->layout.FileSize(), 0, id);
   } catch (ProblemError& e) {
-    e.problem().character = character_id;
+    e.problem().character = id;
     throw;
   }
 
@@ -152,33 +159,29 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
   InflateResult result;
   const BmpFile bmp =
       BuildBmp(bitmap->layout, bitmap->colour_table_bytes, bitmap->order, [&](std::span<std::uint8_t> out) {
-        result = ctx.open.inflater.Into(body.rest(), out);
+        result = ctx.open.inflater.Into(record.data, out);
         return result.produced;
       });
   if (result.status == InflateResult::Status::Corrupt)
-    throw ProblemError(Problem(ProblemCode::kBitmapDataCorrupt, {}, result.message).Of(character_id));
+    throw ProblemError(Problem(ProblemCode::kBitmapDataCorrupt, {}, result.message).Of(id));
 
-  ctx.Add(Item{std::to_string(character_id) + ".BMP", ItemKind::kBitmap, ItemBytes::Owning(bmp.buffer, bmp.bytes()),
-               {tag.code, character_id, tag.offset}});
+  ctx.Add(Item{std::to_string(id) + ".BMP", ItemKind::kBitmap, ItemBytes::Owning(bmp.buffer, bmp.bytes()),
+               {tag.code, id, tag.offset}, SizeFacts(record)});
 }
 
 void DefineBitsLossless2Handler(TagContext& ctx, const Tag& tag) {
-  ByteReader body(tag.body);
-  const std::uint16_t id = body.u16le();
-  ctx.state.ImageCharacterId = id;
-  const std::uint8_t format = body.u8();
-  const std::uint16_t width = body.u16le();
-  const std::uint16_t height = body.u16le();
-  // Formats 3 (a palette of RGBA entries) and 5 (ARGB pixels); 4 has no
-  // alpha form.
-  if (width == 0 || height == 0 || (format != kColourMapped8 && format != kRgb24)) return;
-  const bool palette = format == kColourMapped8;
-  const std::uint32_t entries = palette ? body.u8() + 1u : 0;
+  const LosslessBitmapRecord record = ReadImageRecord(ctx.state, tag, ReadLosslessBitmap);
+  const std::uint16_t id = record.id;
+  // A palette of RGBA entries, or ARGB pixels; 15-bit colours have no alpha form.
+  const bool palette = record.format == BitmapFormat::kColourMapped8;
+  if (!palette && record.format != BitmapFormat::kRgb24) return;
+  const std::uint32_t entries = record.palette_entries;
   const std::uint64_t table_bytes = 4u * std::uint64_t{entries};
-  const std::uint64_t stride = palette ? (width + 3u) & ~3u : 4u * std::uint64_t{width};
-  const std::uint64_t expected = table_bytes + stride * height;  // at most 4 × 65535², no overflow
+  const std::uint64_t stride = palette ? (record.width + 3u) & ~3u : 4u * std::uint64_t{record.width};
+  const std::uint64_t expected = table_bytes + stride * record.height;  // at most 4 × 65535², no overflow
   try {
-    RequireBackedByData(ctx, width, height, expected, body.remaining());
+    RequirePixels(record);
+    RequireBackedByData(ctx, record.width, record.height, expected, record.data.size());
     ctx.open.memory.Require(0, expected, id);  // decoded only while its PNG is made
   } catch (ProblemError& e) {
     e.problem().character = id;
@@ -186,9 +189,10 @@ void DefineBitsLossless2Handler(TagContext& ctx, const Tag& tag) {
   }
 
   const ItemOrigin origin{tag.code, id, tag.offset};
-  auto recipe = std::make_shared<AlphaBitmapPng>(ctx.MoviePieces({body.rest()}),
-                                                 AlphaBitmapPng::Shape{width, height, entries, stride}, origin);
-  ctx.Add(Item{std::to_string(id) + ".PNG", ItemKind::kPng, ItemBytes::Deferred(std::move(recipe)), origin});
+  auto recipe = std::make_shared<AlphaBitmapPng>(
+      ctx.MoviePieces({record.data}), AlphaBitmapPng::Shape{record.width, record.height, entries, stride}, origin);
+  ctx.Add(Item{std::to_string(id) + ".PNG", ItemKind::kPng, ItemBytes::Deferred(std::move(recipe)), origin,
+               SizeFacts(record)});
 }
 
 }  // namespace quarrimo

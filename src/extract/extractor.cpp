@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "extract/tag_walker.h"
 #include "platform/file_io.h"
 #include "swf/movie.h"
 
@@ -46,7 +47,7 @@ bool SwfExtractor::ExtractSwfFromBytes(ByteView file) {
 bool SwfExtractor::AcceptMovie(MovieBytes file) {
   FSwfData.reset();
   OpenOptions options;
-  options.first_version = mode_ == ExtractMode::kAllMedia ? 1 : options.first_version;
+  options.first_version = FirstVersion(mode_);
   options.lzma_memory = limits_.lzma_memory;
   OpenedMovie movie = OpenMovie(std::move(file), options);
   FSwfSize = movie.file_length;

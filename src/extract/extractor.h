@@ -10,7 +10,6 @@
 
 #include "extract/catalogue.h"
 #include "extract/front_end.h"
-#include "extract/walk_state.h"
 #include "extract/shared_memory_budget.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
@@ -18,6 +17,13 @@
 #include "swf/problem.h"
 
 namespace quarrimo {
+
+// What a walk lists: the media the system has always listed, or every
+// medium the movie holds (alpha bitmaps, alpha planes, binary data, embedded
+// movies, definitions inside sprites, sounds and videos as files a player
+// opens, movies of every version). The walk's dispatch table
+// (extract/tag_walker.h) decides everything that differs between the two.
+enum class ExtractMode { kDefault, kAllMedia };
 
 class SwfExtractor {
  public:
@@ -34,7 +40,6 @@ class SwfExtractor {
 
   std::uint32_t SwfSize() const { return FSwfSize; }
   const Limits& limits() const { return limits_; }
-  void SetLimits(const Limits& limits) { limits_ = limits; }
   ExtractMode mode() const { return mode_; }
   void SetMode(ExtractMode mode) { mode_ = mode; }
   // Books the items of the walks that follow in `share` as well (a movie

@@ -45,12 +45,12 @@ struct ItemOrigin {
 struct ItemFacts {
   std::optional<std::uint32_t> width;   // pictures and video, in pixels
   std::optional<std::uint32_t> height;
-  std::optional<std::string> format;    // sounds: "mp3", "adpcm", "pcm", "nellymoser", "speex"...
+  std::optional<std::string> format;    // sounds: SoundFormatName (swf/records.h), "mp3", "adpcm", "pcm-le"...
   std::optional<std::uint32_t> rate;    // sounds: samples per second
   std::optional<std::uint8_t> channels;  // sounds: 1 or 2
-  std::optional<std::uint64_t> samples;  // sounds: per channel
+  std::optional<std::uint64_t> samples;  // sounds: per channel, as stated (a stream: its head's per block × blocks)
   std::optional<std::string> codec;     // video: "h263", "screen", "vp6", "vp6a", "screen2", "h264"
-  std::optional<std::uint32_t> frames;  // video: frames in the stream
+  std::optional<std::uint32_t> frames;  // video: frames the stream announces (DefineVideoStream)
   std::optional<double> frame_rate;     // video: the movie's frames per second
 };
 

@@ -11,10 +11,16 @@
 #include "codec/pixels.h"
 #include "codec/png_writer.h"
 #include "codec/sniff.h"
-#include "swf/byte_reader.h"
 
 namespace quarrimo {
 namespace {
+
+ItemFacts PictureFacts(const JpegSize& size) {
+  ItemFacts facts;
+  facts.width = static_cast<std::uint32_t>(size.width);
+  facts.height = static_cast<std::uint32_t>(size.height);
+  return facts;
+}
 
 // Runs one step of making picture `id`: a problem it raises names the
 // picture, so the user is told which one was lost.
@@ -38,7 +44,7 @@ auto ForPicture(std::uint16_t id, Step&& step) {
 JpegPieces AssembleImageBlocks(ByteView data) {
   const std::vector<JpegMarker> markers = JpegMarkers(data);
   const std::optional<std::size_t> scan = FindJpegMarker(markers, kJpegSos);
-  if (!scan) throw ProblemError(ProblemCode::kJpegNoScan, {});
+  if (!scan) throw ProblemError(ProblemCode::kJpegNoScan);
   std::optional<std::size_t> first_soi, image_soi;
   for (const JpegMarker& m : markers) {
     if (m.offset >= *scan) break;
@@ -46,7 +52,7 @@ JpegPieces AssembleImageBlocks(ByteView data) {
     if (!first_soi) first_soi = m.offset;
     image_soi = m.offset;
   }
-  if (!image_soi) throw ProblemError(ProblemCode::kJpegNoImageStart, {});
+  if (!image_soi) throw ProblemError(ProblemCode::kJpegNoImageStart);
   if (*image_soi == *first_soi) return {data};
 
   JpegPieces pieces{data.subspan(*image_soi, *scan - *image_soi)};
@@ -61,17 +67,18 @@ JpegPieces AssembleImageBlocks(ByteView data) {
   return pieces;
 }
 
-// The one step in which every JPEG item is made: the decoder must accept the
-// header of the assembled bytes, else the tag yields no item. The line is
-// "<id>a<code>.JPG", with the code of the tag that completed the image and
-// the latest image tag's character id (that of the image itself but for a
-// DefineBits completed by a later JPEGTables).
 // A JPEG item as it was made: its bytes (pieces of the movie) and size.
 struct MadeJpeg {
   ItemBytes bytes;
   JpegSize size;
 };
 
+// The one step in which every JPEG item is made: the decoder must accept the
+// header of the assembled bytes, else the tag yields no item. The line is
+// "<id>a<code>.JPG", with the code of the tag that completed the image and
+// the latest image tag's character id (that of the image itself but for a
+// DefineBits completed by a later JPEGTables). The size the header gives is
+// the item's.
 MadeJpeg AddJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t line_code, std::uint16_t line_id,
                      ItemOrigin origin) {
   // The image is its pieces where they lie in the movie: nothing is copied,
@@ -81,10 +88,11 @@ MadeJpeg AddJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t li
   try {
     size = ReadJpegHeader(bytes.Pieces());
   } catch (const JpegError& e) {
-    throw ProblemError(Problem(ProblemCode::kJpegRejected, {static_cast<std::uint64_t>(e.code())}).Of(origin.character));
+    throw ProblemError(
+        Problem(ProblemCode::kJpegRejected, {.message_number = static_cast<std::uint64_t>(e.code())}).Of(origin.character));
   }
   std::string line = std::to_string(line_id) + "a" + std::to_string(line_code) + ".JPG";
-  ctx.Add(Item{std::move(line), ItemKind::kJpeg, bytes, origin});
+  ctx.Add(Item{std::move(line), ItemKind::kJpeg, bytes, origin, PictureFacts(size)});
   return {std::move(bytes), size};
 }
 
@@ -121,7 +129,7 @@ class JpegWithAlpha : public BytesRecipe {
     // the picture goes.
     const InflateResult r = Inflater().Into(alpha_.Contiguous(), alpha);
     if (r.produced < count || r.damaged())
-      throw ProblemError(Problem(ProblemCode::kAlphaPlaneDamaged, {r.produced, count},
+      throw ProblemError(Problem(ProblemCode::kAlphaPlaneDamaged, {.needed = count, .available = r.produced},
                                  r.damaged() ? r.message : std::string())
                              .AtTag(origin_.tag)
                              .AtOffset(origin_.offset)
@@ -159,16 +167,13 @@ JpegPieces SpliceJpegTables(ByteView image, ByteView tables) {
   if (tables.empty()) return {image};
   // From offset 1: the image's own SOI stands at 0.
   const std::optional<std::size_t> scan = FindJpegMarker(JpegMarkers(image), kJpegSos, 1);
-  if (!scan) throw ProblemError(ProblemCode::kJpegNoScanForTables, {});
+  if (!scan) throw ProblemError(ProblemCode::kJpegNoScanForTables);
   return {image.first(*scan), tables, image.subspan(*scan)};
 }
 
 void JpegTablesHandler(TagContext& ctx, const Tag& tag) {
   WalkState& state = ctx.state;
-  // The tables without the SOI in front and the EOI behind. Flash writes an
-  // empty JPEGTables (length 0) when every image carries its own tables.
-  const ByteView body = tag.body;
-  state.JpegTablesData = body.size() >= 4 ? body.subspan(2, body.size() - 4) : ByteView{};
+  state.JpegTablesData = ReadJpegTables(tag);
   state.JpegTablesSeen = true;
   if (state.PendingJpegData.empty()) return;
   const ByteView pending = std::exchange(state.PendingJpegData, ByteView{});
@@ -180,62 +185,45 @@ void JpegTablesHandler(TagContext& ctx, const Tag& tag) {
 
 void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
   WalkState& state = ctx.state;
-  ByteReader body(tag.body);
-  const std::uint16_t id = body.u16le();
-  state.ImageCharacterId = id;
-  const ByteView image = body.rest();
+  const JpegRecord record = ReadImageRecord(state, tag, ReadJpeg);
+  const std::uint16_t id = record.id;
   // Once any JPEGTables has come, even an empty one, no later one is to be
   // expected: the image is made at once.
   if (state.JpegTablesSeen) {
-    const JpegPieces pieces = ForPicture(id, [&] { return SpliceJpegTables(image, state.JpegTablesData); });
+    const JpegPieces pieces = ForPicture(id, [&] { return SpliceJpegTables(record.data, state.JpegTablesData); });
     AddJpegItem(ctx, pieces, tag.code, id, {tag.code, id, tag.offset});
     return;
   }
   // This image waits for its tables. One that was already waiting gets none,
   // so rather than be lost it becomes an item as it stands, under its own id.
-  const ByteView earlier = std::exchange(state.PendingJpegData, image);
+  const ByteView earlier = std::exchange(state.PendingJpegData, record.data);
   const std::uint16_t earlier_id = std::exchange(state.PendingJpegId, id);
   const std::uint64_t earlier_offset = std::exchange(state.PendingJpegOffset, tag.offset);
   if (!earlier.empty()) AddJpegItem(ctx, {earlier}, tag.code, earlier_id, {tag.code, earlier_id, earlier_offset});
 }
 
 void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag) {
-  ByteReader body(tag.body);
-  const std::uint16_t id = body.u16le();
-  ctx.state.ImageCharacterId = id;
-  const std::uint32_t alpha_offset = body.u32le();
-  if (tag.code == Code(TagCode::kDefineBitsJpeg4)) body.skip(2);  // the deblocking filter: a display setting
-  const ByteView data = body.bytes(std::min<std::size_t>(alpha_offset, body.remaining()));
-  const ByteView alpha = body.rest();
-  std::optional<MadeJpeg> jpeg = AddImageFromData(ctx, data, tag);
+  const JpegRecord record = ReadImageRecord(ctx.state, tag, ReadJpeg);
+  const std::uint16_t id = record.id;
+  std::optional<MadeJpeg> jpeg = AddImageFromData(ctx, record.data, tag);
   // PNG and GIF data carry their own transparency.
-  if (!jpeg || alpha.empty()) return;
+  if (!jpeg || record.alpha.empty()) return;
   const std::uint64_t pixels = std::uint64_t(jpeg->size.width) * std::uint64_t(jpeg->size.height);
   if (pixels > ctx.limits.decoded_pixels)
-    throw ProblemError(Problem(ProblemCode::kPictureTooLarge, {std::uint64_t(jpeg->size.width),
-                                                               std::uint64_t(jpeg->size.height),
-                                                               ctx.limits.decoded_pixels})
+    throw ProblemError(Problem(ProblemCode::kPictureTooLarge, {.width = std::uint64_t(jpeg->size.width),
+                                                               .height = std::uint64_t(jpeg->size.height),
+                                                               .most = ctx.limits.decoded_pixels})
                            .Of(id));
   ctx.open.memory.Require(0, pixels * 4, id);  // decoded only while its PNG is made
-  auto recipe = std::make_shared<JpegWithAlpha>(std::move(jpeg->bytes), ctx.MoviePieces({alpha}),
-                                                ctx.limits.decoded_pixels, ItemOrigin{tag.code, id, tag.offset});
+  const ItemOrigin origin{tag.code, id, tag.offset};
+  auto recipe = std::make_shared<JpegWithAlpha>(std::move(jpeg->bytes), ctx.MoviePieces({record.alpha}),
+                                                ctx.limits.decoded_pixels, origin);
   ctx.Add(Item{std::to_string(id) + "a" + std::to_string(tag.code) + ".alpha.PNG", ItemKind::kPng,
-               ItemBytes::Deferred(std::move(recipe)), {tag.code, id, tag.offset}});
+               ItemBytes::Deferred(std::move(recipe)), origin, PictureFacts(jpeg->size)});
 }
 
-void DefineBitsJpeg2Handler(TagContext& ctx, const Tag& tag) {
-  ByteReader body(tag.body);
-  ctx.state.ImageCharacterId = body.u16le();
-  AddImageFromData(ctx, body.rest(), tag);
-}
-
-void DefineBitsJpeg3Handler(TagContext& ctx, const Tag& tag) {
-  ByteReader body(tag.body);
-  ctx.state.ImageCharacterId = body.u16le();
-  const std::uint32_t alpha_offset = body.u32le();
-  // An AlphaDataOffset past the end of the tag leaves the JPEG data running
-  // to the end of the body; the alpha data after it is never read anyway.
-  AddImageFromData(ctx, body.bytes(std::min<std::size_t>(alpha_offset, body.remaining())), tag);
+void DefineBitsJpegHandler(TagContext& ctx, const Tag& tag) {
+  AddImageFromData(ctx, ReadImageRecord(ctx.state, tag, ReadJpeg).data, tag);
 }
 
 void FlushPendingJpeg(TagContext& ctx) {

@@ -15,8 +15,9 @@ using JpegPieces = std::vector<ByteView>;
 
 void JpegTablesHandler(TagContext& ctx, const Tag& tag);
 void DefineBitsHandler(TagContext& ctx, const Tag& tag);
-void DefineBitsJpeg2Handler(TagContext& ctx, const Tag& tag);
-void DefineBitsJpeg3Handler(TagContext& ctx, const Tag& tag);
+// DefineBitsJPEG2, and by default DefineBitsJPEG3, whose alpha plane the
+// default mode never reads.
+void DefineBitsJpegHandler(TagContext& ctx, const Tag& tag);
 // Full mode's DefineBitsJPEG3 (35) and DefineBitsJPEG4 (90): the JPEG item as
 // by default, then the picture with its alpha plane as a PNG item
 // "<id>a<code>.alpha.PNG".

@@ -15,12 +15,13 @@ void MemoryBudget::Require(std::uint64_t keep, std::uint64_t scratch, std::uint1
     if (const auto available = SystemAvailableMemory()) limit_ = used_ + *available / 2;
   }
   if (limit_ && used_ + need > *limit_) {
-    throw ProblemError(Problem(ProblemCode::kOutOfMemory, {need, *limit_ - std::min(used_, *limit_)}).Of(character));
+    throw ProblemError(
+        Problem(ProblemCode::kOutOfMemory, {.needed = need, .available = *limit_ - std::min(used_, *limit_)}).Of(character));
   }
   // The movies in flight beside this one hold the rest of a shared limit; the
   // share marks the movie, to be opened again alone.
   if (share_ && !share_->Book(keep, scratch))
-    throw ProblemError(Problem(ProblemCode::kOutOfMemory, {need, 0}).Of(character));
+    throw ProblemError(Problem(ProblemCode::kOutOfMemory, {.needed = need}).Of(character));
   used_ += keep;
 }
 

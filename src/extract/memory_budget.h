@@ -23,8 +23,6 @@ class MemoryBudget {
   // ProblemError (kOutOfMemory) about `character` when they do not.
   void Require(std::uint64_t keep, std::uint64_t scratch, std::uint16_t character);
 
-  std::uint64_t Used() const { return used_; }
-
  private:
   std::optional<std::uint64_t> limit_;
   std::uint64_t ask_above_ = Limits{}.ask_system_above;

@@ -67,7 +67,7 @@ std::string DamageText(const Problem& p) {
     case ProblemCode::kMovieBrokenOff:
       return DamagedMovieMessage("这个SWF文件不完整", "在偏移 " + N(p.offset.value_or(0)) + " 处中断，没有结束标签");
     default:
-      return DamagedMovieMessage("这个SWF文件不完整", Where(p) + "：长度 " + N(p.Figure(0)) + " 超出文件末尾");
+      return DamagedMovieMessage("这个SWF文件不完整", Where(p) + "：长度 " + N(p.figures.length) + " 超出文件末尾");
   }
 }
 
@@ -83,6 +83,7 @@ std::string Headline(const Problem& p) {
     case ProblemCode::kBitmapTooLarge: return Then(Subject(p), "太大，无法存成 BMP 文件");
     case ProblemCode::kBitmapUnbacked: return Then(Subject(p), "的数据远少于它声称的大小");
     case ProblemCode::kBitmapDataCorrupt: return Then(Subject(p), "的数据已损坏");
+    case ProblemCode::kBitmapEmpty: return Then(Subject(p), "没有像素");
     case ProblemCode::kOutOfMemory: return "内存不足，无法读取" + Subject(p);
     case ProblemCode::kSoundUndecodable: return Then(Subject(p), "无法解码");
     case ProblemCode::kSoundShort: return Then(Subject(p), "的数据比声明的短");
@@ -114,31 +115,35 @@ std::string Outcome(const Problem& p) {
 
 // The technical detail: the figures and words a bug report needs.
 std::string Detail(const Problem& p) {
-  const auto f = [&p](std::size_t i) { return N(p.Figure(i)); };
+  const ProblemFigures& f = p.figures;
   switch (p.code) {
-    case ProblemCode::kTagTruncated: return "在偏移 " + f(0) + " 处需要 " + f(1) + " 字节，只剩 " + f(2) + " 字节";
+    case ProblemCode::kTagTruncated:
+      return "在偏移 " + N(f.offset) + " 处需要 " + N(f.needed) + " 字节，只剩 " + N(f.available) + " 字节";
     case ProblemCode::kJpegNoScan: return "JPEG 数据中找不到 SOS 标记";
     case ProblemCode::kJpegNoImageStart: return "JPEG 数据中 SOS 标记之前没有 SOI 标记";
     case ProblemCode::kJpegNoScanForTables: return "DefineBits 图像中找不到 SOS 标记，无法插入 JPEGTables 的表";
-    case ProblemCode::kJpegRejected: return "JPEG error #" + f(0);
+    case ProblemCode::kJpegRejected: return "JPEG error #" + N(f.message_number);
     case ProblemCode::kBitmapTooLarge:
-      return f(0) + "×" + f(1) + " 的 BMP 文件需要 " + f(2) + " 字节，超出 BMP 格式 4 GB 的上限";
+      return N(f.width) + "×" + N(f.height) + " 的 BMP 文件需要 " + N(f.size) + " 字节，超出 BMP 格式 4 GB 的上限";
     case ProblemCode::kBitmapUnbacked:
-      return "声称 " + f(0) + "×" + f(1) + "，需要 " + f(2) + " 字节，而 " + f(3) + " 字节压缩数据最多只能解压出 " +
-             f(4) + " 字节；补零的部分超出了每部影片 " + InMiB(p.Figure(5)) + " 的余量";
-    case ProblemCode::kSoundTooShort: return "声音定义只有 " + f(0) + " 字节，至少需要 " + f(1) + " 字节";
-    case ProblemCode::kOutOfMemory:
-      return "需要 " + InMiB(p.Figure(0)) + "，只剩 " + InMiB(p.Figure(1)) + " 可用";
-    case ProblemCode::kSoundShort: return "声明有 " + f(0) + " 个样本，数据只有 " + f(1) + " 个";
-    case ProblemCode::kPictureTooLarge: return f(0) + "×" + f(1) + " 像素，超出可解码的 " + f(2) + " 像素";
+      return "声称 " + N(f.width) + "×" + N(f.height) + "，需要 " + N(f.needed) + " 字节，而 " + N(f.compressed) +
+             " 字节压缩数据最多只能解压出 " + N(f.most) + " 字节；补零的部分超出了每部影片 " + InMiB(f.allowance) +
+             " 的余量";
+    case ProblemCode::kBitmapEmpty: return "宽 " + N(f.width) + "，高 " + N(f.height);
+    case ProblemCode::kSoundTooShort: return "声音定义只有 " + N(f.available) + " 字节，至少需要 " + N(f.needed) + " 字节";
+    case ProblemCode::kOutOfMemory: return "需要 " + InMiB(f.needed) + "，只剩 " + InMiB(f.available) + " 可用";
+    case ProblemCode::kSoundShort: return "声明有 " + N(f.stated) + " 个样本，数据只有 " + N(f.held) + " 个";
+    case ProblemCode::kPictureTooLarge:
+      return N(f.width) + "×" + N(f.height) + " 像素，超出可解码的 " + N(f.most) + " 像素";
     case ProblemCode::kAlphaPlaneDamaged:
-      return "只解压出 " + f(0) + " 字节，图片需要 " + f(1) + " 字节" + (p.detail.empty() ? "" : "：" + p.detail);
-    case ProblemCode::kVideoCodecUnknown: return "编码 " + f(0);
-    case ProblemCode::kVideoUndecodable: return "第 " + f(0) + " 帧：" + p.detail;
+      return "只解压出 " + N(f.available) + " 字节，图片需要 " + N(f.needed) + " 字节" +
+             (p.detail.empty() ? "" : "：" + p.detail);
+    case ProblemCode::kVideoCodecUnknown: return "编码 " + N(f.codec);
+    case ProblemCode::kVideoUndecodable: return "第 " + N(f.frame) + " 帧：" + p.detail;
     case ProblemCode::kVideoFrameTooLarge:
-      return "第 " + f(0) + " 帧有 " + f(1) + " 字节，FLV 的一帧最多 " + f(2) + " 字节";
+      return "第 " + N(f.frame) + " 帧有 " + N(f.size) + " 字节，FLV 的一帧最多 " + N(f.most) + " 字节";
     case ProblemCode::kSpriteBrokenOff: return "其中的标签超出了它的末尾，或缺少结束标签";
-    case ProblemCode::kNestedTooDeep: return "超过 " + f(0) + " 层";
+    case ProblemCode::kNestedTooDeep: return "超过 " + N(f.depth) + " 层";
     default: return p.detail;
   }
 }

@@ -10,9 +10,6 @@
 namespace quarrimo {
 namespace {
 
-constexpr std::uint8_t kPcmNative = 0, kAdpcm = 1, kMp3 = 2, kPcmLittleEndian = 3, kNellymoser16k = 4,
-                       kNellymoser8k = 5, kNellymoser = 6, kAlaw = 7, kMulaw = 8, kSpeex = 11;
-
 // Nellymoser codes 64 bytes into 256 samples.
 constexpr std::uint64_t kNellyBlockBytes = 64, kNellyBlockSamples = 256;
 
@@ -30,18 +27,20 @@ std::uint64_t AdpcmFramesHeld(ByteView data, int channels) {
   return frames;
 }
 
-std::optional<SoundCodec> Decoder(std::uint8_t code) {
-  switch (code) {
-    case kAdpcm: return SoundCodec::kAdpcm;
-    case kNellymoser16k:
-    case kNellymoser8k:
-    case kNellymoser: return SoundCodec::kNellymoser;
-    case kSpeex: return SoundCodec::kSpeex;
-    case kAlaw: return SoundCodec::kAlaw;
-    case kMulaw: return SoundCodec::kMulaw;
+std::optional<SoundCodec> Decoder(SoundFormat format) {
+  switch (format) {
+    case SoundFormat::kAdpcm: return SoundCodec::kAdpcm;
+    case SoundFormat::kNellymoser16k:
+    case SoundFormat::kNellymoser8k:
+    case SoundFormat::kNellymoser: return SoundCodec::kNellymoser;
+    case SoundFormat::kSpeex: return SoundCodec::kSpeex;
+    case SoundFormat::kAlaw: return SoundCodec::kAlaw;
+    case SoundFormat::kMulaw: return SoundCodec::kMulaw;
     default: return std::nullopt;
   }
 }
+
+bool IsPcm(SoundFormat format) { return format == SoundFormat::kPcm || format == SoundFormat::kPcmLittleEndian; }
 
 Problem Undecodable(const ItemOrigin& origin, const std::string& why) {
   return Problem(ProblemCode::kSoundUndecodable, {}, why).AtTag(origin.tag).AtOffset(origin.offset).Of(origin.character);
@@ -50,19 +49,19 @@ Problem Undecodable(const ItemOrigin& origin, const std::string& why) {
 // PCM as it is, cut to the frames stated, in a WAV.
 class PcmWav : public BytesRecipe {
  public:
-  PcmWav(SoundFormat format, ItemBytes data, std::optional<std::uint64_t> frames)
-      : format_(format), data_(std::move(data)), frames_(frames) {}
+  PcmWav(SoundEncoding encoding, ItemBytes data, std::optional<std::uint64_t> frames)
+      : encoding_(encoding), data_(std::move(data)), frames_(frames) {}
   Bytes Make() const override {
     std::vector<ByteView> pieces(data_.Pieces().begin(), data_.Pieces().end());
     if (frames_) {
       // Cut what lies beyond the stated frames (a writer's padding).
-      std::uint64_t keep = *frames_ * static_cast<std::uint64_t>(format_.channels * format_.bits / 8);
+      std::uint64_t keep = *frames_ * static_cast<std::uint64_t>(encoding_.Channels() * encoding_.Bits() / 8);
       for (ByteView& piece : pieces) {
         piece = piece.first(static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), keep)));
         keep -= piece.size();
       }
     }
-    return WriteWav(format_.rate, format_.channels, format_.bits, pieces);
+    return WriteWav(static_cast<int>(encoding_.rate), encoding_.Channels(), encoding_.Bits(), pieces);
   }
   const void* BorrowedSource() const override { return data_.Source(); }
   std::size_t BorrowedSize() const override { return data_.BorrowedSize(); }
@@ -70,7 +69,7 @@ class PcmWav : public BytesRecipe {
   void Detach() override { data_.Detach(); }
 
  private:
-  SoundFormat format_;
+  SoundEncoding encoding_;
   ItemBytes data_;
   std::optional<std::uint64_t> frames_;
 };
@@ -79,15 +78,16 @@ class PcmWav : public BytesRecipe {
 // stated (and never more than the limit allows), in a 16-bit WAV.
 class DecodedWav : public BytesRecipe {
  public:
-  DecodedWav(SoundFormat format, std::vector<ItemBytes> packets, std::optional<std::uint64_t> frames,
+  DecodedWav(SoundEncoding encoding, std::vector<ItemBytes> packets, std::optional<std::uint64_t> frames,
              std::uint64_t max_frames, ItemOrigin origin)
-      : format_(format), packets_(std::move(packets)), frames_(frames), max_frames_(max_frames), origin_(origin) {}
+      : encoding_(encoding), packets_(std::move(packets)), frames_(frames), max_frames_(max_frames), origin_(origin) {}
   Bytes Make() const override {
     std::vector<std::vector<ByteView>> packets;
     for (const ItemBytes& p : packets_) packets.emplace_back(p.Pieces().begin(), p.Pieces().end());
     const std::uint64_t most = std::min(frames_.value_or(max_frames_), max_frames_);
     try {
-      const DecodedSound sound = DecodeSound(*Decoder(format_.code), format_.rate, format_.channels, packets, most);
+      const DecodedSound sound = DecodeSound(*Decoder(encoding_.format), static_cast<int>(encoding_.rate),
+                                             encoding_.Channels(), packets, most);
       return WriteWav(sound.rate, sound.channels, 16, std::vector<ByteView>{ByteView(sound.pcm)});
     } catch (const SoundDecodeError& e) {
       throw ProblemError(Undecodable(origin_, e.what()));
@@ -105,7 +105,7 @@ class DecodedWav : public BytesRecipe {
   }
 
  private:
-  SoundFormat format_;
+  SoundEncoding encoding_;
   std::vector<ItemBytes> packets_;
   std::optional<std::uint64_t> frames_;
   std::uint64_t max_frames_;
@@ -114,64 +114,50 @@ class DecodedWav : public BytesRecipe {
 
 }  // namespace
 
-SoundFormat SoundFormat::FromByte(std::uint8_t format_byte) {
-  static constexpr int kRates[] = {5512, 11025, 22050, 44100};
-  SoundFormat f;
-  f.code = static_cast<std::uint8_t>(format_byte >> 4);
-  f.rate = kRates[(format_byte >> 2) & 3];
-  f.bits = (format_byte & 2) != 0 ? 16 : 8;
-  f.channels = (format_byte & 1) != 0 ? 2 : 1;
-  // These codecs have one rate and one channel whatever the flags say.
-  if (f.code == kNellymoser16k || f.code == kSpeex) f.rate = 16000;
-  if (f.code == kNellymoser8k) f.rate = 8000;
-  if (f.code == kNellymoser16k || f.code == kNellymoser8k || f.code == kNellymoser || f.code == kSpeex)
-    f.channels = 1;
-  return f;
-}
+bool NeedsDecoding(SoundFormat format) { return Decoder(format).has_value(); }
 
-ItemKind SoundFormat::Kind() const {
-  if (code == kMp3) return ItemKind::kMp3;
-  if (code == kPcmNative || code == kPcmLittleEndian || Decoder(code)) return ItemKind::kWav;
+ItemKind PlayableKind(SoundFormat format) {
+  if (format == SoundFormat::kMp3) return ItemKind::kMp3;
+  if (IsPcm(format) || NeedsDecoding(format)) return ItemKind::kWav;
   return ItemKind::kNone;
 }
 
-bool SoundFormat::NeedsDecoding() const { return Decoder(code).has_value(); }
-
-const char* SoundFormat::Extension() const {
-  switch (Kind()) {
+const char* PlayableExtension(SoundFormat format) {
+  switch (PlayableKind(format)) {
     case ItemKind::kMp3: return ".MP3";
     case ItemKind::kWav: return ".WAV";
     default: return "";
   }
 }
 
-std::optional<std::uint64_t> FramesHeld(const SoundFormat& format, ByteView data) {
+std::optional<std::uint64_t> FramesHeld(const SoundEncoding& encoding, ByteView data) {
   const std::uint64_t bytes = data.size();
-  switch (format.code) {
-    case kPcmNative:
-    case kPcmLittleEndian: return bytes / static_cast<std::uint64_t>(format.channels * format.bits / 8);
-    case kAlaw:
-    case kMulaw: return bytes / static_cast<std::uint64_t>(format.channels);
-    case kNellymoser16k:
-    case kNellymoser8k:
-    case kNellymoser: return bytes / kNellyBlockBytes * kNellyBlockSamples;
-    case kAdpcm: return AdpcmFramesHeld(data, format.channels);
+  switch (encoding.format) {
+    case SoundFormat::kPcm:
+    case SoundFormat::kPcmLittleEndian:
+      return bytes / static_cast<std::uint64_t>(encoding.Channels() * encoding.Bits() / 8);
+    case SoundFormat::kAlaw:
+    case SoundFormat::kMulaw: return bytes / static_cast<std::uint64_t>(encoding.Channels());
+    case SoundFormat::kNellymoser16k:
+    case SoundFormat::kNellymoser8k:
+    case SoundFormat::kNellymoser: return bytes / kNellyBlockBytes * kNellyBlockSamples;
+    case SoundFormat::kAdpcm: return AdpcmFramesHeld(data, encoding.Channels());
     default: return std::nullopt;
   }
 }
 
-ItemBytes PlayableSound(const SoundFormat& format, std::shared_ptr<const void> owner, ByteView movie,
+ItemBytes PlayableSound(const SoundEncoding& encoding, std::shared_ptr<const void> owner, ByteView movie,
                         std::vector<std::vector<ByteView>> packets, std::optional<std::uint64_t> frames,
                         const Limits& limits, ItemOrigin origin) {
   std::vector<ByteView> all;
   for (const auto& packet : packets) all.insert(all.end(), packet.begin(), packet.end());
-  if (format.IsMp3()) return ItemBytes(owner, movie, std::move(all));
-  if (format.code == kPcmNative || format.code == kPcmLittleEndian)
-    return ItemBytes::Deferred(std::make_shared<PcmWav>(format, ItemBytes(owner, movie, std::move(all)), frames));
+  if (encoding.format == SoundFormat::kMp3) return ItemBytes(owner, movie, std::move(all));
+  if (IsPcm(encoding.format))
+    return ItemBytes::Deferred(std::make_shared<PcmWav>(encoding, ItemBytes(owner, movie, std::move(all)), frames));
   std::vector<ItemBytes> parts;
   for (auto& packet : packets) parts.emplace_back(owner, movie, std::move(packet));
   return ItemBytes::Deferred(
-      std::make_shared<DecodedWav>(format, std::move(parts), frames, limits.decoded_sound_frames, origin));
+      std::make_shared<DecodedWav>(encoding, std::move(parts), frames, limits.decoded_sound_frames, origin));
 }
 
 }  // namespace quarrimo

@@ -4,27 +4,21 @@
 #include <utility>
 
 #include "extract/playable_sound.h"
-#include "swf/byte_reader.h"
 
 namespace quarrimo {
 namespace {
 
-// A DefineSound body: id (2), format byte (1), sample count (4), data.
-constexpr std::size_t kDefineSoundFixedBytes = 7;
-// A stream block opens with 4 bytes that are never kept: for MP3 the block's
-// sample count and seek field, for the other formats they go all the same.
-constexpr std::size_t kBlockSkippedBytes = 4;
-
-// Bits 7-4 of a format byte. Only uncompressed/ADPCM and MP3 are recognised;
-// any other code leaves the extension as the previous tag of its family set
-// it, so a movie's later sounds of an odd format inherit that label.
-void ChooseExtension(std::uint8_t format_byte, std::string& extension) {
-  switch (format_byte >> 4) {
-    case 0:
-    case 1:
+// The default mode's extensions go by format: uncompressed and ADPCM are
+// ".WAV", MP3 ".MP3". Any other format leaves the extension as the previous
+// tag of its family set it, so a movie's later sounds of an odd format
+// inherit that label.
+void ChooseExtension(SoundFormat format, std::string& extension) {
+  switch (format) {
+    case SoundFormat::kPcm:
+    case SoundFormat::kAdpcm:
       extension = ".WAV";
       break;
-    case 2:
+    case SoundFormat::kMp3:
       extension = ".MP3";
       break;
     default:
@@ -38,118 +32,169 @@ ItemKind KindOf(const std::string& extension) {
   return ItemKind::kNone;
 }
 
-// An MP3 event sound's data begins with a 2-byte seek field before its frames.
-constexpr std::size_t kMp3SeekBytes = 2;
-
-// Full mode: the sound as a file a player opens.
-void AddPlayableSound(TagContext& ctx, const Tag& tag, std::uint16_t id, ByteView kept) {
-  const SoundFormat format = SoundFormat::FromByte(kept[0]);
-  const std::uint32_t stated = LoadLe32(kept.data() + 1);
-  ByteView data = kept.subspan(5);
-  if (format.IsMp3()) data = data.subspan(std::min(kMp3SeekBytes, data.size()));
-  const ItemOrigin origin{tag.code, id, tag.offset};
-  // A sound that holds fewer samples than it states is kept as it is, with a
-  // notice; one that must be decoded and holds none at all cannot be made,
-  // which making it reports instead.
-  if (const auto held = FramesHeld(format, data); held && *held < stated && (*held > 0 || !format.NeedsDecoding()))
-    ctx.Report(Problem(ProblemCode::kSoundShort, {stated, *held}).AtTag(tag.code).AtOffset(tag.offset).Of(id));
-  ItemBytes bytes = format.Kind() == ItemKind::kNone
-                        ? ctx.MoviePieces({kept})
-                        : PlayableSound(format, ctx.movie_owner, ctx.movie, {{data}}, stated, ctx.limits, origin);
-  ctx.Add(Item{std::to_string(id) + format.Extension(), format.Kind(), std::move(bytes), origin});
+ItemFacts SoundFacts(const SoundEncoding& encoding, std::optional<std::uint64_t> samples) {
+  ItemFacts facts;
+  facts.samples = samples;
+  const std::optional<std::string_view> name = SoundFormatName(encoding.format);
+  if (!name) return facts;  // the rate and channels of a format we do not know mean nothing
+  facts.format = std::string(*name);
+  facts.rate = encoding.rate;
+  facts.channels = static_cast<std::uint8_t>(encoding.Channels());
+  return facts;
 }
 
-void StreamHead(const Tag& tag, StreamState& stream) {
+// What the stream's latest head tells of it; the samples are those its head
+// states for each block, as many times as the stream has blocks.
+ItemFacts StreamFacts(const StreamState& stream) {
+  if (!stream.StreamHead) return {};
+  const SoundStreamHeadRecord& head = *stream.StreamHead;
+  std::optional<std::uint64_t> samples;
+  if (head.samples_per_block) samples = std::uint64_t{*head.samples_per_block} * stream.StreamBytes.size();
+  return SoundFacts(head.encoding, samples);
+}
+
+void StartStream(const Tag& tag, StreamState& stream) {
   stream.StreamBytes.clear();
   stream.StreamOrigin = {tag.code, 0, tag.offset};
-  // Whether the head carries the MP3 latency field (6 bytes) or not (4), the
-  // walk goes on at the body's end; only the stream format byte matters here.
-  ByteReader body(tag.body);
-  body.skip(1);  // playback format
-  const std::uint8_t format = body.u8();
-  ChooseExtension(format, stream.StreamExt);
-  stream.StreamFormat = format;
+  const SoundStreamHeadRecord head = ReadSoundStreamHead(tag);
+  ChooseExtension(head.encoding.format, stream.StreamExt);
+  stream.StreamHead = head;
 }
 
-void StreamBlock(TagContext& ctx, const Tag& tag, StreamState& stream) {
-  // By default the first 4 bytes of every block are dropped: for MP3 they
-  // are the block's sample count and seek field. Full mode keeps the whole
-  // block of the other formats, which is all sound.
-  const bool whole = ctx.AllMedia() && stream.StreamFormat && !SoundFormat::FromByte(*stream.StreamFormat).IsMp3();
-  const std::size_t skipped = whole ? 0 : kBlockSkippedBytes;
-  if (tag.body.size() <= skipped) return;  // no payload
+// The block stays where it is in the movie; the stream's item is its blocks in order.
+void AddBlock(const Tag& tag, StreamState& stream, ByteView data) {
+  if (data.empty()) return;
   if (stream.StreamBytes.empty() && stream.StreamOrigin.tag == 0) stream.StreamOrigin = {tag.code, 0, tag.offset};
-  // The block stays where it is in the movie; the stream's item is its blocks in order.
-  stream.StreamBytes.push_back(tag.body.subspan(skipped));
+  stream.StreamBytes.push_back(data);
 }
 
-// The stream's item: its blocks where they lie (a long stream can run to
-// hundreds of megabytes), or in full mode its playable form. The list is left
-// empty, as the head that called us or the timeline's end would leave it.
-void FlushStream(TagContext& ctx, StreamState& stream, const std::string& name, std::optional<std::uint16_t> sprite) {
-  std::vector<ByteView> blocks = std::exchange(stream.StreamBytes, {});
-  ItemOrigin origin = std::exchange(stream.StreamOrigin, {});
-  if (sprite) origin.character = *sprite;
-  if (!ctx.AllMedia() || !stream.StreamFormat) {
-    ctx.Add(Item{name + stream.StreamExt, KindOf(stream.StreamExt), ctx.MoviePieces(std::move(blocks)), origin});
+// The system has always read every block as MP3 lays one out, whatever the
+// stream's format, and kept what follows the counts; a block with nothing
+// after them adds nothing.
+void StoredBlock(const Tag& tag, StreamState& stream) {
+  if (tag.body.size() <= kMp3BlockCountsBytes) return;
+  AddBlock(tag, stream, ReadSoundStreamBlock(tag, SoundFormat::kMp3).data);
+}
+
+// Full mode keeps every block as its stream's format lays it out; a block of
+// no stream head is kept as the default mode keeps it.
+void PlayableBlock(const Tag& tag, StreamState& stream) {
+  if (!stream.StreamHead) {
+    StoredBlock(tag, stream);
     return;
   }
-  const SoundFormat format = SoundFormat::FromByte(*stream.StreamFormat);
+  AddBlock(tag, stream, ReadSoundStreamBlock(tag, stream.StreamHead->encoding.format).data);
+}
+
+// The stream's item, its blocks where they lie (a long stream can run to
+// hundreds of megabytes), or in full mode its playable form. The list is
+// left empty, as the head that called us or the timeline's end would leave
+// it. `sprite` names the movie clip whose timeline it plays in.
+using AddStream = void (*)(TagContext& ctx, StreamState& stream, const std::string& name,
+                           std::optional<std::uint16_t> sprite);
+
+ItemOrigin TakeOrigin(StreamState& stream, std::optional<std::uint16_t> sprite) {
+  ItemOrigin origin = std::exchange(stream.StreamOrigin, {});
+  if (sprite) origin.character = *sprite;
+  return origin;
+}
+
+void AddStoredStream(TagContext& ctx, StreamState& stream, const std::string& name,
+                     std::optional<std::uint16_t> sprite) {
+  ItemFacts facts = StreamFacts(stream);
+  const ItemOrigin origin = TakeOrigin(stream, sprite);
+  ctx.Add(Item{name + stream.StreamExt, KindOf(stream.StreamExt),
+               ctx.MoviePieces(std::exchange(stream.StreamBytes, {})), origin, std::move(facts)});
+}
+
+void AddPlayableStream(TagContext& ctx, StreamState& stream, const std::string& name,
+                       std::optional<std::uint16_t> sprite) {
+  if (!stream.StreamHead) {
+    AddStoredStream(ctx, stream, name, sprite);
+    return;
+  }
+  ItemFacts facts = StreamFacts(stream);
+  const ItemOrigin origin = TakeOrigin(stream, sprite);
+  std::vector<ByteView> blocks = std::exchange(stream.StreamBytes, {});
+  const SoundEncoding& encoding = stream.StreamHead->encoding;
+  const ItemKind kind = PlayableKind(encoding.format);
   std::vector<std::vector<ByteView>> packets;
   for (const ByteView block : blocks) packets.push_back({block});
-  ItemBytes bytes = format.Kind() == ItemKind::kNone
-                        ? ctx.MoviePieces(std::move(blocks))
-                        : PlayableSound(format, ctx.movie_owner, ctx.movie, std::move(packets), std::nullopt,
-                                        ctx.limits, origin);
-  ctx.Add(Item{name + format.Extension(), format.Kind(), std::move(bytes), origin});
+  ItemBytes bytes = kind == ItemKind::kNone ? ctx.MoviePieces(std::move(blocks))
+                                            : PlayableSound(encoding, ctx.movie_owner, ctx.movie, std::move(packets),
+                                                            std::nullopt, ctx.limits, origin);
+  ctx.Add(Item{name + PlayableExtension(encoding.format), kind, std::move(bytes), origin, std::move(facts)});
+}
+
+// The movie's own stream, named by its number.
+void CloseMovieStream(TagContext& ctx, bool at_head, AddStream add) {
+  WalkState& state = ctx.state;
+  if (state.StreamBytes.empty()) return;
+  add(ctx, state, std::to_string(state.StreamNumber), std::nullopt);
+  if (at_head) ++state.StreamNumber;
 }
 
 }  // namespace
 
 void DefineSoundHandler(TagContext& ctx, const Tag& tag) {
-  if (tag.body.size() < kDefineSoundFixedBytes) {
-    ProblemError error(ProblemCode::kSoundTooShort, {tag.body.size(), kDefineSoundFixedBytes});
-    if (tag.body.size() >= 2) error.problem().character = ByteReader(tag.body).u16le();  // names the lost sound
-    throw error;
-  }
-  ByteReader body(tag.body);
-  const std::uint16_t id = body.u16le();
-  const ByteView kept = body.rest();  // format byte, sample count, data
-  ChooseExtension(kept[0], ctx.state.SoundExt);
-  if (ctx.AllMedia()) {
-    AddPlayableSound(ctx, tag, id, kept);
-    return;
-  }
+  const SoundRecord sound = ReadSound(tag);
+  ChooseExtension(sound.encoding.format, ctx.state.SoundExt);
   const std::string& extension = ctx.state.SoundExt;
-  ctx.Add(Item{std::to_string(id) + extension, KindOf(extension), ctx.MoviePieces({kept}), {tag.code, id, tag.offset}});
+  ctx.Add(Item{std::to_string(sound.id) + extension, KindOf(extension), ctx.MoviePieces({sound.stored}),
+               {tag.code, sound.id, tag.offset}, SoundFacts(sound.encoding, sound.samples)});
 }
 
 void SoundStreamHeadHandler(TagContext& ctx, const Tag& tag) {
   FlushSoundStream(ctx, /*at_head=*/true);
-  StreamHead(tag, ctx.state);
+  StartStream(tag, ctx.state);
 }
 
-void SoundStreamBlockHandler(TagContext& ctx, const Tag& tag) { StreamBlock(ctx, tag, ctx.state); }
+void SoundStreamBlockHandler(TagContext& ctx, const Tag& tag) { StoredBlock(tag, ctx.state); }
 
-void FlushSoundStream(TagContext& ctx, bool at_head) {
-  WalkState& state = ctx.state;
-  if (state.StreamBytes.empty()) return;
-  FlushStream(ctx, state, std::to_string(state.StreamNumber), std::nullopt);
-  if (at_head) ++state.StreamNumber;
+void FlushSoundStream(TagContext& ctx, bool at_head) { CloseMovieStream(ctx, at_head, AddStoredStream); }
+
+void PlayableSoundHandler(TagContext& ctx, const Tag& tag) {
+  const SoundRecord sound = ReadSound(tag);
+  const SoundEncoding& encoding = sound.encoding;
+  const ItemOrigin origin{tag.code, sound.id, tag.offset};
+  // A sound that holds fewer samples than it states is kept as it is, with a
+  // notice; one that must be decoded and holds none at all cannot be made,
+  // which making it reports instead.
+  if (const auto held = FramesHeld(encoding, sound.data);
+      held && *held < sound.samples && (*held > 0 || !NeedsDecoding(encoding.format)))
+    ctx.Report(Problem(ProblemCode::kSoundShort, {.stated = sound.samples, .held = *held})
+                   .AtTag(tag.code)
+                   .AtOffset(tag.offset)
+                   .Of(sound.id));
+  const ItemKind kind = PlayableKind(encoding.format);
+  ItemBytes bytes = kind == ItemKind::kNone ? ctx.MoviePieces({sound.stored})
+                                            : PlayableSound(encoding, ctx.movie_owner, ctx.movie, {{sound.data}},
+                                                            sound.samples, ctx.limits, origin);
+  ctx.Add(Item{std::to_string(sound.id) + PlayableExtension(encoding.format), kind, std::move(bytes), origin,
+               SoundFacts(encoding, sound.samples)});
 }
+
+void PlayableStreamHeadHandler(TagContext& ctx, const Tag& tag) {
+  FlushPlayableStream(ctx, /*at_head=*/true);
+  StartStream(tag, ctx.state);
+}
+
+void PlayableStreamBlockHandler(TagContext& ctx, const Tag& tag) { PlayableBlock(tag, ctx.state); }
+
+void FlushPlayableStream(TagContext& ctx, bool at_head) { CloseMovieStream(ctx, at_head, AddPlayableStream); }
 
 void SpriteStreamTag(TagContext& ctx, const Tag& tag, StreamState& stream, std::uint16_t sprite) {
   if (tag.code == Code(TagCode::kSoundStreamBlock)) {
-    StreamBlock(ctx, tag, stream);
+    PlayableBlock(tag, stream);
     return;
   }
   FlushSpriteStream(ctx, stream, sprite, /*at_head=*/true);
-  StreamHead(tag, stream);
+  StartStream(tag, stream);
 }
 
 void FlushSpriteStream(TagContext& ctx, StreamState& stream, std::uint16_t sprite, bool at_head) {
   if (stream.StreamBytes.empty()) return;
-  FlushStream(ctx, stream, std::to_string(sprite) + "s" + std::to_string(stream.StreamNumber), sprite);
+  AddPlayableStream(ctx, stream, std::to_string(sprite) + "s" + std::to_string(stream.StreamNumber), sprite);
   if (at_head) ++stream.StreamNumber;
 }
 

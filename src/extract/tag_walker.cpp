@@ -11,7 +11,6 @@
 #include "extract/jpeg_handlers.h"
 #include "extract/sound_handlers.h"
 #include "extract/video_handlers.h"
-#include "swf/byte_reader.h"
 #include "swf/movie.h"
 
 namespace quarrimo {
@@ -19,7 +18,17 @@ namespace {
 
 using Table = std::array<TagHandler, kTagCodeCount>;
 
-void EndTag(TagContext& ctx, const Tag&) { EndOfMovie(ctx); }
+// What the End tag does, and what a movie that breaks off does in its place:
+// a DefineBits still waiting for tables and the open sound stream become items.
+void EndTag(TagContext& ctx, const Tag&) {
+  FlushPendingJpeg(ctx);
+  FlushSoundStream(ctx, /*at_head=*/false);
+}
+
+void EndTagAllMedia(TagContext& ctx, const Tag&) {
+  FlushPendingJpeg(ctx);
+  FlushPlayableStream(ctx, /*at_head=*/false);
+}
 
 constexpr Table MakeDefaultTable() {
   Table table{};
@@ -30,15 +39,21 @@ constexpr Table MakeDefaultTable() {
   table[Code(TagCode::kSoundStreamHead)] = SoundStreamHeadHandler;
   table[Code(TagCode::kSoundStreamBlock)] = SoundStreamBlockHandler;
   table[Code(TagCode::kDefineBitsLossless)] = DefineBitsLosslessHandler;
-  table[Code(TagCode::kDefineBitsJpeg2)] = DefineBitsJpeg2Handler;
-  table[Code(TagCode::kDefineBitsJpeg3)] = DefineBitsJpeg3Handler;
+  table[Code(TagCode::kDefineBitsJpeg2)] = DefineBitsJpegHandler;
+  table[Code(TagCode::kDefineBitsJpeg3)] = DefineBitsJpegHandler;
   table[Code(TagCode::kSoundStreamHead2)] = SoundStreamHeadHandler;
   return table;
 }
 
-// Full mode: everything the default lists, and every other medium.
+// Full mode: everything the default lists, sounds as files a player opens,
+// and every other medium.
 constexpr Table MakeAllMediaTable() {
   Table table = MakeDefaultTable();
+  table[Code(TagCode::kEnd)] = EndTagAllMedia;
+  table[Code(TagCode::kDefineSound)] = PlayableSoundHandler;
+  table[Code(TagCode::kSoundStreamHead)] = PlayableStreamHeadHandler;
+  table[Code(TagCode::kSoundStreamHead2)] = PlayableStreamHeadHandler;
+  table[Code(TagCode::kSoundStreamBlock)] = PlayableStreamBlockHandler;
   table[Code(TagCode::kDefineBitsJpeg3)] = DefineBitsJpegWithAlphaHandler;
   table[Code(TagCode::kDefineBitsJpeg4)] = DefineBitsJpegWithAlphaHandler;
   table[Code(TagCode::kDefineBitsLossless2)] = DefineBitsLossless2Handler;
@@ -100,7 +115,7 @@ void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkOptions& opti
     if (step.kind == TagStep::Kind::kBrokenOff)
       damage(Problem(ProblemCode::kMovieBrokenOff).AtOffset(step.tag.offset));
     if (step.kind == TagStep::Kind::kPastEnd)
-      damage(Problem(ProblemCode::kTagPastEnd, {step.length}).AtTag(step.tag.code).AtOffset(step.tag.offset));
+      damage(Problem(ProblemCode::kTagPastEnd, {.length = step.length}).AtTag(step.tag.code).AtOffset(step.tag.offset));
     // The End tag, or in its place the point where a damaged movie breaks
     // off: either way the movie is closed as its End tag would close it, so
     // nothing found so far is lost.
@@ -122,16 +137,17 @@ const std::array<TagHandler, kTagCodeCount>& DispatchTable(ExtractMode mode) {
   return mode == ExtractMode::kAllMedia ? kAllMediaTable : kDefaultTable;
 }
 
+// By default the versions the system has always read (OpenOptions gives
+// them); full mode reads them all.
+std::uint8_t FirstVersion(ExtractMode mode) {
+  return mode == ExtractMode::kAllMedia ? 1 : OpenOptions{}.first_version;
+}
+
 int ProgressPosition(std::uint64_t pos, int maximum, std::uint32_t size, std::uint64_t fallback_size) {
   const std::uint64_t divisor = size != 0 ? size : std::max<std::uint64_t>(fallback_size, 1);
   const std::uint64_t max = static_cast<std::uint64_t>(std::max(maximum, 0));
   const std::uint64_t value = pos * max / divisor + 1;
   return static_cast<int>(std::min<std::uint64_t>(value, max));
-}
-
-void EndOfMovie(TagContext& ctx) {
-  FlushPendingJpeg(ctx);
-  FlushSoundStream(ctx, /*at_head=*/false);
 }
 
 void TagContext::Add(Item item) {
@@ -161,37 +177,39 @@ void RunHandler(TagContext& ctx, const Tag& tag, const std::function<void(TagCon
 
 void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
   if (ctx.sprite_depth >= ctx.limits.sprite_depth)
-    throw ProblemError(ProblemCode::kNestedTooDeep, {static_cast<std::uint64_t>(ctx.limits.sprite_depth)});
-  ByteReader body(tag.body);
-  const std::uint16_t sprite = body.u16le();
-  body.skip(2);  // frame count
+    throw ProblemError(ProblemCode::kNestedTooDeep, {.depth = static_cast<std::uint64_t>(ctx.limits.sprite_depth)});
+  const SpriteRecord sprite = ReadSprite(tag);
   const Table& table = DispatchTable(ctx.open.mode);
-  TagIterator tags(tag.body, 4, ctx.OffsetOf(tag.body));
+  TagIterator tags(sprite.tags, 0, ctx.OffsetOf(sprite.tags));
   StreamState stream;  // the sprite's own sound stream
   ++ctx.sprite_depth;
   while (true) {
     const TagStep step = tags.Next();
     if (step.kind == TagStep::Kind::kEnd) break;
+    // Players take a sprite whose last tag ends right at its end as whole,
+    // End tag or not.
+    if (step.kind == TagStep::Kind::kBrokenOff && tags.AtStreamEnd()) break;
     if (step.kind != TagStep::Kind::kTag) {
       ctx.Report(Problem(ProblemCode::kSpriteBrokenOff).AtTag(tag.code).AtOffset(step.tag.offset));
       break;
     }
     if (IsTimelineTag(step.tag.code)) {
-      RunHandler(ctx, step.tag, [&](TagContext& c, const Tag& t) { SpriteStreamTag(c, t, stream, sprite); });
+      RunHandler(ctx, step.tag, [&](TagContext& c, const Tag& t) { SpriteStreamTag(c, t, stream, sprite.id); });
       continue;
     }
     if (const TagHandler handler = table[step.tag.code]) RunHandler(ctx, step.tag, handler);
   }
   --ctx.sprite_depth;
-  RunHandler(ctx, tag, [&](TagContext& c, const Tag&) { FlushSpriteStream(c, stream, sprite, /*at_head=*/false); });
+  RunHandler(ctx, tag, [&](TagContext& c, const Tag&) { FlushSpriteStream(c, stream, sprite.id, /*at_head=*/false); });
 }
 
 void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data) {
   if (parent.movie_depth >= parent.limits.embedded_movie_depth)
-    throw ProblemError(ProblemCode::kNestedTooDeep, {static_cast<std::uint64_t>(parent.limits.embedded_movie_depth)});
+    throw ProblemError(ProblemCode::kNestedTooDeep,
+                       {.depth = static_cast<std::uint64_t>(parent.limits.embedded_movie_depth)});
   const std::string prefix = parent.line_prefix + std::to_string(id) + "/";
   OpenOptions options;
-  options.first_version = 1;
+  options.first_version = FirstVersion(parent.open.mode);
   options.lzma_memory = parent.limits.lzma_memory;
   OpenedMovie movie = OpenMovie(MovieBytes(data.begin(), data.end()), options);
   if (movie.refusal) {

@@ -12,16 +12,15 @@
 
 namespace quarrimo {
 
-// The handler for each tag code in `mode`, or nullptr for codes passed over.
+// What a mode reads is decided here alone: the handler for each tag code in
+// `mode` (nullptr for codes passed over), and the oldest version of movie it
+// opens.
 const std::array<TagHandler, kTagCodeCount>& DispatchTable(ExtractMode mode = ExtractMode::kDefault);
+std::uint8_t FirstVersion(ExtractMode mode);
 
 // Progress position for the tag header at `pos`: (pos × maximum) div size + 1,
 // in 64 bits and at most `maximum`. A size of 0 is replaced by `fallback_size`.
 int ProgressPosition(std::uint64_t pos, int maximum, std::uint32_t size, std::uint64_t fallback_size);
-
-// What the End tag does, and what a movie that breaks off does in its place:
-// a DefineBits still waiting for tables and the open sound stream become items.
-void EndOfMovie(TagContext& ctx);
 
 // Runs `handler` on `tag`. A tag whose reading fails is skipped, with a
 // problem saying where; the walk goes on with the next one.

@@ -6,7 +6,7 @@
 
 #include "codec/media_io.h"
 #include "codec/media_reader.h"
-#include "swf/byte_reader.h"
+#include "swf/records.h"
 #include "swf/problem.h"
 
 namespace quarrimo {
@@ -19,16 +19,16 @@ struct VideoStream {
 
 namespace {
 
-std::optional<VideoCodec> CodecOf(std::uint8_t id) {
+std::optional<VideoCodec> CodecOf(VideoCodecId id) {
   switch (id) {
-    case 2: return VideoCodec::kSorensonH263;
-    case 3: return VideoCodec::kScreenVideo;
-    case 4: return VideoCodec::kVp6;
-    case 5: return VideoCodec::kVp6Alpha;
-    case 6: return VideoCodec::kScreenVideo2;
-    case 7: return VideoCodec::kH264;
-    default: return std::nullopt;
+    case VideoCodecId::kSorensonH263: return VideoCodec::kSorensonH263;
+    case VideoCodecId::kScreenVideo: return VideoCodec::kScreenVideo;
+    case VideoCodecId::kVp6: return VideoCodec::kVp6;
+    case VideoCodecId::kVp6Alpha: return VideoCodec::kVp6Alpha;
+    case VideoCodecId::kScreenVideo2: return VideoCodec::kScreenVideo2;
+    case VideoCodecId::kH264: return VideoCodec::kH264;
   }
+  return std::nullopt;
 }
 
 // Screen video: a header of block and image sizes (4 bits of block width in
@@ -136,11 +136,12 @@ class FlvRecipe : public BytesRecipe {
       CheckVideoDecodes(flv, max_frame_pixels_, max_total_pixels_);
       return flv;
     } catch (const FlvFrameTooLarge& e) {
-      throw ProblemError(At(Problem(ProblemCode::kVideoFrameTooLarge, {e.frame() + 1, e.size(), e.most()})));
+      throw ProblemError(
+          At(Problem(ProblemCode::kVideoFrameTooLarge, {.size = e.size(), .most = e.most(), .frame = e.frame() + 1})));
     } catch (const VideoDecodeError& e) {
-      throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {e.frame() + 1}, e.what())));
+      throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {.frame = e.frame() + 1}, e.what())));
     } catch (const MediaError& e) {
-      throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {1}, e.what())));
+      throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {.frame = 1}, e.what())));
     }
   }
   std::optional<std::size_t> KnownSize() const override {
@@ -207,35 +208,40 @@ class FlvRecipe : public BytesRecipe {
 }  // namespace
 
 void DefineVideoStreamHandler(TagContext& ctx, const Tag& tag) {
-  ByteReader body(tag.body);
-  const std::uint16_t id = body.u16le();
-  body.skip(2);  // frames announced: the VideoFrame tags tell
-  const std::uint16_t width = body.u16le();
-  const std::uint16_t height = body.u16le();
-  body.skip(1);  // deblocking and smoothing: how to show it
-  const std::optional<VideoCodec> codec = CodecOf(body.u8());  // the 10th byte
-  const ItemOrigin origin{tag.code, id, tag.offset};
-  if (!codec) throw ProblemError(Problem(ProblemCode::kVideoCodecUnknown, {tag.body[9]}).Of(id));
+  const VideoStreamRecord record = ReadVideoStream(tag);
+  const std::optional<VideoCodec> codec = CodecOf(record.codec);
+  if (!codec)
+    throw ProblemError(Problem(ProblemCode::kVideoCodecUnknown, {.codec = static_cast<std::uint8_t>(record.codec)})
+                           .Of(record.id));
   auto stream = std::make_shared<VideoStream>();
   stream->format.codec = *codec;
-  stream->format.width = width;
-  stream->format.height = height;
+  stream->format.width = record.width;
+  stream->format.height = record.height;
   // The movie's frame rate, 8.8 fixed point; a movie that says 0 plays at 12.
   const int rate = ctx.frame_rate_8_8 != 0 ? ctx.frame_rate_8_8 : 12 * 256;
   stream->format.frame_rate_num = rate;
   stream->format.frame_rate_den = 256;
-  ctx.state.VideoStreams[id] = stream;
+  ctx.state.VideoStreams[record.id] = stream;
+
+  const ItemOrigin origin{tag.code, record.id, tag.offset};
+  // The frames as the stream announces them: the item is listed before they come.
+  ItemFacts facts;
+  facts.width = record.width;
+  facts.height = record.height;
+  facts.codec = std::string(*VideoCodecName(record.codec));
+  facts.frames = record.frames;
+  facts.frame_rate = rate / 256.0;
   auto recipe = std::make_shared<FlvRecipe>(stream, ctx.movie_owner, ctx.movie.size(), ctx.limits, origin);
-  ctx.Add(Item{std::to_string(id) + ".FLV", ItemKind::kVideo, ItemBytes::Deferred(std::move(recipe)), origin});
+  ctx.Add(Item{std::to_string(record.id) + ".FLV", ItemKind::kVideo, ItemBytes::Deferred(std::move(recipe)), origin,
+               std::move(facts)});
 }
 
 void VideoFrameHandler(TagContext& ctx, const Tag& tag) {
-  ByteReader body(tag.body);
-  const std::uint16_t id = body.u16le();
-  body.skip(2);  // frame number: frames come in order
-  const auto stream = ctx.state.VideoStreams.find(id);
-  if (stream == ctx.state.VideoStreams.end()) return;  // a frame of no stream defined before it
-  stream->second->frames.push_back(body.rest());
+  const VideoFrameRecord frame = ReadVideoFrame(tag);
+  // Frames come in order; a frame of no stream defined before it has no item to join.
+  const auto stream = ctx.state.VideoStreams.find(frame.stream_id);
+  if (stream == ctx.state.VideoStreams.end()) return;
+  stream->second->frames.push_back(frame.data);
 }
 
 }  // namespace quarrimo

@@ -12,18 +12,15 @@
 
 #include "codec/inflate.h"
 #include "extract/catalogue.h"
+#include "extract/extractor.h"
 #include "extract/front_end.h"
 #include "extract/memory_budget.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
+#include "swf/records.h"
 #include "swf/tag.h"
 
 namespace quarrimo {
-
-// What a walk lists: the media the system has always listed, or every
-// medium the movie holds (alpha bitmaps, alpha planes, binary data, embedded
-// movies, definitions inside sprites, movies of every version).
-enum class ExtractMode { kDefault, kAllMedia };
 
 // A timeline's sound stream: the movie's own (in WalkState) or a sprite's.
 struct StreamState {
@@ -31,7 +28,7 @@ struct StreamState {
   std::vector<ByteView> StreamBytes;  // payload of the current sound stream: its blocks, in the movie
   std::uint16_t StreamNumber = 0;     // streams closed at a head so far
   ItemOrigin StreamOrigin;            // the current stream's head, or its first block
-  std::optional<std::uint8_t> StreamFormat;  // the head's stream format byte (full mode)
+  std::optional<SoundStreamHeadRecord> StreamHead;  // the latest stream head read
 };
 
 // The state that the tag handlers of one movie keep from one tag to the next.
@@ -70,20 +67,6 @@ struct OpenContext {
   MemoryBudget memory;
   std::uint64_t unbacked_bitmap_bytes = 0;  // zero padding that the bitmaps' data could not fill
   Inflater inflater;                        // one decoder for all of the open's bitmaps
-
-  // A buffer of at least `size` bytes, not initialised, for data that is
-  // inflated only to check it: one for the whole open, grown as needed.
-  std::span<std::uint8_t> Scratch(std::size_t size) {
-    if (scratch_size_ < size) {
-      scratch_.reset(new std::uint8_t[size]);
-      scratch_size_ = size;
-    }
-    return {scratch_.get(), size};
-  }
-
- private:
-  std::unique_ptr<std::uint8_t[]> scratch_;
-  std::size_t scratch_size_ = 0;
 };
 
 // What a handler works with: the movie it walks, that movie's walk state, the
@@ -106,7 +89,6 @@ class TagContext {
   ItemBytes MoviePieces(std::vector<ByteView> pieces) const { return ItemBytes(movie_owner, movie, std::move(pieces)); }
   // Where `part` (a span inside the movie) begins in it.
   std::uint64_t OffsetOf(ByteView part) const { return static_cast<std::uint64_t>(part.data() - movie.data()); }
-  bool AllMedia() const { return open.mode == ExtractMode::kAllMedia; }
 
   OpenContext& open;
   WalkState& state;
@@ -120,5 +102,20 @@ class TagContext {
 };
 
 using TagHandler = void (*)(TagContext&, const Tag&);
+
+// Reads an image tag's record (`read`: ReadLosslessBitmap, ReadJpeg) and makes
+// its id the latest image's. The id counts even when the rest of the body is
+// too short for the record, as it always has for the lines of JPEG items.
+template <typename Record>
+Record ReadImageRecord(WalkState& state, const Tag& tag, Record (*read)(const Tag&)) {
+  try {
+    Record record = read(tag);
+    state.ImageCharacterId = record.id;
+    return record;
+  } catch (const ProblemError&) {
+    if (const std::optional<std::uint16_t> id = CharacterIdOf(tag)) state.ImageCharacterId = *id;
+    throw;
+  }
+}
 
 }  // namespace quarrimo

@@ -14,8 +14,8 @@ namespace {
 // A ZWS movie's compressed length (4 bytes) and LZMA properties (5 bytes).
 constexpr std::size_t kZwsFieldsSize = 9;
 
-OpenedMovie Refuse(OpenedMovie movie, ProblemCode code, std::vector<std::uint64_t> figures = {}) {
-  movie.refusal = Problem(code, std::move(figures));
+OpenedMovie Refuse(OpenedMovie movie, ProblemCode code, ProblemFigures figures = {}) {
+  movie.refusal = Problem(code, figures);
   return movie;
 }
 
@@ -39,7 +39,7 @@ OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
   movie.file_length = static_cast<std::uint32_t>(std::min<std::size_t>(file.size(), UINT32_MAX));
 
   if (file.size() >= 4 && file[3] < options.first_version)
-    return Refuse(std::move(movie), ProblemCode::kVersionUnsupported, {file[3]});
+    return Refuse(std::move(movie), ProblemCode::kVersionUnsupported, {.version = file[3]});
   if (file.size() < kSwfHeaderSize) return Refuse(std::move(movie), ProblemCode::kNotSwf);
   const std::uint32_t file_length = LoadLe32(file.data() + 4);
   movie.file_length = file_length;

@@ -18,6 +18,7 @@ std::string_view ProblemCodeName(ProblemCode code) {
     case ProblemCode::kBitmapTooLarge: return "bitmap-too-large";
     case ProblemCode::kBitmapUnbacked: return "bitmap-unbacked";
     case ProblemCode::kBitmapDataCorrupt: return "bitmap-data-corrupt";
+    case ProblemCode::kBitmapEmpty: return "bitmap-empty";
     case ProblemCode::kSoundTooShort: return "sound-too-short";
     case ProblemCode::kOutOfMemory: return "out-of-memory";
     case ProblemCode::kPictureTooLarge: return "picture-too-large";

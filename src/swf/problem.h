@@ -11,49 +11,73 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace quarrimo {
 
 enum class ProblemCode : std::uint8_t {
   // The movie is not read at all.
   kFileUnreadable,      // detail: the operating system's reason
-  kVersionUnsupported,  // figures: the version byte
+  kVersionUnsupported,  // figures: version
   kNotSwf,
   // The movie breaks off; everything before the damage is listed.
   kCompressedBodyDamaged,  // detail: the decompressor's own words
   kMovieBrokenOff,         // offset: where the next tag header should have been
-  kTagPastEnd,             // figures: the tag's claimed length
+  kTagPastEnd,             // figures: length (the tag's claimed length)
   // One tag cannot be read; it is skipped and the walk goes on.
-  kTagTruncated,         // figures: offset within the body, bytes needed, bytes left
+  kTagTruncated,         // figures: offset (within the body), needed, available (bytes left)
   kJpegNoScan,           // no SOS marker in the JPEG data
   kJpegNoImageStart,     // no SOI marker before the SOS marker
   kJpegNoScanForTables,  // a DefineBits image without SOS, so JPEGTables cannot be spliced in
-  kJpegRejected,         // figures: the decoder's message number
-  kBitmapTooLarge,       // figures: width, height, BMP file size
-  kBitmapUnbacked,       // figures: width, height, size claimed, compressed size, most it yields, padding allowance
+  kJpegRejected,         // figures: message_number (the decoder's)
+  kBitmapTooLarge,       // figures: width, height, size (of the BMP file)
+  kBitmapUnbacked,       // figures: width, height, needed (bytes claimed), compressed, most (it yields), allowance
   kBitmapDataCorrupt,    // detail: the inflater's own words
-  kSoundTooShort,        // figures: body size, bytes needed
-  kOutOfMemory,          // figures: bytes needed, bytes left
-  kPictureTooLarge,      // figures: width, height, the most pixels decoded
+  kBitmapEmpty,          // figures: width, height (one of them 0: nothing to picture)
+  kSoundTooShort,        // figures: needed, available (the body's size)
+  kOutOfMemory,          // figures: needed, available
+  kPictureTooLarge,      // figures: width, height, most (pixels decoded)
   kSoundUndecodable,     // detail: the decoder's words
-  kSoundShort,           // figures: samples stated, samples the data holds (the sound is kept)
-  kAlphaPlaneDamaged,    // figures: bytes it yielded, bytes the picture needs; detail: the inflater's words
-  kVideoCodecUnknown,    // figures: the codec id the stream names
-  kVideoUndecodable,     // figures: the frame (from 1); detail: the decoder's words
-  kVideoFrameTooLarge,   // figures: the frame (from 1), its size, the most an FLV tag holds
-  kSpriteBrokenOff,      // a sprite's tags run past its end or stop without End
-  kNestedTooDeep,        // figures: the depth allowed
+  kSoundShort,           // figures: stated, held (samples; the sound is kept)
+  kAlphaPlaneDamaged,    // figures: needed (by the picture), available (bytes it yielded); detail: the inflater's words
+  kVideoCodecUnknown,    // figures: codec (the id the stream names)
+  kVideoUndecodable,     // figures: frame (from 1); detail: the decoder's words
+  kVideoFrameTooLarge,   // figures: frame (from 1), size, most (an FLV tag holds)
+  kSpriteBrokenOff,      // a sprite's tags run past its end or break off inside a tag header
+  kNestedTooDeep,        // figures: depth (allowed)
   kUnexpected,           // detail: what the failure said of itself
 };
 
 // The code as a stable identifier for scripts ("jpeg-rejected").
 std::string_view ProblemCodeName(ProblemCode code);
 
+// The figures a problem's message quotes, by name: each code's comment above
+// says which it sets; the others stay 0.
+struct ProblemFigures {
+  std::uint64_t version = 0;         // the movie's version byte
+  std::uint64_t length = 0;          // the length a tag header claims
+  std::uint64_t offset = 0;          // within a tag's body
+  std::uint64_t needed = 0;          // bytes
+  std::uint64_t available = 0;       // bytes
+  std::uint64_t width = 0;           // pixels
+  std::uint64_t height = 0;          // pixels
+  std::uint64_t size = 0;            // bytes of a file or a frame
+  std::uint64_t compressed = 0;      // bytes of compressed data
+  std::uint64_t most = 0;            // the most that is possible or allowed, in the code's unit
+  std::uint64_t allowance = 0;       // bytes
+  std::uint64_t message_number = 0;  // a library's
+  std::uint64_t stated = 0;          // samples a sound states
+  std::uint64_t held = 0;            // samples its data holds
+  std::uint64_t codec = 0;           // a codec id
+  std::uint64_t frame = 0;           // counted from 1
+  std::uint64_t depth = 0;           // levels of nesting
+
+  bool operator==(const ProblemFigures&) const = default;
+};
+
 struct Problem {
   Problem() = default;
-  explicit Problem(ProblemCode what, std::vector<std::uint64_t> numbers = {}, std::string words = {})
-      : code(what), figures(std::move(numbers)), detail(std::move(words)) {}
+  explicit Problem(ProblemCode what, ProblemFigures numbers = {}, std::string words = {})
+      : code(what), figures(numbers), detail(std::move(words)) {}
   // Where it happened, set as it becomes known.
   Problem& AtTag(std::uint16_t tag_code) { tag = tag_code; return *this; }
   Problem& AtOffset(std::uint64_t at) { offset = at; return *this; }
@@ -63,11 +87,9 @@ struct Problem {
   std::optional<std::uint16_t> tag;        // code of the tag it concerns
   std::optional<std::uint64_t> offset;     // of that tag's header in the movie, or of the damage
   std::optional<std::uint16_t> character;  // id of the character the tag defines
-  std::vector<std::uint64_t> figures;      // what the code's comment lists, in that order
+  ProblemFigures figures;                  // what the code's comment lists
   std::string detail;                      // a library's or the system's own words, quoted as they are
   std::string movie;                       // the embedded movie it happened in ("5/"), empty for the movie itself
-
-  std::uint64_t Figure(std::size_t i) const { return i < figures.size() ? figures[i] : 0; }
 };
 
 // A Problem thrown out of the code that found it. The walk catches it, adds
@@ -75,8 +97,8 @@ struct Problem {
 class ProblemError : public std::exception {
  public:
   explicit ProblemError(Problem problem) : problem_(std::move(problem)) {}
-  ProblemError(ProblemCode code, std::vector<std::uint64_t> figures, std::string detail = {})
-      : problem_(code, std::move(figures), std::move(detail)) {}
+  explicit ProblemError(ProblemCode code, ProblemFigures figures = {}, std::string detail = {})
+      : problem_(code, figures, std::move(detail)) {}
 
   const Problem& problem() const { return problem_; }
   Problem& problem() { return problem_; }

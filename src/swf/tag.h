@@ -41,8 +41,8 @@ constexpr std::uint16_t Code(TagCode code) { return static_cast<std::uint16_t>(c
 
 struct TagHeader {
   std::uint16_t code = 0;
-  std::uint64_t body = 0;    // B: where the body begins
-  std::uint64_t length = 0;  // L: the length the header claims
+  std::uint64_t body = 0;    // where the body begins
+  std::uint64_t length = 0;  // the length the header claims
 };
 
 // Decodes the tag header at `pos`. Returns nothing when the header does not
@@ -82,6 +82,9 @@ class TagIterator {
 
   // Offset, in the movie, of the header that Next() reads.
   std::uint64_t Position() const { return base_ + pos_; }
+  // Whether that header would begin right at the end of the stream: every
+  // tag so far was whole, and nothing follows them.
+  bool AtStreamEnd() const { return pos_ == stream_.size(); }
   TagStep Next();
 
  private:

@@ -220,8 +220,9 @@ TEST(LosslessBitmap, TagsThatMakeNoItem) {
   const Case cases[] = {
       {"format 6", Lossless(5, 6, 2, 2, std::nullopt, test::ZlibCompress(Bytes(16, 1))), std::nullopt},
       {"format 0", Lossless(5, 0, 2, 2, std::nullopt, test::ZlibCompress(Bytes(16, 1))), std::nullopt},
-      {"height 0", Lossless(5, 5, 2, 0, std::nullopt, test::ZlibCompress(Bytes(16, 1))), std::nullopt},
-      {"width 0", Lossless(5, 3, 0, 2, 0, test::ZlibCompress(Bytes(16, 1))), std::nullopt},
+      // Nothing to picture, but not without a word.
+      {"height 0", Lossless(5, 5, 2, 0, std::nullopt, test::ZlibCompress(Bytes(16, 1))), ProblemCode::kBitmapEmpty},
+      {"width 0", Lossless(5, 3, 0, 2, 0, test::ZlibCompress(Bytes(16, 1))), ProblemCode::kBitmapEmpty},
       {"data zlib rejects", Lossless(5, 5, 2, 2, std::nullopt, test::Text("this is no zlib stream")),
        ProblemCode::kBitmapDataCorrupt},
       {"body too short for its header", Concat({U16(5), U8(3), U16(1)}), ProblemCode::kTagTruncated},

@@ -50,12 +50,12 @@ struct Expected {
   std::optional<std::uint16_t> tag = std::nullopt;
   std::optional<std::uint64_t> offset = std::nullopt;
   std::optional<std::uint16_t> character = std::nullopt;
-  std::vector<std::uint64_t> figures = {};
+  std::optional<ProblemFigures> figures = std::nullopt;
 };
 
 Expected CutOffAt(std::uint64_t pos) { return {ProblemCode::kMovieBrokenOff, std::nullopt, pos}; }
 Expected TooLong(std::uint16_t code, std::uint64_t pos, std::uint64_t length) {
-  return {ProblemCode::kTagPastEnd, code, pos, std::nullopt, {length}};
+  return {ProblemCode::kTagPastEnd, code, pos, std::nullopt, ProblemFigures{.length = length}};
 }
 Expected Skipped(ProblemCode why, std::uint16_t code, std::uint64_t pos) { return {why, code, pos}; }
 const Expected kNotSwf{ProblemCode::kNotSwf};
@@ -251,7 +251,7 @@ std::vector<Row> JpegRows() {
   rows.push_back({"JPEG3 AlphaDataOffset 0", around(35, Concat({U16(12), U32(0), jpeg})), true,
                   {{no_scan, 35, next, 12}}, {"1.MP3", "2.MP3"}});
   rows.push_back({"JPEG3 body too short for its AlphaDataOffset", around(35, Concat({U16(12), U16(0)})), true,
-                  {{ProblemCode::kTagTruncated, 35, next, std::nullopt, {2, 4, 2}}}, {"1.MP3", "2.MP3"}});
+                  {{ProblemCode::kTagTruncated, 35, next, std::nullopt, ProblemFigures{.offset = 2, .needed = 4, .available = 2}}}, {"1.MP3", "2.MP3"}});
 
   // DefineBits: the tables go before the image's SOS, which must be there.
   rows.push_back({"DefineBits with no SOS", AfterAnItem(Concat({TagHeader(8, 5), Bytes{0xFF, 0xD8, 0x00, 0xFF, 0xD9},
@@ -277,7 +277,7 @@ std::vector<Row> JpegRows() {
   rows.push_back({"JPEG whose header claims 65500 x 65500", around(21, claiming(0xFF, 0xDC)), true, {},
                   {"1.MP3", "6a21.JPG", "2.MP3"}});
   rows.push_back({"JPEG whose header claims 65535 x 65535", around(21, claiming(0xFF, 0xFF)), true,
-                  {{ProblemCode::kJpegRejected, 21, next, 6, {41}}}, {"1.MP3", "2.MP3"}});
+                  {{ProblemCode::kJpegRejected, 21, next, 6, ProblemFigures{.message_number = 41}}}, {"1.MP3", "2.MP3"}});
   return rows;
 }
 
@@ -317,7 +317,7 @@ std::vector<Row> MemoryBudgetRows() {
   const Bytes bomb = AfterAnItem(Concat({TagHeader(20, bitmap.size(), true), bitmap})).Tag(14, Sound(2)).End().Cws();
   EXPECT_LT(bomb.size(), 2048u) << "the nested bomb should be tiny";
   rows.push_back({"nested zlib bomb: a bitmap its data really fills", bomb, true,
-                  {{ProblemCode::kOutOfMemory, 20, next, 7, {54 + 8192ull * 4096 * 4, 64 * kMiB}}}, {"1.MP3", "2.MP3"},
+                  {{ProblemCode::kOutOfMemory, 20, next, 7, ProblemFigures{.needed = 54 + 8192ull * 4096 * 4, .available = 64 * kMiB}}}, {"1.MP3", "2.MP3"},
                   64 * kMiB});
 
   // 3 MiB of tables spliced into every DefineBits: the pictures point into the
@@ -359,8 +359,8 @@ void Expect(const Row& row) {
     if (want.character) {
       EXPECT_EQ(got.character, want.character);
     }
-    if (!want.figures.empty()) {
-      EXPECT_EQ(got.figures, want.figures);
+    if (want.figures) {
+      EXPECT_EQ(got.figures, *want.figures);
     }
   }
   // Every listed item is whole, with the bytes that saving it writes (or, for
@@ -397,6 +397,18 @@ std::vector<Row> FullModeRows() {
   const Bytes claim = Concat({U16(7), U8(5), U16(16000), U16(16000), Bytes(1024, 0x78)});
   rows.push_back({"alpha bitmap claiming 16000 x 16000 on 1 KB", around(36, claim), true,
                   {{ProblemCode::kBitmapUnbacked, 36, next, 7}}, both, std::nullopt, kAll});
+  rows.push_back({"alpha bitmap of height 0", around(36, Concat({U16(7), U8(5), U16(4), U16(0), ZlibCompress({0})})),
+                  true, {{ProblemCode::kBitmapEmpty, 36, next, 7}}, both, std::nullopt, kAll});
+
+  // A sprite whose last tag ends right at its end is whole, End tag or not;
+  // one that breaks off inside a tag header is not.
+  const Bytes sprite_head = Concat({U16(6), U16(1), test::TagBytes(14, Sound(7))});
+  const std::vector<std::string> with_sprite{"1.MP3", "7.MP3", "2.MP3"};
+  rows.push_back({"sprite without End", around(39, sprite_head), true, {}, with_sprite, std::nullopt, kAll});
+  rows.push_back({"sprite cut inside a tag header", around(39, Concat({sprite_head, U8(0x40)})), true,
+                  {{ProblemCode::kSpriteBrokenOff, 39, next + 6 + sprite_head.size()}}, with_sprite, std::nullopt,
+                  kAll});
+
   const Bytes jpeg = test::EncodeTestJpeg(16, 8);
   auto jpeg3 = [&](const Bytes& alpha) { return Concat({U16(6), U32(static_cast<std::uint32_t>(jpeg.size())), jpeg, alpha}); };
   // Pictures with alpha are made when saved; listing one lists it.

@@ -151,8 +151,11 @@ const MediaRow kRows[] = {
      "1.WAV", "wav", "pcm_s16le", 16000, 1, 320, 2000},
     {"SpeexStream", Tone(16000, 1, 4 * 2560) + " -c:a libspeex -frames_per_packet 8 -f flv", Holder::kStream, 0xB2,
      "0.WAV", "wav", "pcm_s16le", 16000, 1, 8 * 320},
-    {"G711MuLaw", Tone(11025, 1, 3000) + " -c:a pcm_mulaw -f wav", Holder::kEventSound, 0x86, "1.WAV", "wav",
-     "pcm_s16le", 11025, 1, 1, 3000},
+    // G.711 is 8 kHz whatever the rate bits say (here 11 and 44 kHz).
+    {"G711MuLaw", Tone(8000, 1, 3000) + " -c:a pcm_mulaw -f wav", Holder::kEventSound, 0x86, "1.WAV", "wav",
+     "pcm_s16le", 8000, 1, 1, 3000},
+    {"G711ALawStereo", Tone(8000, 2, 3000) + " -c:a pcm_alaw -f wav", Holder::kEventSound, 0x7F, "1.WAV", "wav",
+     "pcm_s16le", 8000, 2, 1, 3000},
     {"SorensonH263", Picture(64, 48) + " -c:v flv -f flv", Holder::kVideo, 2, "3.FLV", "flv", "flv1", 0, 0, 0, 0, 64,
      48},
     {"SorensonH263InSprite", Picture(48, 32) + " -c:v flv -f flv", Holder::kSpriteVideo, 2, "3.FLV", "flv", "flv1",
@@ -233,10 +236,14 @@ TEST_P(PlayableMedia, SavedItemIsAFileThatPlaysAsEncoded) {
   EXPECT_EQ(stream["codec_name"], row.codec);
   const double seconds = Number(probe["format"]["duration"]);
 
+  // What the item's facts say of it without decoding, the file says too.
   if (IsVideo(row.holder)) {
     EXPECT_EQ(item.Kind(), "flv");
     EXPECT_EQ(stream["width"], row.width);
     EXPECT_EQ(stream["height"], row.height);
+    EXPECT_EQ(item.facts.width, stream["width"].get<std::uint32_t>());
+    EXPECT_EQ(item.facts.height, stream["height"].get<std::uint32_t>());
+    EXPECT_EQ(item.facts.frame_rate, kMovieFps);
     EXPECT_EQ(stream["nb_read_frames"], std::to_string(media.packets.size()));
     EXPECT_EQ(stream["avg_frame_rate"], "12/1");
     // With B-frames the first picture is shown a little after time 0.
@@ -247,6 +254,8 @@ TEST_P(PlayableMedia, SavedItemIsAFileThatPlaysAsEncoded) {
   EXPECT_EQ(item.Kind(), mp3 ? "MP3" : "WAV");
   EXPECT_EQ(stream["sample_rate"], std::to_string(row.rate));
   EXPECT_EQ(stream["channels"], row.channels);
+  EXPECT_EQ(item.facts.rate, static_cast<std::uint32_t>(std::stoul(stream["sample_rate"].get<std::string>())));
+  EXPECT_EQ(item.facts.channels, stream["channels"].get<std::uint8_t>());
   // An event sound of a format we decode is kept to its stated count; MP3
   // and streams are what their packets hold.
   const bool stated = row.holder == Holder::kEventSound && !mp3;
@@ -389,6 +398,14 @@ TEST(CorpusMedia, EverySoundAndVideoDecodes) {
       saw_video = saw_video || item.kind == ItemKind::kVideo;
       if (fs::file_size(file) == 0 && item.kind == ItemKind::kVideo) continue;  // a stream without frames
       EXPECT_EQ(DecodeComplaints(file), "");
+      // At the size its DefineVideoStream declares (VP6 crops its
+      // macroblocks to it: 600 × 400, not 608 × 400).
+      if (item.kind == ItemKind::kVideo) {
+        const nlohmann::json probe = Probe(file);
+        ASSERT_EQ(probe["streams"].size(), 1u);
+        EXPECT_EQ(item.facts.width, probe["streams"][0]["width"].get<std::uint32_t>());
+        EXPECT_EQ(item.facts.height, probe["streams"][0]["height"].get<std::uint32_t>());
+      }
       fs::remove(file);
     }
   }

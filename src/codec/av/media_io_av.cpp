@@ -126,11 +126,10 @@ Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> fra
   p->codec_id = CodecOf(format.codec);
   p->width = format.width;
   p->height = format.height;
-  // FLV stores VP6 with a byte of crop adjustment ahead of each frame, which
-  // the muxer takes from the extradata; movies do not crop.
+  // The muxer writes VP6's crop byte from the extradata.
   Bytes extradata = format.extradata;
   if ((format.codec == VideoCodec::kVp6 || format.codec == VideoCodec::kVp6Alpha) && extradata.empty())
-    extradata.push_back(0);
+    extradata.push_back(Vp6CropAdjustment(format.width, format.height));
   if (!extradata.empty()) {
     p->extradata = static_cast<std::uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (p->extradata == nullptr) throw std::bad_alloc();
