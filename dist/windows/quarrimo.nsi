@@ -5,7 +5,9 @@
 ; UNINSTALL_LIST the Delete and RMDir lines that take exactly those files
 ; away again: the uninstaller removes nothing it did not install, whatever
 ; else the chosen folder holds. Both take /S (silent).
-Unicode true
+; A 64-bit installer, as the programs are: it runs where they run, and
+; without the 32-bit subsystem (nor Wine's 32-bit half).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
@@ -28,6 +30,7 @@ VIAddVersionKey /LANG=0 "CompanyName" "Quarrimo project"
 VIAddVersionKey /LANG=0 "FileDescription" "Quarrimo ${VERSION} setup"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright 2026 the Quarrimo project"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
