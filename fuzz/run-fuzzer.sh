@@ -4,7 +4,8 @@
 # Exits non-zero on any finding; a finding's input lands in
 # fuzz/corpus-work/findings/ (keep it in fuzz/regressions/ once fixed).
 #   fuzz/run-fuzzer.sh [SECONDS]        (default 180)
-# Environment: QUARRIMO_FUZZ_BUILD (build folder, default build-fuzz),
+# Environment: QUARRIMO_FUZZ_BUILD (build folder, default build-fuzz; one
+#   configured with QUARRIMO_FUZZ=ON already is built, not configured),
 #   QUARRIMO_FUZZ_JOBS (build jobs, default 2), QUARRIMO_CORPUS (corpus folder).
 set -euo pipefail
 seconds=${1:-180}
@@ -14,8 +15,13 @@ work=$src/fuzz/corpus-work
 corpus=${QUARRIMO_CORPUS:-$src/../shared/corpus}
 
 echo "== fuzz: build in $build"
-CXX=${QUARRIMO_FUZZ_CXX:-clang++} cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARRIMO_FUZZ=ON -DQUARRIMO_WERROR=ON -DQUARRIMO_GUI=OFF -DQUARRIMO_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
+# A build configured for fuzzing already (scripts/test's clang build, with
+# its tests and the window) is used as it is; any other is configured with
+# only what the fuzzer needs.
+if [[ ! -f "$build/CMakeCache.txt" ]] || ! grep -qx 'QUARRIMO_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
+  CXX=${QUARRIMO_FUZZ_CXX:-clang++} cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUARRIMO_FUZZ=ON -DQUARRIMO_WERROR=ON -DQUARRIMO_GUI=OFF -DQUARRIMO_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
+fi
 ninja -C "$build" -j "${QUARRIMO_FUZZ_JOBS:-2}" quarrimo_fuzz_extract quarrimo_fuzz_seeds
 fuzzer=$build/fuzz/quarrimo_fuzz_extract
 

@@ -6,14 +6,16 @@
 #   test     all of that, plus what the test suite, the sanitizer and clang
 #            builds, the fuzzer and the Windows build and its tests under
 #            Wine use
-#   windows  only what scripts/build-windows and its tests need: the
-#            mingw-w64 cross compilers, zlib built for them, Wine, the tools
-#            that build the other libraries from their Debian source packages,
-#            and the deb-src entry that `apt-get source` needs
+#   windows  only what scripts/build-windows needs: the mingw-w64 cross
+#            compilers, zlib built for them, Wine, the tools that build the
+#            other libraries (Qt among them, with Debian's own Qt tools) from
+#            their Debian source packages, NSIS for the installer, and the
+#            deb-src entry that `apt-get source` needs
 set -euo pipefail
 
 windows=(cmake ninja-build pkg-config dpkg-dev make nasm g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
-         googletest libcli11-dev nlohmann-json3-dev)
+         googletest libcli11-dev nlohmann-json3-dev perl qt6-base-dev-tools qt6-shader-baker qt6-shadertools-dev
+         qt6-translations-l10n nsis zip unzip util-linux icoutils librsvg2-bin)
 want=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libjpeg62-turbo-dev liblzma-dev libpng-dev
       libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libspeex-dev
       libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
@@ -25,12 +27,11 @@ esac
 if [[ "$mode" == windows ]]; then
   want=("${windows[@]}")
 elif [[ "$mode" == test ]]; then
-  want+=("${windows[@]}" xvfb xauth clang libclang-rt-14-dev ffmpeg lame libglib2.0-bin python3 chromium firefox-esr
+  want+=("${windows[@]}" xvfb xauth xdotool x11-utils fonts-wqy-microhei clang libclang-rt-14-dev ffmpeg lame libglib2.0-bin python3 chromium firefox-esr
          parallel xz-utils)
 fi
 
-sudo=()
-if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+source "$(dirname "$0")/common.sh"
 export DEBIAN_FRONTEND=noninteractive
 updated=0
 

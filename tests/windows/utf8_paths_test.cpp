@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -22,11 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder named in Chinese under the temporary folder.
+// A fresh folder named in Chinese under the temporary folder, one for each
+// test: ctest runs them side by side, each in a process of its own.
 class ChineseFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / L"quarrimo-路径测试";
+    root_ = fs::temp_directory_path() / (L"quarrimo-路径测试-" + std::to_wstring(std::random_device()()));
     fs::remove_all(root_);
     dir_ = root_ / L"影片";
     fs::create_directories(dir_);
