@@ -13,12 +13,12 @@ class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
 
-  // The resource list (ListBox1 in the window): emptied when a movie is
+  // The resource list (itemTable in the window): emptied when a movie is
   // opened, then one line per item as the walk makes it.
   virtual void ClearList() = 0;
   virtual void ItemAdded(const Item& item) = 0;
 
-  // The progress bar (ProgressBar1). The walk reads the maximum each time it
+  // The progress bar (progressBar). The walk reads the maximum each time it
   // sets the position.
   virtual int ProgressMax() = 0;
   virtual void SetProgress(int position) = 0;

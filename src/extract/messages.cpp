@@ -49,16 +49,6 @@ std::string Then(const std::string& subject, const std::string& rest) {
   return subject + (number ? " " : "") + rest;
 }
 
-bool IsRefusal(ProblemCode code) {
-  return code == ProblemCode::kFileUnreadable || code == ProblemCode::kVersionUnsupported ||
-         code == ProblemCode::kNotSwf;
-}
-
-bool IsDamage(ProblemCode code) {
-  return code == ProblemCode::kCompressedBodyDamaged || code == ProblemCode::kMovieBrokenOff ||
-         code == ProblemCode::kTagPastEnd;
-}
-
 // What became of the movie, then how it was damaged.
 std::string DamageText(const Problem& p) {
   switch (p.code) {
@@ -150,8 +140,19 @@ std::string Detail(const Problem& p) {
 
 }  // namespace
 
+bool IsRefusal(ProblemCode code) {
+  return code == ProblemCode::kFileUnreadable || code == ProblemCode::kVersionUnsupported ||
+         code == ProblemCode::kNotSwf;
+}
+
+bool IsMovieDamage(ProblemCode code) {
+  return code == ProblemCode::kCompressedBodyDamaged || code == ProblemCode::kMovieBrokenOff ||
+         code == ProblemCode::kTagPastEnd;
+}
+
+
 std::string VersionMessage() {
-  return std::string("这个FLASH文件版本还不被支持.你可你把他发给我让我来为你解析(") + kContactAddress +
+  return std::string("这个FLASH文件版本还不被支持.你可以把他发给我让我来为你解析(") + kContactAddress +
          ")或等待新版本.";
 }
 
@@ -179,7 +180,7 @@ std::string ProblemText(const Problem& p, Reasons reasons) {
     case ProblemCode::kNotSwf: return kNotSwfFile;
     default: break;
   }
-  if (IsDamage(p.code)) return DamageText(p);
+  if (IsMovieDamage(p.code)) return DamageText(p);
   std::string detail = Detail(p);
   if (p.tag || p.offset) detail = detail.empty() ? Where(p) : Where(p) + "：" + detail;
   std::string text = Headline(p) + "，" + Outcome(p);
@@ -198,7 +199,7 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons 
       skipped.push_back(&p);  // an embedded movie's troubles cost its items, not the movie
     } else if (IsRefusal(p.code)) {
       messages.push_back({ProblemText(p, reasons), p.code == ProblemCode::kNotSwf ? kMessageCaption : ""});
-    } else if (IsDamage(p.code)) {
+    } else if (IsMovieDamage(p.code)) {
       messages.push_back({ProblemText(p), ""});
     } else {
       skipped.push_back(&p);

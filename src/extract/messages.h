@@ -47,6 +47,12 @@ struct UserMessage {
   bool operator==(const UserMessage&) const = default;
 };
 
+// Problems that refuse the movie (unreadable, an unsupported version, not a
+// movie) and problems that damage the movie as a whole (its compressed body,
+// a movie broken off, a tag past the end).
+bool IsRefusal(ProblemCode code);
+bool IsMovieDamage(ProblemCode code);
+
 // The messages that tell the user of `problems`: a refusal alone, or the
 // damage first and then one message for all the skipped tags, naming the
 // first of them.

@@ -1,4 +1,5 @@
 #include "ui/controls.h"
+#include "ui/texts.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -239,29 +240,53 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
     return true;
   }();
   static_cast<void>(accessible);
-  setAccessibleName(QStringLiteral("状态栏"));
-  int left = 0;
-  for (int i = 0; i < 2; ++i) {
+  setAccessibleName(texts::StatusBarName());
+  for (int i = 0; i < kPanels; ++i) {
     auto* label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);  // file names are never markup
-    label->setAlignment(Qt::AlignVCenter | (i == 0 ? Qt::AlignLeft : Qt::AlignRight));
-    label->setGeometry(left + 3, 3, kPanelWidths[i] - 6, 15);
+    label->setAlignment(Qt::AlignVCenter | (i == 1 ? Qt::AlignRight : Qt::AlignLeft));
     panels_[i] = label;
-    left += kPanelWidths[i] + 2;
   }
+  Place();
 }
 
-QString StatusBar::PanelText(int panel) const { return panels_[panel != 0]->text(); }
+// Panel 0 is 150 wide; the mode and the problem count keep their widths at
+// the right end; panel 1 takes the rest.
+QRect StatusBar::PanelRect(int panel) const {
+  const int fixed[kPanels] = {150, 0, 96, 70};
+  int rest = width();
+  for (int i = 0; i < kPanels; ++i)
+    if (i != 1) rest -= fixed[i] + 2;
+  int left = 0;
+  for (int i = 0; i < kPanels; ++i) {
+    const int w = i == 1 ? std::max(rest, 0) : fixed[i];
+    if (i == panel) return {left, 2, w, height() - 2};
+    left += w + 2;
+  }
+  return {};
+}
 
-void StatusBar::SetPanelText(int panel, const QString& text) { panels_[panel != 0]->setText(text); }
+void StatusBar::Place() {
+  for (int i = 0; i < kPanels; ++i) panels_[i]->setGeometry(PanelRect(i).adjusted(3, 1, -3, -1));
+  if (overlay_) overlay_->setGeometry(PanelRect(1).adjusted(0, 1, 0, -1));
+}
+
+void StatusBar::SetOverlay(QWidget* overlay) {
+  overlay_ = overlay;
+  overlay_->setParent(this);
+  overlay_->raise();
+  Place();
+}
+
+QString StatusBar::PanelText(int panel) const { return panels_[std::clamp(panel, 0, kPanels - 1)]->text(); }
+
+void StatusBar::SetPanelText(int panel, const QString& text) { panels_[std::clamp(panel, 0, kPanels - 1)]->setText(text); }
+
+void StatusBar::resizeEvent(QResizeEvent*) { Place(); }
 
 void StatusBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  int left = 0;
-  for (const int width : kPanelWidths) {
-    qDrawShadePanel(&painter, QRect(left, 2, width, height() - 2), palette(), /*sunken=*/true, 1);
-    left += width + 2;
-  }
+  for (int i = 0; i < kPanels; ++i) qDrawShadePanel(&painter, PanelRect(i), palette(), /*sunken=*/true, 1);
 }
 
 // ---------------------------------------------------------------- CoolBar

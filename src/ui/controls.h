@@ -138,22 +138,29 @@ class Image : public QWidget {
   double scale_ = 1;
 };
 
-// A status bar of two sunken panels; panel 1 is right-aligned. Each panel's
-// text is a label, so a screen reader reads it and hears it change; the bar
-// itself tells assistive technology that it is the status bar.
+// A status bar of sunken panels: panel 0 carries the status texts, panel 1
+// (right-aligned) what the preview shows, panel 2 the mode and panel 3 the
+// problem count. Each panel's text is a label, so a screen reader reads it
+// and hears it change; the bar itself tells assistive technology that it is
+// the status bar. An overlay (the progress bar) can lie over panel 1.
 class StatusBar : public QWidget {
   Q_OBJECT
  public:
+  static constexpr int kPanels = 4;
   explicit StatusBar(QWidget* parent);
   QString PanelText(int panel) const;
   void SetPanelText(int panel, const QString& text);
+  QRect PanelRect(int panel) const;
+  void SetOverlay(QWidget* overlay);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  static constexpr int kPanelWidths[2] = {150, 601};
-  QLabel* panels_[2] = {};
+  void Place();
+  QLabel* panels_[kPanels] = {};
+  QWidget* overlay_ = nullptr;
 };
 
 // The strip along the top that holds the toolbar in one band, with the

@@ -15,9 +15,10 @@
 
 #include "platform/utf8_path.h"
 #include "ui/controls.h"
-#include "ui/form1.h"
-#include "ui/form5.h"
+#include "ui/main_window.h"
+#include "ui/help_window.h"
 #include "ui/glyphs.h"
+#include "ui/item_table.h"
 #include "ui/presenter.h"
 #include "ui/translations.h"
 
@@ -96,18 +97,18 @@ int main(int argc, char** argv) {
   quarrimo::Presenter& presenter = benchmark ? static_cast<quarrimo::Presenter&>(unattended) : interactive;
   quarrimo::StartupInfo startup{quarrimo::PathFromUtf8(QApplication::applicationFilePath().toStdString()),
                                 arguments};
-  quarrimo::Tform1 form1(presenter, std::move(startup));
-  auto* Form5 = new quarrimo::TForm5(&form1);  // owned by the main window, hidden until asked for
-  form1.SetHelpWindow(Form5);
-  form1.show();
+  quarrimo::MainWindow window(presenter, std::move(startup));
+  auto* helpWindow = new quarrimo::HelpWindow(&window);  // owned by the main window, hidden until asked for
+  window.SetHelpWindow(helpWindow);
+  window.show();
   if (benchmark) {
     const auto wall_start = std::chrono::steady_clock::now();
     const double cpu_start = ProcessCpuSeconds();
-    form1.Run(&quarrimo::Tform1::FileListBox1DblClick);
+    window.Run(&quarrimo::MainWindow::OpenChosenFile);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
     std::fprintf(stderr, "open: wall %.4f s, cpu %.4f s\n", wall, ProcessCpuSeconds() - cpu_start);
-    const bool filled = form1.ListBox1->Count() > 0;
-    form1.close();
+    const bool filled = window.ui().itemTable->Count() > 0;
+    window.close();
     return filled ? 0 : 1;
   }
   return QApplication::exec();

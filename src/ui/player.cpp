@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "codec/media_reader.h"
+#include "ui/texts.h"
 
 namespace quarrimo {
 
@@ -27,7 +28,7 @@ Player::Player(std::uint64_t max_pixels, std::uint64_t max_sound_frames, QObject
     try {
       NextFrame();
     } catch (const std::exception& e) {
-      Finish(QStringLiteral("视频无法播放：") + QString::fromUtf8(e.what()));
+      Finish(texts::VideoFailed() + QString::fromUtf8(e.what()));
     }
   });
 }
@@ -73,17 +74,17 @@ QString Player::Duration(double seconds) {
 
 QString Player::Description() const {
   if (!bytes_) return {};
-  const QString length = seconds_ > 0 ? QStringLiteral("，时长 ") + Duration(seconds_) : QString();
+  const QString length = seconds_ > 0 ? texts::LengthPrefix() + Duration(seconds_) : QString();
   if (video_) {
     // The picture's size is the preview's to tell.
-    QString text = QStringLiteral("视频");
-    if (frames_per_second_ > 0) text += QStringLiteral("，%1 帧/秒").arg(frames_per_second_, 0, 'g', 4);
+    QString text = texts::Video();
+    if (frames_per_second_ > 0) text += texts::FramesPerSecond(frames_per_second_);
     return text + length;
   }
-  const QString channels = channels_ == 1   ? QStringLiteral("单声道")
-                           : channels_ == 2 ? QStringLiteral("立体声")
-                                            : QStringLiteral("%1 声道").arg(channels_);
-  return QStringLiteral("声音，%1 Hz，").arg(rate_) + channels + length;
+  const QString channels = channels_ == 1   ? texts::Mono()
+                           : channels_ == 2 ? texts::Stereo()
+                                            : texts::Channels(channels_);
+  return texts::SoundDescription(rate_, channels) + length;
 }
 
 bool Player::Play() {
@@ -93,7 +94,7 @@ bool Player::Play() {
   try {
     if (!(video_ ? PlayVideo() : PlaySound())) return false;
   } catch (const std::exception& e) {
-    message_ = (video_ ? QStringLiteral("视频无法播放：") : QStringLiteral("声音无法播放：")) + QString::fromUtf8(e.what());
+    message_ = (video_ ? texts::VideoFailed() : texts::SoundFailed()) + QString::fromUtf8(e.what());
     return false;
   }
   playing_ = true;
@@ -104,7 +105,7 @@ bool Player::Play() {
 bool Player::PlaySound() {
   const QAudioDevice device = QMediaDevices::defaultAudioOutput();
   if (device.isNull()) {
-    message_ = QStringLiteral("没有可用的声音设备，无法播放");
+    message_ = texts::NoSoundDevice();
     return false;
   }
   MediaReader reader(*bytes_, max_pixels_);
@@ -122,11 +123,11 @@ bool Player::PlaySound() {
     if (!playing_ || video_) return;
     if (state == QAudio::IdleState) Finish(QString());  // played to the end
     if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError)
-      Finish(QStringLiteral("声音设备出错，播放已停止"));
+      Finish(texts::SoundDeviceFailed());
   });
   sink_->start(samples_);
   if (sink_->error() != QAudio::NoError) {
-    message_ = QStringLiteral("声音设备无法打开，无法播放");
+    message_ = texts::SoundDeviceUnavailable();
     return false;
   }
   return true;

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "ui/controls.h"
+#include "ui/texts.h"
 
 namespace quarrimo {
 namespace {
@@ -83,15 +84,15 @@ Preview::Preview(QWidget* parent) : QFrame(parent) {
   // Reached with Tab, so the keyboard can move and zoom the picture; a click
   // on it leaves the focus where it was, in the list.
   setFocusPolicy(Qt::TabFocus);
-  setAccessibleName(QStringLiteral("预览"));
+  setAccessibleName(texts::PreviewName());
 
   viewport_ = new QWidget(this);
   image_ = new Image(viewport_);
-  image_->setObjectName(QStringLiteral("Image1"));
+  image_->setObjectName(QStringLiteral("picture"));
   image_->setGeometry(0, 0, 33, 33);
 
   hint_ = new QLabel(viewport_);
-  hint_->setObjectName(QStringLiteral("PreviewHint"));
+  hint_->setObjectName(QStringLiteral("previewHint"));
   hint_->setAlignment(Qt::AlignCenter);
   hint_->setWordWrap(true);
   hint_->setTextFormat(Qt::PlainText);
@@ -102,7 +103,7 @@ Preview::Preview(QWidget* parent) : QFrame(parent) {
   hint_->hide();
 
   play_ = new QToolButton(this);
-  play_->setObjectName(QStringLiteral("PlayButton1"));
+  play_->setObjectName(QStringLiteral("playButton"));
   play_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   play_->setAutoRaise(false);
   play_->hide();
@@ -253,8 +254,8 @@ void Preview::KeepInView() {
 QString Preview::Description() const {
   if (!HasPicture()) return QString();
   const QSize size = image_->Picture().size();
-  QString text = QStringLiteral("%1×%2 像素，缩放 %3").arg(size.width()).arg(size.height()).arg(Percent(Zoom()));
-  if (fitting_) text += QStringLiteral("（适合窗口）");
+  QString text = texts::PictureDescription(size.width(), size.height(), Percent(Zoom()));
+  if (fitting_) text += texts::FittedSuffix();
   return text;
 }
 

@@ -23,10 +23,8 @@ class Preview : public QFrame {
  public:
   explicit Preview(QWidget* parent);
 
-  // Image1: the picture control, inside the border.
+  // picture: the picture control, inside the border.
   Image* Picture() const { return image_; }
-  // The area inside the border, where the picture moves.
-  QWidget* Viewport() const { return viewport_; }
 
   // A new picture: natural size in the top-left corner, or fitted when
   // fitting is on.

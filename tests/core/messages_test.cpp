@@ -31,7 +31,7 @@ TEST(Messages, EachProblemInTheUsersWords) {
       {Of(ProblemCode::kFileUnreadable), "文件访问错误"},
       {Of(ProblemCode::kNotSwf), "这个文件不是SWF文件"},
       {Of(ProblemCode::kVersionUnsupported, {.version = 4}),
-       "这个FLASH文件版本还不被支持.你可你把他发给我让我来为你解析(support@quarrimo.example)或等待新版本."},
+       "这个FLASH文件版本还不被支持.你可以把他发给我让我来为你解析(support@quarrimo.example)或等待新版本."},
       {Of(ProblemCode::kCompressedBodyDamaged, {}, "zlib: incorrect data check"),
        "这个SWF文件的压缩数据已损坏，已列出损坏处之前找到的资源（zlib: incorrect data check）。"},
       {Of(ProblemCode::kMovieBrokenOff, {}, {}, 20),

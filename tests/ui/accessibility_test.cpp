@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QHelpEvent>
 #include <QProgressBar>
+#include <QTreeWidget>
 #include <QTest>
 #include <QToolTip>
 
 #include "ui/controls.h"
+#include "ui/item_table.h"
 #include "ui_test_support.h"
 
 namespace quarrimo::test {
@@ -26,21 +28,22 @@ TEST_F(AccessibilityTest, EveryButtonListAndPaneHasAName) {
     QAccessible::Role role;
   };
   const Case cases[] = {
-      {form->SpeedButton2, "IE缓存", QAccessible::Button},
-      {form->SpeedButton1, "打开", QAccessible::Button},
-      {form->SpeedButton4, "保存", QAccessible::Button},
-      {form->SpeedButton3, "帮助", QAccessible::Button},
-      {form->SpeedButton5, "放大", QAccessible::Button},
-      {form->SpeedButton6, "缩小", QAccessible::Button},
-      {form->SpeedButton7, "适合窗口", QAccessible::CheckBox},  // a toggle
-      {form->CheckBox1, "IE缓存列表", QAccessible::CheckBox},
-      {form->DirectoryListBox1, "文件夹", QAccessible::List},
-      {form->FileListBox1, "SWF 文件", QAccessible::List},
-      {form->ListBox2, "IE缓存中的 SWF 文件", QAccessible::List},
-      {form->ListBox1, "资源列表", QAccessible::List},
-      {form->Panel1, "预览", QAccessible::Pane},
-      {form->ProgressBar1, "进度", QAccessible::ProgressBar},
-      {form->StatusBar1, "状态栏", QAccessible::StatusBar},
+      {form->ui().cacheButton, "IE缓存", QAccessible::Button},
+      {form->ui().openButton, "打开", QAccessible::Button},
+      {form->ui().saveButton, "保存", QAccessible::Button},
+      {form->ui().helpButton, "帮助", QAccessible::Button},
+      {form->ui().zoomInButton, "放大", QAccessible::Button},
+      {form->ui().zoomOutButton, "缩小", QAccessible::Button},
+      {form->ui().fitButton, "适合窗口", QAccessible::CheckBox},  // a toggle
+      {form->ui().cacheShownBox, "IE缓存列表", QAccessible::CheckBox},
+      {form->ui().folderList, "文件夹", QAccessible::List},
+      {form->ui().fileList, "SWF 文件", QAccessible::List},
+      {form->ui().cacheList, "IE缓存中的 SWF 文件", QAccessible::List},
+      {form->ui().itemTable, "资源列表", QAccessible::Table},
+      {form->ui().problemList, "问题列表", QAccessible::Tree},
+      {form->ui().preview, "预览", QAccessible::Pane},
+      {form->ui().progressBar, "进度", QAccessible::ProgressBar},
+      {form->ui().statusPanels, "状态栏", QAccessible::StatusBar},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.widget->objectName().toStdString());
@@ -49,7 +52,7 @@ TEST_F(AccessibilityTest, EveryButtonListAndPaneHasAName) {
     EXPECT_EQ(seen->text(QAccessible::Name), c.name);
     EXPECT_EQ(seen->role(), c.role);
   }
-  QAccessibleInterface* drives = Read(form->DriveComboBox1);
+  QAccessibleInterface* drives = Read(form->ui().driveBox);
   EXPECT_EQ(drives->role(), QAccessible::ComboBox);
   EXPECT_TRUE(drives->text(QAccessible::Name) == "驱动器" || drives->text(QAccessible::Description) == "驱动器")
       << "named where the platform looks for it";
@@ -61,17 +64,17 @@ TEST_F(AccessibilityTest, TheStatusTextAndThePreviewCanBeRead) {
   Start({WritePictureMovie("pictures.swf", {{40, 30}})});
   const auto panel_texts = [this] {
     QStringList texts;
-    QAccessibleInterface* bar = Read(form->StatusBar1);
+    QAccessibleInterface* bar = Read(form->ui().statusPanels);
     for (int i = 0; i < bar->childCount(); ++i) texts << bar->child(i)->text(QAccessible::Name);
     return texts;
   };
-  EXPECT_EQ(panel_texts(), (QStringList{"", ""}));
-  EXPECT_EQ(Read(form->Panel1)->text(QAccessible::Description), form->Panel1->Hint());
-  EXPECT_NE(form->Panel1->Hint(), "");
+  EXPECT_EQ(panel_texts(), (QStringList{"", "", "模式：默认", "", "进度"}));
+  EXPECT_EQ(Read(form->ui().preview)->text(QAccessible::Description), form->ui().preview->Hint());
+  EXPECT_NE(form->ui().preview->Hint(), "");
 
-  form->Run(&Tform1::FileListBox1DblClick);
-  EXPECT_EQ(panel_texts(), (QStringList{"1a21.PNG", "40×30 像素，缩放 100%"}));
-  EXPECT_EQ(Read(form->Panel1)->text(QAccessible::Description), "40×30 像素，缩放 100%");
+  form->Run(&MainWindow::OpenChosenFile);
+  EXPECT_EQ(panel_texts(), (QStringList{"1a21.PNG", "40×30 像素，缩放 100%", "模式：默认", "", "进度"}));
+  EXPECT_EQ(Read(form->ui().preview)->text(QAccessible::Description), "40×30 像素，缩放 100%");
 }
 
 // A line too wide for its list shows whole in a tooltip; one that fits shows
@@ -88,14 +91,14 @@ TEST_F(AccessibilityTest, TooltipsShowWhatIsCutShort) {
     QApplication::sendEvent(widget, &event);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
   };
-  QListWidget* files = form->FileListBox1;
+  QListWidget* files = form->ui().fileList;
   const auto line = [files](const QString& name) {
     return files->visualItemRect(files->findItems(name, Qt::MatchExactly).value(0)).center();
   };
   EXPECT_EQ(hover(files->viewport(), line("a.swf")), "") << "a.swf fits";
   EXPECT_EQ(hover(files->viewport(), line(long_name)), long_name);
   QToolTip::hideText();
-  EXPECT_FALSE(hover(form->CheckBox1, QPoint(5, 10)).isEmpty()) << "disabled, yet it says what it is";
+  EXPECT_FALSE(hover(form->ui().cacheShownBox, QPoint(5, 10)).isEmpty()) << "disabled, yet it says what it is";
   QToolTip::hideText();
 }
 

@@ -20,12 +20,12 @@ class CacheListTest : public WindowTest {
     BrowserCache::Entry entry;
     entry.LocalFileName = local_file_name;
     bool cancel = false;
-    form->IECache1Entry(entry, cancel);
+    form->CacheEntryFound(entry, cancel);
     EXPECT_FALSE(cancel) << "the walk is never cancelled";
   }
   QStringList Lines() const {
     QStringList lines;
-    for (int i = 0; i < form->ListBox2->Count(); ++i) lines << form->ListBox2->Line(i);
+    for (int i = 0; i < form->ui().cacheList->Count(); ++i) lines << form->ui().cacheList->Line(i);
     return lines;
   }
 };
@@ -55,30 +55,30 @@ TEST_F(CacheListTest, EntryFilterAndLineText) {
     expected_paths.push_back(c.path);
   }
   EXPECT_EQ(Lines(), expected_lines);
-  EXPECT_EQ(form->CacheFileNames, expected_paths);
+  EXPECT_EQ(form->CacheFileNames(), expected_paths);
 }
 
 TEST_F(CacheListTest, ShowingSearchesAfreshHidingKeepsTheLines) {
-  form->SpeedButton2->click();
-  EXPECT_FALSE(form->ListBox2->isHidden());
-  EXPECT_TRUE(form->CheckBox1->isChecked());
+  form->ui().cacheButton->click();
+  EXPECT_FALSE(form->ui().cacheList->isHidden());
+  EXPECT_TRUE(form->ui().cacheShownBox->isChecked());
   Offer("/c/one.swf");
   Offer("/c/two.swf");
 
-  form->SpeedButton2->click();
-  EXPECT_TRUE(form->ListBox2->isHidden());
-  EXPECT_FALSE(form->CheckBox1->isChecked());
+  form->ui().cacheButton->click();
+  EXPECT_TRUE(form->ui().cacheList->isHidden());
+  EXPECT_FALSE(form->ui().cacheShownBox->isChecked());
   EXPECT_EQ(Lines(), (QStringList{"one.swf", "two.swf"}));
 
   // The walk that runs on showing finds no cache in the test's scratch home,
   // so the new search leaves the list empty; the old paths stay behind the
   // list's end until a later search overwrites them.
-  form->SpeedButton2->click();
-  EXPECT_FALSE(form->ListBox2->isHidden());
-  EXPECT_TRUE(form->CheckBox1->isChecked());
-  EXPECT_EQ(form->ListBox2->Count(), 0);
+  form->ui().cacheButton->click();
+  EXPECT_FALSE(form->ui().cacheList->isHidden());
+  EXPECT_TRUE(form->ui().cacheShownBox->isChecked());
+  EXPECT_EQ(form->ui().cacheList->Count(), 0);
   Offer("/c/three.swf");
-  EXPECT_EQ(form->CacheFileNames, (std::vector<std::string>{"/c/three.swf", "/c/two.swf"}));
+  EXPECT_EQ(form->CacheFileNames(), (std::vector<std::string>{"/c/three.swf", "/c/two.swf"}));
 }
 
 TEST_F(CacheListTest, EqualNamesOpenTheirOwnPathsAndTheListStaysShown) {
@@ -90,49 +90,49 @@ TEST_F(CacheListTest, EqualNamesOpenTheirOwnPathsAndTheListStaysShown) {
   not_movie.write("not a movie at all");
   not_movie.close();
 
-  form->SpeedButton2->click();
+  form->ui().cacheButton->click();
   Offer(Path("a/m.swf").toStdString());
   Offer(Path("b/m.swf").toStdString());
   ASSERT_EQ(Lines(), (QStringList{"m.swf", "m.swf"}));
 
-  form->ListBox2->SelectOnly(1);
-  form->Run(&Tform1::ListBox2DblClick);
+  form->ui().cacheList->SelectOnly(1);
+  form->Run(&MainWindow::OpenCacheEntry);
   EXPECT_EQ(presenter.processed, 1);
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "wrong");
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "wrong");
   EXPECT_EQ(presenter.shown, (std::vector<Shown>{{"box", kNotSwfFile, kMessageCaption}}));
 
-  form->ListBox2->SelectOnly(0);
-  form->Run(&Tform1::ListBox2DblClick);
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "Crack complete!");
+  form->ui().cacheList->SelectOnly(0);
+  form->Run(&MainWindow::OpenCacheEntry);
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "Crack complete!");
   EXPECT_EQ(presenter.shown.size(), 1u);
-  EXPECT_FALSE(form->ListBox2->isHidden());
-  EXPECT_TRUE(form->CheckBox1->isChecked());
+  EXPECT_FALSE(form->ui().cacheList->isHidden());
+  EXPECT_TRUE(form->ui().cacheShownBox->isChecked());
 }
 
 TEST_F(CacheListTest, OpeningACachedMovieStartsANewResourceList) {
-  form->SpeedButton2->click();
+  form->ui().cacheButton->click();
   Offer(WriteEmptyMovie("cached.swf").toStdString());
-  form->ListBox2->SelectOnly(0);
+  form->ui().cacheList->SelectOnly(0);
   AddItem("WAV", QByteArray("RIFF"), "left over");
-  form->Run(&Tform1::ListBox2DblClick);
-  EXPECT_EQ(form->ListBox1->Count(), 0) << "the open starts a new resource list";
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "Crack complete!");
+  form->Run(&MainWindow::OpenCacheEntry);
+  EXPECT_EQ(form->ui().itemTable->Count(), 0) << "the open starts a new resource list";
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "Crack complete!");
 }
 
 TEST_F(CacheListTest, EnterOpensTheCurrentLine) {
-  form->SpeedButton2->click();
+  form->ui().cacheButton->click();
   Offer(WriteEmptyMovie("cached.swf").toStdString());
-  form->ListBox2->SelectOnly(0);
-  QTest::keyClick(form->ListBox2, Qt::Key_Return);
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "Crack complete!");
+  form->ui().cacheList->SelectOnly(0);
+  QTest::keyClick(form->ui().cacheList, Qt::Key_Return);
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "Crack complete!");
 }
 
 TEST_F(CacheListTest, DoubleClickWithoutACurrentLineDoesNothing) {
-  form->SpeedButton2->click();
-  form->StatusBar1->SetPanelText(0, "before");
-  form->Run(&Tform1::ListBox2DblClick);
+  form->ui().cacheButton->click();
+  form->ui().statusPanels->SetPanelText(0, "before");
+  form->Run(&MainWindow::OpenCacheEntry);
   EXPECT_EQ(presenter.processed, 0);
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "before");
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "before");
   EXPECT_TRUE(presenter.shown.empty());
 }
 

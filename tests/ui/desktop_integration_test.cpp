@@ -31,17 +31,17 @@ TEST_F(DesktopIntegrationTest, FirstStartWritesTheEntryLaterStartsLeaveItAlone) 
   EXPECT_TRUE(EntryPresent());
   EXPECT_TRUE(ReadAll(Path("data/applications/quarrimo.desktop")).contains(Path("quarrimo").toUtf8()));
 
-  form->Deletefromrightmenu1->trigger();
+  form->ui().removeContextMenuAction->trigger();
   EXPECT_FALSE(EntryPresent());
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "已从系统右键删除") << "the command says it is done";
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "已从系统右键删除") << "the command says it is done";
   form->close();  // a normal close leaves the marker behind
   EXPECT_EQ(ReadAll(Path("setting.ini")), QByteArray("[setting]\nver=1.0\n"));
 
   Start();
   EXPECT_FALSE(EntryPresent()) << "a removed entry stays removed";
-  form->Addtorightmenu1->trigger();
+  form->ui().addContextMenuAction->trigger();
   EXPECT_TRUE(EntryPresent());
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "已集成到系统右键");
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "已集成到系统右键");
   EXPECT_TRUE(presenter.shown.empty()) << "in the status bar, not in a box";
 }
 
@@ -53,11 +53,11 @@ TEST_F(DesktopIntegrationTest, AFailingFirstRunStepShowsTheErrorAndEndsTheStartU
   const QString movie = WriteEmptyMovie("m.swf");
   Start({movie});
   ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(form->FileListBox1->FileName(), "") << "the argument step did not run";
+  EXPECT_EQ(form->ui().fileList->FileName(), "") << "the argument step did not run";
 
-  form->Addtorightmenu1->trigger();  // fails the same way, and says nothing of success
+  form->ui().addContextMenuAction->trigger();  // fails the same way, and says nothing of success
   EXPECT_EQ(Errors().size(), 2u);
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "");
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "");
 }
 
 }  // namespace

@@ -81,25 +81,25 @@ TEST_F(DialogsTest, DialogsStartInTheCurrentMoviesFolder) {
   const QString first = WritePictureMovie("first/one.swf", {{4, 4}});
   const QString second = WritePictureMovie("second/two.swf", {{4, 4}});
   Start({first});
-  form->Open1->trigger();
+  form->ui().openAction->trigger();
   EXPECT_EQ(presenter.dialogs.back().folder, Path("first")) << "no movie yet: the file pane's folder";
 
   OpenInFilePane(first);
-  form->FileListBox1->BrowseToFile(Path("browsed/*.swf"));  // the pane moves on; the movie stays
-  form->Open1->trigger();
+  form->ui().fileList->BrowseToFile(Path("browsed/*.swf"));  // the pane moves on; the movie stays
+  form->ui().openAction->trigger();
   EXPECT_EQ(presenter.dialogs.back().folder, Path("first"));
 
   presenter.answers.push_back(Path("elsewhere/saved"));
-  form->Saveas2->trigger();
+  form->ui().saveAsAction->trigger();
   EXPECT_EQ(presenter.dialogs.back().folder, Path("first"));
   ASSERT_TRUE(QFileInfo::exists(Path("elsewhere/saved.png")));
-  form->Saveas2->trigger();  // cancelled
+  form->ui().saveAsAction->trigger();  // cancelled
   EXPECT_EQ(presenter.dialogs.back().folder, Path("elsewhere")) << "the same movie's next save";
 
   OpenInFilePane(second);
-  form->Saveas2->trigger();
+  form->ui().saveAsAction->trigger();
   EXPECT_EQ(presenter.dialogs.back().folder, Path("second")) << "a new movie's first save";
-  form->Open1->trigger();
+  form->ui().openAction->trigger();
   EXPECT_EQ(presenter.dialogs.back().folder, Path("second"));
 }
 

@@ -28,36 +28,36 @@ Bytes AlphaBitmapMovie() {
 }
 
 TEST_F(FullModeWindow, TheMenuItemChoosesFullModeAndIsRemembered) {
-  ASSERT_NE(form->Options1->actions().indexOf(form->AllMedia1), -1);
-  EXPECT_EQ(form->AllMedia1->text(), QStringLiteral("全部媒体"));
-  EXPECT_TRUE(form->AllMedia1->isCheckable());
-  EXPECT_FALSE(form->AllMedia1->isChecked());
+  ASSERT_NE(form->ui().settingsMenu->actions().indexOf(form->ui().allMediaAction), -1);
+  EXPECT_EQ(form->ui().allMediaAction->text(), QStringLiteral("全部媒体"));
+  EXPECT_TRUE(form->ui().allMediaAction->isCheckable());
+  EXPECT_FALSE(form->ui().allMediaAction->isChecked());
 
   OpenMovie("alpha.swf", AlphaBitmapMovie());
-  EXPECT_EQ(form->ListBox1->Count(), 0);
-  form->AllMedia1->trigger();
+  EXPECT_EQ(form->ui().itemTable->Count(), 0);
+  form->ui().allMediaAction->trigger();
   OpenMovie("alpha.swf", AlphaBitmapMovie());
-  ASSERT_EQ(form->ListBox1->Count(), 2);
-  EXPECT_EQ(form->ListBox1->Line(0), "1.PNG");
+  ASSERT_EQ(form->ui().itemTable->Count(), 2);
+  EXPECT_EQ(form->ui().itemTable->Line(0), "1.PNG");
 
   Start();  // a new window, as at the next start
-  EXPECT_TRUE(form->AllMedia1->isChecked());
+  EXPECT_TRUE(form->ui().allMediaAction->isChecked());
 }
 
 TEST_F(FullModeWindow, TransparencyShowsOverACheckerboardAndDataShowsItsSize) {
-  form->AllMedia1->trigger();
+  form->ui().allMediaAction->trigger();
   OpenMovie("alpha.swf", AlphaBitmapMovie());
-  ASSERT_EQ(form->Image1->Picture().size(), QSize(2, 2));
-  EXPECT_EQ(qAlpha(form->Image1->Picture().pixel(1, 1)), 0);
+  ASSERT_EQ(form->ui().picture->Picture().size(), QSize(2, 2));
+  EXPECT_EQ(qAlpha(form->ui().picture->Picture().pixel(1, 1)), 0);
   // Zoomed up to see it, the clear pixel is the checkerboard's, not the panel's white.
-  form->Image1->resize(16, 16);
-  const QImage shown = form->Image1->grab().toImage();
+  form->ui().picture->resize(16, 16);
+  const QImage shown = form->ui().picture->grab().toImage();
   EXPECT_EQ(QColor(shown.pixel(0, 0)), QColor(Qt::red));
   EXPECT_EQ(QColor(shown.pixel(1, 1)), QColor(0xcc, 0xcc, 0xcc));
 
   SelectLine(1);
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "2.BIN");
-  EXPECT_EQ(form->StatusBar1->PanelText(1), QStringLiteral("12 字节"));
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "2.BIN");
+  EXPECT_EQ(form->ui().statusPanels->PanelText(1), QStringLiteral("12 字节"));
   EXPECT_TRUE(presenter.shown.empty());
 }
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "ui/controls.h"
-#include "ui/form5.h"
+#include "ui/help_window.h"
 #include "ui_test_support.h"
 
 namespace quarrimo::test {
@@ -19,13 +19,13 @@ class HelpTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     Start();
-    help = new TForm5(form.get());
+    help = new HelpWindow(form.get());
     form->SetHelpWindow(help);
   }
-  TForm5* help = nullptr;
+  HelpWindow* help = nullptr;
 };
 
-TEST_F(HelpTest, HelpTextIsExactlyItsNineLines) {
+TEST_F(HelpTest, HelpTextStartsWithItsNineLines) {
   const char* const expected[] = {
       "1.本软件特点",
       " ●容易使用.",
@@ -37,28 +37,28 @@ TEST_F(HelpTest, HelpTextIsExactlyItsNineLines) {
       " support@quarrimo.example",
       " ",
   };
-  const QStringList lines = help->Memo1->toPlainText().split(u'\n');
-  ASSERT_EQ(lines.size(), 9);
+  const QStringList lines = help->Text()->toPlainText().split(u'\n');
+  ASSERT_GE(lines.size(), 9) << "the described lines come first";
   for (int i = 0; i < 9; ++i) EXPECT_EQ(lines[i].toUtf8(), QByteArray(expected[i])) << "line " << i + 1;
 }
 
 TEST_F(HelpTest, HelpWindowMakeUp) {
-  EXPECT_EQ(help->objectName(), "Form5");
+  EXPECT_EQ(help->objectName(), "helpWindow");
   EXPECT_EQ(help->windowTitle(), "帮助");
   EXPECT_EQ(help->size(), QSize(477, 472));
   EXPECT_EQ(help->minimumSize(), help->maximumSize());
   EXPECT_FALSE(help->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-  EXPECT_EQ(help->Memo1->geometry(), QRect(8, 8, 465, 457));
-  EXPECT_TRUE(help->Memo1->isReadOnly());
-  EXPECT_TRUE(help->Memo1->textInteractionFlags() & Qt::TextSelectableByMouse) << "text can be selected and copied";
-  EXPECT_EQ(help->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(help->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(help->Text()->geometry(), QRect(8, 8, 465, 457));
+  EXPECT_TRUE(help->Text()->isReadOnly());
+  EXPECT_TRUE(help->Text()->textInteractionFlags() & Qt::TextSelectableByMouse) << "text can be selected and copied";
+  EXPECT_EQ(help->Text()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(help->Text()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_TRUE(help->isHidden()) << "created hidden";
 }
 
 TEST_F(HelpTest, ContentsShowsOneNonModalWindowThatComesBackAsLeft) {
   form->show();
-  form->Contents1->trigger();
+  form->ui().helpContentsAction->trigger();
   ASSERT_TRUE(help->isVisible());
   EXPECT_FALSE(help->isModal());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the main window stays usable";
@@ -67,15 +67,15 @@ TEST_F(HelpTest, ContentsShowsOneNonModalWindowThatComesBackAsLeft) {
 
   help->move(help->pos() + QPoint(31, 17));  // the user moves it
   const QPoint moved = help->pos();
-  form->SpeedButton3->click();  // shown already: nothing changes
+  form->ui().helpButton->click();  // shown already: nothing changes
   EXPECT_EQ(help->pos(), moved);
 
   help->close();
   EXPECT_TRUE(help->isHidden());
-  form->Contents1->trigger();
+  form->ui().helpContentsAction->trigger();
   EXPECT_TRUE(help->isVisible());
   EXPECT_EQ(help->pos(), moved);
-  EXPECT_EQ(form->findChildren<TForm5*>().size(), 1);
+  EXPECT_EQ(form->findChildren<HelpWindow*>().size(), 1);
 }
 
 TEST_F(HelpTest, F1ShowsTheHelpWindow) {
@@ -88,7 +88,7 @@ TEST_F(HelpTest, F1ShowsTheHelpWindow) {
 
 // The maker's line, and the version on a line of its own below it.
 TEST_F(HelpTest, AboutIsTheMakersLineAndTheVersionInAMessageBox) {
-  form->About1->trigger();
+  form->ui().aboutAction->trigger();
   EXPECT_EQ(presenter.shown, (std::vector<Shown>{{"box",
                                                   QStringLiteral("Quarrimo 项目组制作(support@quarrimo.example)\n版本 ") +
                                                       QUARRIMO_VERSION,

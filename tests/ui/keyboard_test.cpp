@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "ui/controls.h"
-#include "ui/form5.h"
+#include "ui/help_window.h"
 #include "ui_test_support.h"
 
 namespace quarrimo::test {
@@ -23,7 +23,7 @@ class KeyboardTest : public WindowTest {
     WriteEmptyMovie("a.swf");
     movie = WritePictureMovie("pictures.swf", {{40, 30}, {12, 7}, {20, 10}});
     Start({Path("a.swf")});
-    form->SetHelpWindow(new TForm5(form.get()));
+    form->SetHelpWindow(new HelpWindow(form.get()));
     presenter.run_dialogs = true;
     form->show();
     form->activateWindow();
@@ -74,32 +74,32 @@ class KeyboardTest : public WindowTest {
 
 TEST_F(KeyboardTest, AMovieIsOpenedBrowsedAndSavedWithoutAMouse) {
   // The file pane has the focus from the start: pick the movie, Enter opens it.
-  EXPECT_EQ(form->focusWidget(), form->FileListBox1);
+  EXPECT_EQ(form->focusWidget(), form->ui().fileList);
   Press(Qt::Key_Down);
-  EXPECT_EQ(form->FileListBox1->FileName(), movie);
+  EXPECT_EQ(form->ui().fileList->FileName(), movie);
   Press(Qt::Key_Return);
-  ASSERT_EQ(form->ListBox1->Count(), 3);
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "1a21.PNG");
-  EXPECT_EQ(form->Image1->size(), QSize(40, 30));
+  ASSERT_EQ(form->ui().itemTable->Count(), 3);
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "1a21.PNG");
+  EXPECT_EQ(form->ui().picture->size(), QSize(40, 30));
 
   // Tab reaches the preview, then the list; the arrow keys preview each line.
   Press(Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), form->Panel1);
+  EXPECT_EQ(QApplication::focusWidget(), form->ui().preview);
   Press(Qt::Key_Tab);
-  ASSERT_EQ(QApplication::focusWidget(), form->ListBox1);
+  ASSERT_EQ(QApplication::focusWidget(), form->ui().itemTable);
   const QSize sizes[] = {{40, 30}, {12, 7}, {20, 10}};
   for (const auto& [key, line] : {std::pair{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}}) {
     Press(key);
-    EXPECT_EQ(form->ListBox1->ItemIndex(), line);
-    EXPECT_EQ(form->Image1->size(), sizes[line]);
-    EXPECT_EQ(form->StatusBar1->PanelText(0), QString("%1a21.PNG").arg(line + 1));
+    EXPECT_EQ(form->ui().itemTable->ItemIndex(), line);
+    EXPECT_EQ(form->ui().picture->size(), sizes[line]);
+    EXPECT_EQ(form->ui().statusPanels->PanelText(0), QString("%1a21.PNG").arg(line + 1));
   }
 
   // The save command by its shortcut: Escape closes the dialog, nothing is written.
   TypeIntoNextDialog("ignored", Qt::Key_Escape);
   Press(Qt::CTRL | Qt::Key_S);
   ASSERT_EQ(presenter.dialogs.size(), 1u);
-  EXPECT_EQ(presenter.dialogs[0].name, "SaveDialog1");
+  EXPECT_EQ(presenter.dialogs[0].name, "saveDialog");
   EXPECT_FALSE(QFileInfo::exists(Path("ignored.png")));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
@@ -107,13 +107,13 @@ TEST_F(KeyboardTest, AMovieIsOpenedBrowsedAndSavedWithoutAMouse) {
   TypeIntoNextDialog("small", Qt::Key_Return);
   Press(Qt::CTRL | Qt::Key_S);
   EXPECT_EQ(QImage(Path("small.png")).size(), QSize(12, 7));
-  EXPECT_EQ(form->focusWidget(), form->ListBox1) << "the keyboard goes back where it was";
+  EXPECT_EQ(form->focusWidget(), form->ui().itemTable) << "the keyboard goes back where it was";
 
   // The help window: F1 shows it, Escape closes it.
   Press(Qt::Key_F1);
-  ASSERT_TRUE(form->Form5->isVisible());
-  QTest::keyClick(form->Form5, Qt::Key_Escape);
-  EXPECT_FALSE(form->Form5->isVisible());
+  ASSERT_TRUE(form->Help()->isVisible());
+  QTest::keyClick(form->Help(), Qt::Key_Escape);
+  EXPECT_FALSE(form->Help()->isVisible());
   EXPECT_TRUE(presenter.shown.empty());
 }
 
@@ -123,15 +123,15 @@ TEST_F(KeyboardTest, OpenByItsShortcutWithATypedPathThenEnter) {
   TypeIntoNextDialog(movie, Qt::Key_Return);
   Press(Qt::CTRL | Qt::Key_O);
   ASSERT_EQ(presenter.dialogs.size(), 1u);
-  EXPECT_EQ(form->FileListBox1->FileName(), movie);
-  EXPECT_EQ(form->focusWidget(), form->FileListBox1);
+  EXPECT_EQ(form->ui().fileList->FileName(), movie);
+  EXPECT_EQ(form->focusWidget(), form->ui().fileList);
   for (const QCompleter* completer : form->OpenDialog().findChildren<QCompleter*>())
     EXPECT_FALSE(completer->popup()->isVisible()) << "the completer's list went with its dialog";
   for (const QWidget* top : QApplication::topLevelWidgets())
     EXPECT_FALSE(top->isVisible() && top->windowType() == Qt::Popup) << top->metaObject()->className();
 
   Press(Qt::Key_Return);
-  EXPECT_EQ(form->ListBox1->Count(), 3);
+  EXPECT_EQ(form->ui().itemTable->Count(), 3);
 }
 
 // Alt and a menu's initial open it with its first command highlighted; the
@@ -143,10 +143,10 @@ TEST_F(KeyboardTest, AltKeysOpenTheMenus) {
     QAction* first;
   };
   const Case cases[] = {
-      {Qt::Key_F, form->File1, form->Open1},
-      {Qt::Key_V, form->View1, form->FitToWindow1},  // the zoom commands wait for a picture
-      {Qt::Key_S, form->Options1, form->Addtorightmenu1},
-      {Qt::Key_H, form->Help1, form->Contents1},
+      {Qt::Key_F, form->ui().fileMenu, form->ui().openAction},
+      {Qt::Key_V, form->ui().viewMenu, form->ui().fitAction},  // the zoom commands wait for a picture
+      {Qt::Key_S, form->ui().settingsMenu, form->ui().addContextMenuAction},
+      {Qt::Key_H, form->ui().helpMenu, form->ui().helpContentsAction},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.menu->title().toStdString());
@@ -161,8 +161,8 @@ TEST_F(KeyboardTest, AltKeysOpenTheMenus) {
   }
   // Enter runs the highlighted command: 内容 shows the help window.
   Press(Qt::ALT | Qt::Key_H);
-  QTest::keyClick(form->Help1, Qt::Key_Return);
-  EXPECT_TRUE(form->Form5->isVisible());
+  QTest::keyClick(form->ui().helpMenu, Qt::Key_Return);
+  EXPECT_TRUE(form->Help()->isVisible());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 
 class PlaybackTest : public FullModeWindowTest {
  protected:
-  bool ControlShown() const { return form->Panel1->PlayButton()->isVisibleTo(form->Panel1); }
+  bool ControlShown() const { return form->ui().preview->PlayButton()->isVisibleTo(form->ui().preview); }
 };
 
 // One second of a 440 Hz tone, 16-bit mono at 11 kHz, then a bitmap.
@@ -40,76 +40,76 @@ QString WriteToneMovie(const QString& path) {
 TEST_F(PlaybackTest, ASoundOffersItsControlAndSaysWhatItIsOnlyInFullMode) {
   const QString movie = WriteToneMovie(Path("tone.swf"));
   OpenInFilePane(movie);  // the default mode: the sound is the movie's own data
-  ASSERT_EQ(form->ListBox1->Line(0), "1");
+  ASSERT_EQ(form->ui().itemTable->Line(0), "1");
   EXPECT_FALSE(ControlShown());
-  EXPECT_FALSE(form->PlayStop1->isEnabled());
+  EXPECT_FALSE(form->ui().playAction->isEnabled());
 
-  form->AllMedia1->trigger();
+  form->ui().allMediaAction->trigger();
   OpenInFilePane(movie);
-  ASSERT_EQ(form->ListBox1->Line(0), "1.WAV");
+  ASSERT_EQ(form->ui().itemTable->Line(0), "1.WAV");
   EXPECT_TRUE(ControlShown());
-  EXPECT_TRUE(form->PlayStop1->isEnabled());
-  EXPECT_EQ(form->PlayStop1->text(), QStringLiteral("播放"));
-  EXPECT_EQ(form->StatusBar1->PanelText(1), QStringLiteral("声音，11025 Hz，单声道，时长 0:01.0"));
-  EXPECT_FALSE(form->Panel1->Hint().isEmpty()) << "the preview says how to listen";
+  EXPECT_TRUE(form->ui().playAction->isEnabled());
+  EXPECT_EQ(form->ui().playAction->text(), QStringLiteral("播放"));
+  EXPECT_EQ(form->ui().statusPanels->PanelText(1), QStringLiteral("声音，11025 Hz，单声道，时长 0:01.0"));
+  EXPECT_FALSE(form->ui().preview->Hint().isEmpty()) << "the preview says how to listen";
 
   // A picture takes the control away again.
   SelectLine(1);
   EXPECT_FALSE(ControlShown());
-  EXPECT_FALSE(form->PlayStop1->isEnabled());
-  EXPECT_TRUE(form->Panel1->HasPicture());
+  EXPECT_FALSE(form->ui().playAction->isEnabled());
+  EXPECT_TRUE(form->ui().preview->HasPicture());
 }
 
 // Tests run without a sound device (or with one): either way the window
 // says what happened and stays usable.
 TEST_F(PlaybackTest, PlayingASoundWithOrWithoutADeviceLeavesTheWindowUsable) {
-  form->AllMedia1->trigger();
+  form->ui().allMediaAction->trigger();
   OpenInFilePane(WriteToneMovie(Path("tone.swf")));
-  form->PlayStop1->trigger();
-  if (form->Player1->Playing()) {
-    EXPECT_EQ(form->PlayStop1->text(), QStringLiteral("停止"));
+  form->ui().playAction->trigger();
+  if (form->ui().player->Playing()) {
+    EXPECT_EQ(form->ui().playAction->text(), QStringLiteral("停止"));
     SelectLine(1);  // another line stops it
-    EXPECT_FALSE(form->Player1->Playing());
+    EXPECT_FALSE(form->ui().player->Playing());
   } else {
-    EXPECT_EQ(form->PlayStop1->text(), QStringLiteral("播放"));
-    EXPECT_FALSE(form->StatusBar1->PanelText(1).isEmpty());
-    EXPECT_EQ(form->StatusBar1->PanelText(1), form->Player1->Message());
+    EXPECT_EQ(form->ui().playAction->text(), QStringLiteral("播放"));
+    EXPECT_FALSE(form->ui().statusPanels->PanelText(1).isEmpty());
+    EXPECT_EQ(form->ui().statusPanels->PanelText(1), form->ui().player->Message());
     SelectLine(1);
   }
-  EXPECT_TRUE(form->Panel1->HasPicture());
+  EXPECT_TRUE(form->ui().preview->HasPicture());
   EXPECT_TRUE(presenter.shown.empty());
 }
 
 TEST_F(PlaybackTest, AVideoShowsItsFirstPictureThenPlaysToItsEnd) {
   QUARRIMO_REQUIRE_CORPUS();
-  form->AllMedia1->trigger();
+  form->ui().allMediaAction->trigger();
   OpenInFilePane(QString::fromStdString((CorpusDir() / "video-139-frames-plus-mp3-stream.swf").string()));
-  ASSERT_EQ(form->ListBox1->Line(0), "0.FLV");
+  ASSERT_EQ(form->ui().itemTable->Line(0), "0.FLV");
   SelectLine(0);
-  ASSERT_TRUE(form->Panel1->HasPicture());
-  EXPECT_EQ(form->Image1->Picture().size(), QSize(320, 240));
+  ASSERT_TRUE(form->ui().preview->HasPicture());
+  EXPECT_EQ(form->ui().picture->Picture().size(), QSize(320, 240));
   EXPECT_TRUE(ControlShown());
-  EXPECT_EQ(form->StatusBar1->PanelText(1), QStringLiteral("视频，25 帧/秒，时长 0:05.6；320×240 像素，缩放 100%"));
+  EXPECT_EQ(form->ui().statusPanels->PanelText(1), QStringLiteral("视频，25 帧/秒，时长 0:05.6；320×240 像素，缩放 100%"));
 
   // Pictures follow one another; the zoom and place of the first stay.
-  form->Panel1->ZoomIn();
-  const double zoom = form->Panel1->Zoom();
-  const QImage first = form->Image1->Picture();
-  form->PlayStop1->trigger();
-  ASSERT_TRUE(form->Player1->Playing());
-  EXPECT_EQ(form->PlayStop1->text(), QStringLiteral("停止"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Image1->Picture() != first; }, 5000));
-  EXPECT_EQ(form->Panel1->Zoom(), zoom);
+  form->ui().preview->ZoomIn();
+  const double zoom = form->ui().preview->Zoom();
+  const QImage first = form->ui().picture->Picture();
+  form->ui().playAction->trigger();
+  ASSERT_TRUE(form->ui().player->Playing());
+  EXPECT_EQ(form->ui().playAction->text(), QStringLiteral("停止"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ui().picture->Picture() != first; }, 5000));
+  EXPECT_EQ(form->ui().preview->Zoom(), zoom);
   // To the end (5.6 s of pictures), after which the control offers to play again.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Player1->Playing(); }, 15000));
-  EXPECT_EQ(form->PlayStop1->text(), QStringLiteral("播放"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->ui().player->Playing(); }, 15000));
+  EXPECT_EQ(form->ui().playAction->text(), QStringLiteral("播放"));
 
   // Opening a movie stops a video that plays and takes its control away.
-  form->PlayStop1->trigger();
-  ASSERT_TRUE(form->Player1->Playing());
+  form->ui().playAction->trigger();
+  ASSERT_TRUE(form->ui().player->Playing());
   OpenInFilePane(WriteToneMovie(Path("tone.swf")));
-  EXPECT_FALSE(form->Player1->Playing());
-  EXPECT_EQ(form->ListBox1->Line(0), "1.WAV");
+  EXPECT_FALSE(form->ui().player->Playing());
+  EXPECT_EQ(form->ui().itemTable->Line(0), "1.WAV");
 }
 
 TEST(PlayerDuration, ReadsAsAClock) {

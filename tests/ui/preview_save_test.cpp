@@ -19,9 +19,9 @@ class ListTest : public WindowTest {
   }
   // Makes `line` current (and the only selected line), as a user's click does.
   void Pick(int line) {
-    form->ListBox1->setEnabled(true);
-    form->ListBox1->SelectOnly(line);
-    form->Run(&Tform1::ListBox1Click);
+    form->ui().itemTable->setEnabled(true);
+    form->ui().itemTable->SelectOnly(line);
+    form->Run(&MainWindow::ItemChosen);
   }
 };
 
@@ -40,52 +40,75 @@ TEST_F(ListTest, PreviewShowsImagesAtNaturalSizeFromTheCorner) {
   for (const Case& c : cases) AddItem(c.kind, c.bytes, std::string("line.") + c.kind);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(cases[i].kind);
-    form->Image1->move(-70, 25);  // where an earlier drag left it
+    form->ui().picture->move(-70, 25);  // where an earlier drag left it
     Pick(i);
-    EXPECT_EQ(form->Image1->geometry(), QRect(QPoint(0, 0), cases[i].size));
-    EXPECT_EQ(form->Image1->Picture().pixel(0, 0), cases[i].corner);
-    EXPECT_EQ(form->StatusBar1->PanelText(0), QString("line.") + cases[i].kind);
+    EXPECT_EQ(form->ui().picture->geometry(), QRect(QPoint(0, 0), cases[i].size));
+    EXPECT_EQ(form->ui().picture->Picture().pixel(0, 0), cases[i].corner);
+    EXPECT_EQ(form->ui().statusPanels->PanelText(0), QString("line.") + cases[i].kind);
   }
   EXPECT_TRUE(presenter.shown.empty());
 }
 
-TEST_F(ListTest, SoundLineKeepsThePictureButMovesItHomeAndShowsItsText) {
+// A line without a picture never shows another line's: a sound of the
+// default mode and a data or movie line each show a panel of their own facts.
+TEST_F(ListTest, LinesWithoutAPictureShowTheirOwnPanel) {
   AddItem("png", Encode(Filled(40, 30, Qt::blue), "PNG"), "1.png");
-  AddItem("MP3", QByteArray("ID3"), "2.MP3");
-  Pick(0);
-  form->Image1->move(-12, -7);
-  Pick(1);
-  EXPECT_EQ(form->Image1->geometry(), QRect(0, 0, 40, 30));
-  EXPECT_EQ(form->Image1->Picture().pixel(0, 0), qRgb(0, 0, 255));
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "2.MP3");
+  ItemFacts sound;
+  sound.format = "mp3";
+  sound.rate = 22050;
+  sound.channels = 2;
+  sound.samples = 44100;
+  form->ItemAdded(form->catalogue().Add(Item{"2.MP3", ItemKind::kMp3, ItemBytes(std::vector<std::uint8_t>(3000)), {}, sound}));
+  form->ItemAdded(form->catalogue().Add(Item{"3.bin", ItemKind::kBinary, ItemBytes(std::vector<std::uint8_t>(2048)), {}}));
+  form->ItemAdded(form->catalogue().Add(Item{"4.SWF", ItemKind::kSwf, ItemBytes(std::vector<std::uint8_t>(100)), {}}));
+  AddItem("png", Encode(Filled(4, 3, Qt::red), "PNG"), "4/1.png");
+  AddItem("png", Encode(Filled(4, 3, Qt::red), "PNG"), "4/2.png");
+  AddItem("png", Encode(Filled(4, 3, Qt::red), "PNG"), "44/1.png");
+  struct Case {
+    int line;
+    QString hint;
+  };
+  const Case cases[] = {
+      {1, "声音数据（mp3）\n22050 Hz，立体声，大小 2.9 KB，时长 0:02.0\n打开“设置→全部媒体”后可以播放。"},
+      {2, "数据（bin）\n大小：2.0 KB（2048 字节）"},
+      {3, "数据（swf）\n大小：100 字节\n这个嵌入的 SWF 列出 2 个项目"},
+  };
+  for (const Case& c : cases) {
+    Pick(0);
+    ASSERT_TRUE(form->ui().preview->HasPicture());
+    Pick(c.line);
+    EXPECT_FALSE(form->ui().preview->HasPicture()) << c.line;
+    EXPECT_EQ(form->ui().preview->Hint(), c.hint);
+    EXPECT_EQ(form->ui().statusPanels->PanelText(0), form->ui().itemTable->Line(c.line));
+  }
 }
 
 TEST_F(ListTest, JpegPreviewShowsWhatTheDecoderGivesOrItsError) {
   const QByteArray jpeg = Encode(Filled(16, 8, Qt::white), "JPG");
   AddItem("jpg", jpeg, "1.jpg");
   const std::vector<std::uint8_t> reference = ToVector(jpeg);
-  form->StatusBar1->SetPanelText(0, "before");
+  form->ui().statusPanels->SetPanelText(0, "before");
   Pick(0);
   try {
     const DecodedPixels pixels = DecodeJpeg(std::vector<ByteView>{ByteView(reference)}, Limits{}.decoded_pixels);
-    EXPECT_EQ(form->Image1->size(), QSize(pixels.width, pixels.height));
-    EXPECT_EQ(form->StatusBar1->PanelText(0), "1.jpg");
+    EXPECT_EQ(form->ui().picture->size(), QSize(pixels.width, pixels.height));
+    EXPECT_EQ(form->ui().statusPanels->PanelText(0), "1.jpg");
   } catch (const JpegError& e) {
     EXPECT_EQ(Errors(), (std::vector<Shown>{{"error", e.what(), "Dormiset"}}));
-    EXPECT_EQ(form->StatusBar1->PanelText(0), "before") << "the preview stopped before the status";
+    EXPECT_EQ(form->ui().statusPanels->PanelText(0), "before") << "the preview stopped before the status";
   }
 }
 
 TEST_F(ListTest, DamagedBitmapEndsThePreviewInTheErrorBoxAndTheOpenFlowThere) {
-  form->Panel1->Show(Filled(8, 8, Qt::red));  // an earlier movie's picture
+  form->ui().preview->Show(Filled(8, 8, Qt::red));  // an earlier movie's picture
   AddItem("bmp", QByteArray("BM this is not a bitmap"), "1.bmp");
-  form->StatusBar1->SetPanelText(0, "before");
+  form->ui().statusPanels->SetPanelText(0, "before");
   form->Guarded([this] { form->HandleOpenResult(true); });
   EXPECT_EQ(Errors(), (std::vector<Shown>{{"error", "Bitmap image is not valid", "Dormiset"}}));
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "Crack complete!") << "set before the preview failed";
-  EXPECT_FALSE(form->SpeedButton4->isEnabled()) << "the save commands keep their state";
-  EXPECT_FALSE(form->Saveas2->isEnabled());
-  EXPECT_TRUE(form->Image1->Picture().isNull()) << "no other picture stands for the broken one";
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "Crack complete!") << "set before the preview failed";
+  EXPECT_FALSE(form->ui().saveButton->isEnabled()) << "the save commands keep their state";
+  EXPECT_FALSE(form->ui().saveAsAction->isEnabled());
+  EXPECT_TRUE(form->ui().picture->Picture().isNull()) << "no other picture stands for the broken one";
 }
 
 // Whenever the list is emptied the picture goes with it, and the preview
@@ -108,32 +131,32 @@ TEST_F(ListTest, AnOpenThatListsNothingLeavesNoPictureBehind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OpenInFilePane(pictures);
-    ASSERT_EQ(form->Image1->size(), QSize(40, 30));
-    ASSERT_EQ(form->Panel1->Hint(), "");
-    ASSERT_NE(form->StatusBar1->PanelText(1), "");
+    ASSERT_EQ(form->ui().picture->size(), QSize(40, 30));
+    ASSERT_EQ(form->ui().preview->Hint(), "");
+    ASSERT_NE(form->ui().statusPanels->PanelText(1), "");
     if (c.movie == Path("gone.swf")) {
       WriteEmptyMovie("gone.swf");
-      form->FileListBox1->BrowseToFile(c.movie);
+      form->ui().fileList->BrowseToFile(c.movie);
       QFile::remove(c.movie);
-      form->Run(&Tform1::FileListBox1DblClick);
+      form->Run(&MainWindow::OpenChosenFile);
     } else {
       OpenInFilePane(c.movie);
     }
-    EXPECT_EQ(form->ListBox1->Count(), 0);
-    EXPECT_TRUE(form->Image1->Picture().isNull());
-    EXPECT_NE(form->Panel1->Hint(), "") << "the empty preview says what to do";
-    EXPECT_EQ(form->StatusBar1->PanelText(1), "") << "no picture size is left in the status bar";
-    EXPECT_FALSE(form->ZoomIn1->isEnabled());
+    EXPECT_EQ(form->ui().itemTable->Count(), 0);
+    EXPECT_TRUE(form->ui().picture->Picture().isNull());
+    EXPECT_NE(form->ui().preview->Hint(), "") << "the empty preview says what to do";
+    EXPECT_EQ(form->ui().statusPanels->PanelText(1), "") << "no picture size is left in the status bar";
+    EXPECT_FALSE(form->ui().zoomInAction->isEnabled());
   }
 }
 
 TEST_F(ListTest, PreviewAndSaveWithoutACurrentLineDoNothing) {
-  form->Image1->move(-5, -5);
-  form->StatusBar1->SetPanelText(0, "before");
-  form->Run(&Tform1::ListBox1Click);
-  form->Run(&Tform1::Saveas1Click);
-  EXPECT_EQ(form->Image1->pos(), QPoint(-5, -5));
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "before");
+  form->ui().picture->move(-5, -5);
+  form->ui().statusPanels->SetPanelText(0, "before");
+  form->Run(&MainWindow::ItemChosen);
+  form->Run(&MainWindow::SaveAsCommand);
+  EXPECT_EQ(form->ui().picture->pos(), QPoint(-5, -5));
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "before");
   EXPECT_TRUE(presenter.dialogs.empty());
   EXPECT_TRUE(presenter.shown.empty());
 }
@@ -145,38 +168,39 @@ class PopupTest : public ListTest {
   void SetUp() override {
     ListTest::SetUp();
     for (int i = 0; i < 6; ++i) AddItem("WAV", QByteArray(4, static_cast<char>('a' + i)), std::to_string(i) + ".WAV");
-    form->ListBox1->setEnabled(true);
+    form->ui().itemTable->setEnabled(true);
     form->show();
-    QItemSelectionModel* selection = form->ListBox1->selectionModel();
-    selection->select(form->ListBox1->model()->index(2, 0), QItemSelectionModel::Select);
-    selection->setCurrentIndex(form->ListBox1->model()->index(5, 0), QItemSelectionModel::Select);
+    QItemSelectionModel* selection = form->ui().itemTable->selectionModel();
+    selection->select(form->ui().itemTable->model()->index(2, 0), QItemSelectionModel::Select);
+    selection->setCurrentIndex(form->ui().itemTable->model()->index(5, 0), QItemSelectionModel::Select);
   }
   QPoint LinePoint(int line) const {
-    return form->ListBox1->visualRect(form->ListBox1->model()->index(line, 0)).center();
+    return form->ui().itemTable->visualRect(form->ui().itemTable->model()->index(line, 0)).center();
   }
-  void Press(Qt::MouseButton button, QPoint at) { QTest::mousePress(form->ListBox1->viewport(), button, {}, at); }
+  void Press(Qt::MouseButton button, QPoint at) { QTest::mousePress(form->ui().itemTable->viewport(), button, {}, at); }
 };
 
 TEST_F(PopupTest, RightPressOnASelectedLineOpensTheMenuAtTheWindowRelativePoint) {
   const QPoint at = LinePoint(2);
   Press(Qt::RightButton, at);
   ASSERT_EQ(presenter.popups.size(), 1u);
-  EXPECT_EQ(presenter.popups[0].menu, "PopupMenu1");
+  EXPECT_EQ(presenter.popups[0].menu, "itemMenu");
   const QRect outer = form->frameGeometry();
-  EXPECT_EQ(presenter.popups[0].at, QPoint(outer.left() + 611 + at.x() + 5, outer.top() + 40 + at.y() + 50));
-  EXPECT_EQ(form->ListBox1->ItemIndex(), 5) << "the press moves no current line";
-  EXPECT_TRUE(form->ListBox1->Selected(2));
-  EXPECT_FALSE(form->ListBox1->Selected(0));
+  const QPoint in_client = form->ui().itemTable->viewport()->mapTo(form->centralWidget(), at);
+  EXPECT_EQ(presenter.popups[0].at, QPoint(outer.left() + in_client.x() + 5, outer.top() + in_client.y() + 50));
+  EXPECT_EQ(form->ui().itemTable->ItemIndex(), 5) << "the press moves no current line";
+  EXPECT_TRUE(form->ui().itemTable->Selected(2));
+  EXPECT_FALSE(form->ui().itemTable->Selected(0));
 
   // "另存为..." saves the current line, 5, not the line pressed.
   presenter.answers.push_back(Path("five"));
-  form->Saveas1->trigger();
+  form->ui().itemSaveAsAction->trigger();
   EXPECT_EQ(ReadAll(Path("five.WAV")), QByteArray(4, 'f'));
 }
 
 TEST_F(PopupTest, OtherPressesOpenNoMenu) {
   Press(Qt::RightButton, LinePoint(1));                                            // not selected
-  Press(Qt::RightButton, QPoint(5, form->ListBox1->viewport()->height() - 2));  // below the last line
+  Press(Qt::RightButton, QPoint(5, form->ui().itemTable->viewport()->height() - 2));  // below the last line
   Press(Qt::LeftButton, LinePoint(2));                                             // left button
   EXPECT_TRUE(presenter.popups.empty());
 }
@@ -187,8 +211,8 @@ class DragTest : public ListTest {
  protected:
   void SetUp() override {
     ListTest::SetUp();
-    form->Image1->SetPicture(Filled(600, 500, Qt::gray));
-    origin = form->frameGeometry().topLeft() + form->Panel1->pos();
+    form->ui().picture->SetPicture(Filled(600, 500, Qt::gray));
+    origin = form->frameGeometry().topLeft() + form->ui().preview->pos();
   }
   // A cursor position given as (dx, dy) from the band's reference point.
   void CursorAt(int dx, int dy) { presenter.cursor = {origin + QPoint(dx, dy)}; }
@@ -197,17 +221,17 @@ class DragTest : public ListTest {
 };
 
 TEST_F(DragTest, PictureFollowsTheCursorInsideTheBand) {
-  form->Image1MouseDown(Qt::LeftButton, QPoint(100, 80));
-  EXPECT_TRUE(form->PanDragging);
+  form->PictureMouseDown(Qt::LeftButton, QPoint(100, 80));
+  EXPECT_TRUE(form->Dragging());
   CursorAt(200, 200);
-  form->Image1MouseMove(QPoint(90, 95));
-  EXPECT_EQ(form->Image1->pos(), QPoint(-10, 15));
-  form->Image1MouseMove(QPoint(100, 80));  // the press point is under the cursor again
-  EXPECT_EQ(form->Image1->pos(), QPoint(-10, 15));
-  form->Image1MouseUp(Qt::LeftButton, QPoint(100, 80));
-  EXPECT_FALSE(form->PanDragging);
-  form->Image1MouseMove(QPoint(0, 0));
-  EXPECT_EQ(form->Image1->pos(), QPoint(-10, 15)) << "no drag after the release";
+  form->PictureMouseMove(QPoint(90, 95));
+  EXPECT_EQ(form->ui().picture->pos(), QPoint(-10, 15));
+  form->PictureMouseMove(QPoint(100, 80));  // the press point is under the cursor again
+  EXPECT_EQ(form->ui().picture->pos(), QPoint(-10, 15));
+  form->PictureMouseUp(Qt::LeftButton, QPoint(100, 80));
+  EXPECT_FALSE(form->Dragging());
+  form->PictureMouseMove(QPoint(0, 0));
+  EXPECT_EQ(form->ui().picture->pos(), QPoint(-10, 15)) << "no drag after the release";
 }
 
 TEST_F(DragTest, TheFourBandTestsRunInOrderEachReadingTheCursorAfresh) {
@@ -217,7 +241,7 @@ TEST_F(DragTest, TheFourBandTestsRunInOrderEachReadingTheCursorAfresh) {
     int reads;      // cursor reads before the first failing test
     bool moves;
   };
-  const int w = form->Panel1->width(), h = form->Panel1->height();
+  const int w = form->ui().preview->width(), h = form->ui().preview->height();
   const Case cases[] = {
       {"dy not above 50", {10, 50}, 1, false},         {"dx not above 0", {0, 60}, 2, false},
       {"dy not below height + 50", {10, h + 50}, 3, false}, {"dx not below width", {w, 60}, 4, false},
@@ -225,35 +249,35 @@ TEST_F(DragTest, TheFourBandTestsRunInOrderEachReadingTheCursorAfresh) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form->Image1->move(0, 0);
-    form->Image1MouseDown(Qt::RightButton, QPoint(10, 10));  // any button starts a drag
+    form->ui().picture->move(0, 0);
+    form->PictureMouseDown(Qt::RightButton, QPoint(10, 10));  // any button starts a drag
     CursorAt(c.cursor.x(), c.cursor.y());
     presenter.cursor_reads = 0;
-    form->Image1MouseMove(QPoint(13, 14));
+    form->PictureMouseMove(QPoint(13, 14));
     EXPECT_EQ(presenter.cursor_reads, c.reads);
-    EXPECT_EQ(form->Image1->pos(), c.moves ? QPoint(3, 4) : QPoint(0, 0));
+    EXPECT_EQ(form->ui().picture->pos(), c.moves ? QPoint(3, 4) : QPoint(0, 0));
   }
 }
 
 TEST_F(DragTest, EachTestSeesTheCursorAsItIsThen) {
-  form->Image1MouseDown(Qt::LeftButton, QPoint(10, 10));
+  form->PictureMouseDown(Qt::LeftButton, QPoint(10, 10));
   // In the band for the first test, gone left of the panel by the second.
   presenter.cursor = {origin + QPoint(10, 60), origin + QPoint(-1, 60)};
-  form->Image1MouseMove(QPoint(20, 20));
-  EXPECT_EQ(form->Image1->pos(), QPoint(0, 0));
+  form->PictureMouseMove(QPoint(20, 20));
+  EXPECT_EQ(form->ui().picture->pos(), QPoint(0, 0));
   // Back inside with the button still down: the picture follows again.
   CursorAt(10, 60);
-  form->Image1MouseMove(QPoint(20, 20));
-  EXPECT_EQ(form->Image1->pos(), QPoint(10, 10));
+  form->PictureMouseMove(QPoint(20, 20));
+  EXPECT_EQ(form->ui().picture->pos(), QPoint(10, 10));
 }
 
 TEST_F(DragTest, MouseEventsOnThePictureDriveTheDrag) {
   form->show();
-  QTest::mousePress(form->Image1, Qt::LeftButton, {}, QPoint(30, 40));
-  EXPECT_TRUE(form->PanDragging);
-  EXPECT_EQ(QPoint(form->PanOriginX, form->PanOriginY), QPoint(30, 40));
-  QTest::mouseRelease(form->Image1, Qt::LeftButton, {}, QPoint(30, 40));
-  EXPECT_FALSE(form->PanDragging);
+  QTest::mousePress(form->ui().picture, Qt::LeftButton, {}, QPoint(30, 40));
+  EXPECT_TRUE(form->Dragging());
+  EXPECT_EQ(form->DragOrigin(), QPoint(30, 40));
+  QTest::mouseRelease(form->ui().picture, Qt::LeftButton, {}, QPoint(30, 40));
+  EXPECT_FALSE(form->Dragging());
 }
 
 // ---------------------------------------------------------------- saving
@@ -272,13 +296,13 @@ TEST_F(ListTest, SaveWritesTheItemsBytesUnderTheChosenNamePlusItsKind) {
       {"MP3", QByteArray("\xff\xfb\x90\x00", 4), "song.mp3", "song.mp3.MP3"},
   };
   for (const Case& c : cases) AddItem(c.kind, c.bytes, std::string("x.") + c.kind);
-  form->ListBox1->setEnabled(true);
+  form->ui().itemTable->setEnabled(true);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(cases[i].kind);
-    form->ListBox1->SelectOnly(i);
+    form->ui().itemTable->SelectOnly(i);
     presenter.answers.push_back(Path(cases[i].chosen));
-    form->Run(&Tform1::Saveas1Click);
-    EXPECT_EQ(presenter.dialogs.back().name, "SaveDialog1");
+    form->Run(&MainWindow::SaveAsCommand);
+    EXPECT_EQ(presenter.dialogs.back().name, "saveDialog");
     EXPECT_EQ(presenter.dialogs.back().filter, QString("*.") + cases[i].kind);
     EXPECT_EQ(ReadAll(Path(cases[i].written)), cases[i].bytes);
     EXPECT_FALSE(QFileInfo::exists(Path(cases[i].chosen))) << "only the name with the kind is written";
@@ -307,7 +331,7 @@ TEST_F(ListTest, SaveOverAnExistingFileAsksBeforeReplacingIt) {
   };
   AddItem("bmp", bmp, "1.bmp");
   Pick(0);
-  form->Saveas2->setEnabled(true);  // the command the button runs
+  form->ui().saveAsAction->setEnabled(true);  // the command the button runs
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* name : {"keep.bmp", "other.bmp", "fresh.bmp"}) QFile::remove(Path(name));
@@ -319,7 +343,7 @@ TEST_F(ListTest, SaveOverAnExistingFileAsksBeforeReplacingIt) {
     presenter.answers.clear();
     for (const QString& answer : c.answers) presenter.answers.push_back(Path(answer));
     presenter.replies = c.replies;
-    form->SpeedButton4->click();
+    form->ui().saveButton->click();
 
     EXPECT_EQ(ReadAll(Path("keep.bmp")), c.keep_after);
     if (!c.other.isEmpty()) {
@@ -335,20 +359,20 @@ TEST_F(ListTest, SaveOverAnExistingFileAsksBeforeReplacingIt) {
 
 TEST_F(ListTest, CancelledSaveWritesNothing) {
   AddItem("WAV", QByteArray("RIFF"), "1.WAV");
-  form->ListBox1->SelectOnly(0);
-  form->Saveas2->setEnabled(true);
-  form->Saveas2->trigger();
+  form->ui().itemTable->SelectOnly(0);
+  form->ui().saveAsAction->setEnabled(true);
+  form->ui().saveAsAction->trigger();
   EXPECT_EQ(presenter.dialogs.size(), 1u);
   EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), QStringList{"setting.ini"});
 }
 
 TEST_F(ListTest, SaveThatCannotCreateItsFileShowsTheErrorBoxAndTheWindowCarriesOn) {
   AddItem("WAV", QByteArray("RIFF"), "1.WAV");
-  form->ListBox1->SelectOnly(0);
+  form->ui().itemTable->SelectOnly(0);
   const QString target = Path("no-such-folder/tune");
   presenter.answers.push_back(target);
-  form->Saveas2->setEnabled(true);
-  form->Saveas2->trigger();
+  form->ui().saveAsAction->setEnabled(true);
+  form->ui().saveAsAction->trigger();
   const std::vector<Shown> errors = Errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].text.startsWith("Cannot create file")) << errors[0].text.toStdString();
@@ -356,7 +380,7 @@ TEST_F(ListTest, SaveThatCannotCreateItsFileShowsTheErrorBoxAndTheWindowCarriesO
   EXPECT_EQ(errors[0].caption, "Dormiset");
 
   presenter.answers.push_back(Path("tune"));  // the window still works
-  form->Saveas2->trigger();
+  form->ui().saveAsAction->trigger();
   EXPECT_EQ(ReadAll(Path("tune.WAV")), QByteArray("RIFF"));
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 using RealMovieTest = WindowTest;
 
-QStringList Lines(const ListBox& list) {
+template <typename List>
+QStringList Lines(const List& list) {
   QStringList lines;
   for (int i = 0; i < list.Count(); ++i) lines << list.Line(i);
   return lines;
@@ -21,10 +22,10 @@ QStringList Lines(const ListBox& list) {
 TEST_F(RealMovieTest, SampleMovieOpensPreviewsEachKindAndSavesIt) {
   const QString sample = QStringLiteral(QUARRIMO_SOURCE_DIR "/samples/sample.swf");
   Start({sample});
-  form->Run(&Tform1::FileListBox1DblClick);
-  ASSERT_EQ(Lines(*form->ListBox1), (QStringList{"1a21.JPG", "2.BMP", "3.WAV"}));
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "1a21.JPG");
-  EXPECT_TRUE(form->SpeedButton4->isEnabled());
+  form->Run(&MainWindow::OpenChosenFile);
+  ASSERT_EQ(Lines(*form->ui().itemTable), (QStringList{"1a21.JPG", "2.BMP", "3.WAV"}));
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "1a21.JPG");
+  EXPECT_TRUE(form->ui().saveButton->isEnabled());
 
   // Each saved file, read back by Qt's own readers, has the size the preview showed.
   struct Step {
@@ -33,23 +34,23 @@ TEST_F(RealMovieTest, SampleMovieOpensPreviewsEachKindAndSavesIt) {
     const char* format;
   };
   for (const Step& s : {Step{0, "picture", "JPG"}, Step{1, "bitmap", "BMP"}}) {
-    form->ListBox1->SelectOnly(s.line);
-    form->Run(&Tform1::ListBox1Click);
+    form->ui().itemTable->SelectOnly(s.line);
+    form->Run(&MainWindow::ItemChosen);
     presenter.answers.push_back(Path(s.chosen));
-    form->Run(&Tform1::SpeedButton4Click);
+    form->Run(&MainWindow::SaveAsCommand);
     const QString kind = s.line == 0 ? "jpg" : "bmp";
     const QImage saved = QImage::fromData(ReadAll(Path(s.chosen + "." + kind)), s.format);
     ASSERT_FALSE(saved.isNull()) << s.chosen.toStdString();
-    EXPECT_EQ(form->Image1->size(), saved.size());
-    EXPECT_EQ(form->Image1->Picture().pixel(3, 3), saved.pixel(3, 3));
+    EXPECT_EQ(form->ui().picture->size(), saved.size());
+    EXPECT_EQ(form->ui().picture->Picture().pixel(3, 3), saved.pixel(3, 3));
   }
-  const QSize bitmap_size = form->Image1->size();
-  form->ListBox1->SelectOnly(2);
-  form->Run(&Tform1::ListBox1Click);
-  EXPECT_EQ(form->Image1->size(), bitmap_size) << "a sound leaves the picture";
-  EXPECT_EQ(form->StatusBar1->PanelText(0), "3.WAV");
+  form->ui().itemTable->SelectOnly(2);
+  form->Run(&MainWindow::ItemChosen);
+  EXPECT_FALSE(form->ui().preview->HasPicture()) << "no other line's picture stays on show";
+  EXPECT_TRUE(form->ui().preview->Hint().startsWith("声音数据")) << form->ui().preview->Hint().toStdString();
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "3.WAV");
   presenter.answers.push_back(Path("sound"));
-  form->Run(&Tform1::Saveas2Click);
+  form->Run(&MainWindow::SaveAsCommand);
   EXPECT_EQ(ReadAll(Path("sound.WAV")).size(), 22055);
   EXPECT_TRUE(Errors().empty());
 }
@@ -62,16 +63,16 @@ TEST_F(RealMovieTest, EveryCorpusMovieEndsInAResultWithoutAnErrorBox) {
   for (const auto& movie : CorpusMovies()) {
     SCOPED_TRACE(movie.filename().string());
     presenter.shown.clear();
-    form->FileListBox1->BrowseToFile(QString::fromStdString(movie.string()));
-    form->Run(&Tform1::FileListBox1DblClick);
+    form->ui().fileList->BrowseToFile(QString::fromStdString(movie.string()));
+    form->Run(&MainWindow::OpenChosenFile);
     EXPECT_TRUE(Errors().empty());
-    const QString status = form->StatusBar1->PanelText(0);
-    if (form->ListBox1->Count() > 0) {
-      EXPECT_EQ(status, form->ListBox1->Line(0));
-      EXPECT_TRUE(form->SpeedButton4->isEnabled());
+    const QString status = form->ui().statusPanels->PanelText(0);
+    if (form->ui().itemTable->Count() > 0) {
+      EXPECT_EQ(status, form->ui().itemTable->Line(0));
+      EXPECT_TRUE(form->ui().saveButton->isEnabled());
     } else {
       EXPECT_TRUE(status == "Crack complete!" || status == "wrong") << status.toStdString();
-      EXPECT_FALSE(form->SpeedButton4->isEnabled());
+      EXPECT_FALSE(form->ui().saveButton->isEnabled());
     }
   }
 }

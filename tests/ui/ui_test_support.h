@@ -24,7 +24,8 @@
 #include "swf_builder.h"
 #include "ui/browsing_panes.h"
 #include "ui/controls.h"
-#include "ui/form1.h"
+#include "ui/item_table.h"
+#include "ui/main_window.h"
 #include "ui/presenter.h"
 #include "ui/preview.h"
 
@@ -146,7 +147,7 @@ class WindowTest : public ::testing::Test {
   }
 
   void Start(const QStringList& arguments = {}) {
-    form = std::make_unique<Tform1>(presenter, StartupInfo{Path("quarrimo").toStdString(), arguments});
+    form = std::make_unique<MainWindow>(presenter, StartupInfo{Path("quarrimo").toStdString(), arguments});
   }
 
   QString Path(const QString& name) const { return scratch.filePath(name); }
@@ -174,14 +175,14 @@ class WindowTest : public ::testing::Test {
 
   // Selects the movie in the file pane and opens it, as a double-click does.
   void OpenInFilePane(const QString& path) {
-    form->FileListBox1->BrowseToFile(path);
-    form->Run(&Tform1::FileListBox1DblClick);
+    form->ui().fileList->BrowseToFile(path);
+    form->Run(&MainWindow::OpenChosenFile);
   }
 
   // Selects line `line` of the item list alone and previews it, as a click does.
   void SelectLine(int line) {
-    form->ListBox1->SelectOnly(line);
-    form->Run(&Tform1::ListBox1Click);
+    form->ui().itemTable->SelectOnly(line);
+    form->Run(&MainWindow::ItemChosen);
   }
 
   // Adds one item to the catalogue and tells the window, as the walk does.
@@ -202,7 +203,7 @@ class WindowTest : public ::testing::Test {
 
   QTemporaryDir scratch;
   RecordingPresenter presenter;
-  std::unique_ptr<Tform1> form;
+  std::unique_ptr<MainWindow> form;
 };
 
 // A started window whose full-mode choice, which is the user's and kept
@@ -214,7 +215,7 @@ class FullModeWindowTest : public WindowTest {
     Start();
   }
   void TearDown() override {
-    if (form->AllMedia1->isChecked()) form->AllMedia1->trigger();
+    if (form->ui().allMediaAction->isChecked()) form->ui().allMediaAction->trigger();
   }
 };
 

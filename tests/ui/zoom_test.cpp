@@ -19,22 +19,22 @@ class ZoomTest : public WindowTest {
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->Run(&Tform1::FileListBox1DblClick);
-    ASSERT_EQ(form->ListBox1->Count(), 4);
+    form->Run(&MainWindow::OpenChosenFile);
+    ASSERT_EQ(form->ui().itemTable->Count(), 4);
   }
   void Pick(int line) {
-    form->ListBox1->SelectOnly(line);
-    form->Run(&Tform1::ListBox1Click);
+    form->ui().itemTable->SelectOnly(line);
+    form->Run(&MainWindow::ItemChosen);
   }
-  QSize Room() const { return form->Panel1->contentsRect().size(); }
-  QString Status() const { return form->StatusBar1->PanelText(1); }
+  QSize Room() const { return form->ui().preview->contentsRect().size(); }
+  QString Status() const { return form->ui().statusPanels->PanelText(1); }
 
   QString movie;
 };
 
 TEST_F(ZoomTest, KeysStepThroughTheScalesFromTheCornerAndBack) {
   Pick(1);  // 12 × 7
-  EXPECT_EQ(form->Image1->geometry(), QRect(0, 0, 12, 7)) << "natural size in the corner by default";
+  EXPECT_EQ(form->ui().picture->geometry(), QRect(0, 0, 12, 7)) << "natural size in the corner by default";
   EXPECT_EQ(Status(), "12×7 像素，缩放 100%");
   struct Step {
     QKeySequence keys;
@@ -52,55 +52,55 @@ TEST_F(ZoomTest, KeysStepThroughTheScalesFromTheCornerAndBack) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.status.toStdString());
     QTest::keySequence(form.get(), s.keys);
-    EXPECT_EQ(form->Image1->geometry(), QRect(QPoint(0, 0), s.size)) << "a picture that fits stays in the corner";
+    EXPECT_EQ(form->ui().picture->geometry(), QRect(QPoint(0, 0), s.size)) << "a picture that fits stays in the corner";
     EXPECT_EQ(Status(), s.status);
   }
   Pick(2);
-  EXPECT_EQ(form->Image1->size(), QSize(2000, 1000)) << "each new picture starts at natural size";
+  EXPECT_EQ(form->ui().picture->size(), QSize(2000, 1000)) << "each new picture starts at natural size";
 }
 
 TEST_F(ZoomTest, ATinyPictureCanBeZoomedUntilItIsSeenAndNoFurther) {
   Pick(0);  // 1 × 1
   int steps = 0;
-  while (form->ZoomIn1->isEnabled() && steps < 100) {
-    form->ZoomIn1->trigger();
+  while (form->ui().zoomInAction->isEnabled() && steps < 100) {
+    form->ui().zoomInAction->trigger();
     ++steps;
   }
-  EXPECT_EQ(form->Image1->size(), QSize(64, 64));
-  EXPECT_EQ(form->Image1->pos(), QPoint(0, 0));
-  EXPECT_FALSE(form->SpeedButton5->isEnabled()) << "the button follows its command";
-  EXPECT_EQ(form->Image1->Picture().size(), QSize(1, 1)) << "the picture itself is not resampled";
-  while (form->ZoomOut1->isEnabled() && steps < 200) {
-    form->ZoomOut1->trigger();
+  EXPECT_EQ(form->ui().picture->size(), QSize(64, 64));
+  EXPECT_EQ(form->ui().picture->pos(), QPoint(0, 0));
+  EXPECT_FALSE(form->ui().zoomInButton->isEnabled()) << "the button follows its command";
+  EXPECT_EQ(form->ui().picture->Picture().size(), QSize(1, 1)) << "the picture itself is not resampled";
+  while (form->ui().zoomOutAction->isEnabled() && steps < 200) {
+    form->ui().zoomOutAction->trigger();
     ++steps;
   }
-  EXPECT_EQ(form->Image1->size(), QSize(1, 1)) << "never smaller than a pixel";
+  EXPECT_EQ(form->ui().picture->size(), QSize(1, 1)) << "never smaller than a pixel";
 }
 
 TEST_F(ZoomTest, FittingScalesEveryPictureToThePanelAndCentresIt) {
   const QSize room = Room();
-  form->SpeedButton7->click();
-  EXPECT_TRUE(form->FitToWindow1->isChecked());
+  form->ui().fitButton->click();
+  EXPECT_TRUE(form->ui().fitAction->isChecked());
   for (int line : {0, 1, 2, 3}) {
     Pick(line);
-    const QSize natural = form->Image1->Picture().size();
+    const QSize natural = form->ui().picture->Picture().size();
     SCOPED_TRACE(line);
-    const QSize fitted = form->Image1->size();
+    const QSize fitted = form->ui().picture->size();
     EXPECT_TRUE(fitted.width() == room.width() || fitted.height() == room.height()) << "touches two sides";
     EXPECT_LE(fitted.width(), room.width());
     EXPECT_LE(fitted.height(), room.height());
     EXPECT_NEAR(double(fitted.width()) / fitted.height(), double(natural.width()) / natural.height(), 0.2);
-    EXPECT_LE((form->Image1->geometry().center() - QRect(QPoint(0, 0), room).center()).manhattanLength(), 2);
+    EXPECT_LE((form->ui().picture->geometry().center() - QRect(QPoint(0, 0), room).center()).manhattanLength(), 2);
     EXPECT_TRUE(Status().endsWith("（适合窗口）")) << Status().toStdString();
   }
   EXPECT_EQ(Status(), "600×500 像素，缩放 75.8%（适合窗口）");
 
-  form->ZoomIn1->trigger();  // zooming ends fitting
-  EXPECT_FALSE(form->FitToWindow1->isChecked());
-  EXPECT_EQ(form->Image1->size(), QSize(600, 500));
-  form->FitToWindow1->trigger();
-  form->FitToWindow1->trigger();  // off again: natural size in the corner
-  EXPECT_EQ(form->Image1->geometry(), QRect(0, 0, 600, 500));
+  form->ui().zoomInAction->trigger();  // zooming ends fitting
+  EXPECT_FALSE(form->ui().fitAction->isChecked());
+  EXPECT_EQ(form->ui().picture->size(), QSize(600, 500));
+  form->ui().fitAction->trigger();
+  form->ui().fitAction->trigger();  // off again: natural size in the corner
+  EXPECT_EQ(form->ui().picture->geometry(), QRect(0, 0, 600, 500));
 }
 
 TEST_F(ZoomTest, ControlWheelZoomsAboutTheCursorPlainWheelDoesNot) {
@@ -109,21 +109,21 @@ TEST_F(ZoomTest, ControlWheelZoomsAboutTheCursorPlainWheelDoesNot) {
   // Qt passes a wheel event up from the picture to the panel only when it
   // comes from the system, so the test gives it to the panel.
   const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
-    const QPoint at = cursor + form->Panel1->contentsRect().topLeft();
-    QWheelEvent event(at, form->Panel1->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+    const QPoint at = cursor + form->ui().preview->contentsRect().topLeft();
+    QWheelEvent event(at, form->ui().preview->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(form->Panel1, &event);
+    QApplication::sendEvent(form->ui().preview, &event);
   };
   wheel(120, Qt::NoModifier);
-  EXPECT_EQ(form->Image1->geometry(), QRect(0, 0, 600, 500));
+  EXPECT_EQ(form->ui().picture->geometry(), QRect(0, 0, 600, 500));
   wheel(60, Qt::ControlModifier);  // half a notch from a touchpad
-  EXPECT_EQ(form->Image1->size(), QSize(600, 500));
+  EXPECT_EQ(form->ui().picture->size(), QSize(600, 500));
   wheel(60, Qt::ControlModifier);
-  EXPECT_EQ(form->Image1->size(), QSize(900, 750));
+  EXPECT_EQ(form->ui().picture->size(), QSize(900, 750));
   // The picture point under the cursor stays under it.
-  EXPECT_EQ(form->Image1->pos(), QPoint(100 - 150, 80 - 120));
+  EXPECT_EQ(form->ui().picture->pos(), QPoint(100 - 150, 80 - 120));
   wheel(-120, Qt::ControlModifier);
-  EXPECT_EQ(form->Image1->geometry(), QRect(0, 0, 600, 500));
+  EXPECT_EQ(form->ui().picture->geometry(), QRect(0, 0, 600, 500));
 }
 
 // However far the picture is dragged, part of it stays in view to drag back.
@@ -141,26 +141,26 @@ TEST_F(ZoomTest, DraggingKeepsPartOfThePictureInView) {
       {"large, a little", 3, {-30, 40}, {-30, 40}},
       {"small, far right: wholly in view", 1, {5000, 0}, {room.width() - 12, 0}},
   };
-  const QPoint origin = form->frameGeometry().topLeft() + form->Panel1->pos();
+  const QPoint origin = form->frameGeometry().topLeft() + form->ui().preview->pos();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pick(c.line);
     presenter.cursor = {origin + QPoint(100, 100)};  // inside the band
-    form->Image1MouseDown(Qt::LeftButton, QPoint(5, 5));
-    form->Image1MouseMove(QPoint(5, 5) + c.drag);
-    form->Image1MouseUp(Qt::LeftButton, QPoint(5, 5) + c.drag);
-    EXPECT_EQ(form->Image1->pos(), c.ends);
+    form->PictureMouseDown(Qt::LeftButton, QPoint(5, 5));
+    form->PictureMouseMove(QPoint(5, 5) + c.drag);
+    form->PictureMouseUp(Qt::LeftButton, QPoint(5, 5) + c.drag);
+    EXPECT_EQ(form->ui().picture->pos(), c.ends);
   }
 }
 
 TEST_F(ZoomTest, ArrowKeysMoveThePictureWhenThePreviewHasTheFocus) {
   Pick(3);
-  form->Panel1->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(form->Panel1, Qt::Key_Right);
-  QTest::keyClick(form->Panel1, Qt::Key_Down);
-  EXPECT_EQ(form->Image1->pos(), QPoint(-32, -32)) << "the arrows look further that way";
-  QTest::keyClick(form->Panel1, Qt::Key_Home);
-  EXPECT_EQ(form->Image1->pos(), QPoint(0, 0));
+  form->ui().preview->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(form->ui().preview, Qt::Key_Right);
+  QTest::keyClick(form->ui().preview, Qt::Key_Down);
+  EXPECT_EQ(form->ui().picture->pos(), QPoint(-32, -32)) << "the arrows look further that way";
+  QTest::keyClick(form->ui().preview, Qt::Key_Home);
+  EXPECT_EQ(form->ui().picture->pos(), QPoint(0, 0));
 }
 
 }  // namespace

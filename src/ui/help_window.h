@@ -9,15 +9,19 @@ class QPlainTextEdit;
 
 namespace quarrimo {
 
-class TForm5 : public QDialog {
+class HelpWindow : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm5(QWidget* main_window);
+  explicit HelpWindow(QWidget* main_window);
 
-  // The lines of the help text, as Memo1 holds them.
+  // The lines of the help text, as helpText holds them.
   static QStringList HelpLines();
 
-  QPlainTextEdit* Memo1 = nullptr;
+  // The read-only text.
+  QPlainTextEdit* Text() const { return text_; }
+
+ private:
+  QPlainTextEdit* text_ = nullptr;
 };
 
 }  // namespace quarrimo

@@ -1,0 +1,272 @@
+#include "ui/item_table.h"
+
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <cmath>
+
+#include "ui/controls.h"
+#include "ui/player.h"
+#include "ui/texts.h"
+
+namespace quarrimo {
+
+KindFamily FamilyOf(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::kJpeg:
+    case ItemKind::kPng:
+    case ItemKind::kGif:
+    case ItemKind::kBitmap:
+      return KindFamily::kPictures;
+    case ItemKind::kWav:
+    case ItemKind::kMp3:
+    case ItemKind::kNone:  // a sound of a format not recognised
+      return KindFamily::kSounds;
+    case ItemKind::kVideo:
+      return KindFamily::kVideo;
+    case ItemKind::kBinary:
+    case ItemKind::kSwf:
+      return KindFamily::kData;
+  }
+  return KindFamily::kData;
+}
+
+QStringList FamilyNames() { return texts::KindFamilies(); }
+
+QString HumanSize(std::uint64_t bytes) {
+  if (bytes < 1024) return texts::Bytes(bytes);
+  const char* const units[] = {"KB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes) / 1024;
+  std::size_t unit = 0;
+  while (value >= 1024 && unit + 1 < std::size(units)) {
+    value /= 1024;
+    ++unit;
+  }
+  return QString::number(value, 'f', 1) + u' ' + QLatin1String(units[unit]);
+}
+
+std::optional<double> DurationOf(const Item& item) {
+  const ItemFacts& f = item.facts;
+  if (FamilyOf(item.kind) == KindFamily::kSounds && f.samples && f.rate && *f.rate > 0)
+    return static_cast<double>(*f.samples) / *f.rate;
+  if (item.kind == ItemKind::kVideo && f.frames && f.frame_rate && *f.frame_rate > 0)
+    return *f.frames / *f.frame_rate;
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- model
+
+int ItemTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ItemTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QVariant ItemTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const Row& row = rows_[static_cast<std::size_t>(index.row())];
+  if (role == kFamilyRole) return static_cast<int>(FamilyOf(row.kind));
+  if (role == kSortRole) {
+    switch (index.column()) {
+      case kLine: return index.row();  // movie order
+      case kKind: return QString::fromUtf8(KindText(row.kind).data(), static_cast<qsizetype>(KindText(row.kind).size()));
+      case kSize: return QVariant::fromValue<qulonglong>(row.size.value_or(0));
+      case kDimensions:
+        return row.width && row.height ? QVariant::fromValue<qulonglong>(std::uint64_t{*row.width} * *row.height)
+                                       : QVariant::fromValue<qulonglong>(0);
+      case kDuration: return row.seconds.value_or(-1.0);
+      default: return {};
+    }
+  }
+  if (role == Qt::TextAlignmentRole && index.column() != kLine && index.column() != kKind)
+    return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+  if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+  switch (index.column()) {
+    case kLine: return row.line;
+    case kKind: {
+      const std::string_view kind = KindText(row.kind);
+      return QString::fromUtf8(kind.data(), static_cast<qsizetype>(kind.size()));
+    }
+    case kSize: return row.size ? HumanSize(*row.size) : QString();
+    case kDimensions:
+      return row.width && row.height ? QStringLiteral("%1 × %2").arg(*row.width).arg(*row.height) : QString();
+    case kDuration: return row.seconds ? Player::Duration(*row.seconds) : QString();
+    default: return {};
+  }
+}
+
+QVariant ItemTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  const QStringList titles = texts::ItemColumns();
+  return section >= 0 && section < titles.size() ? QVariant(titles[section]) : QVariant();
+}
+
+void ItemTableModel::Append(const Item& item) {
+  const int row = rowCount();
+  beginInsertRows(QModelIndex(), row, row);
+  Row r;
+  r.line = QString::fromUtf8(item.line.data(), static_cast<qsizetype>(item.line.size()));
+  r.kind = item.kind;
+  // Bytes made on demand (a video's file, a playable sound) are not made
+  // for the table: the walk may still be gathering them.
+  r.size = item.bytes.KnownSize();
+  if (FamilyOf(item.kind) == KindFamily::kPictures || item.kind == ItemKind::kVideo) {
+    r.width = item.facts.width;
+    r.height = item.facts.height;
+  }
+  r.seconds = DurationOf(item);
+  rows_.push_back(std::move(r));
+  endInsertRows();
+}
+
+void ItemTableModel::Clear() {
+  beginResetModel();
+  rows_.clear();
+  endResetModel();
+}
+
+// ---------------------------------------------------------------- filter
+
+void ItemTableFilter::SetFamily(KindFamily family) {
+  if (family == family_) return;
+  family_ = family;
+  invalidateRowsFilter();
+}
+
+bool ItemTableFilter::filterAcceptsRow(int source_row, const QModelIndex& source_parent) const {
+  if (family_ == KindFamily::kAll) return true;
+  const QModelIndex index = sourceModel()->index(source_row, 0, source_parent);
+  return index.data(ItemTableModel::kFamilyRole).toInt() == static_cast<int>(family_);
+}
+
+// ---------------------------------------------------------------- view
+
+ItemTable::ItemTable(int row_height, QWidget* parent)
+    : QTableView(parent), model_(this), filter_(this), row_height_(row_height) {
+  filter_.setSourceModel(&model_);
+  filter_.setSortRole(ItemTableModel::kSortRole);
+  setModel(&filter_);
+  setItemDelegate(new FullTextTipDelegate(this));
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setContextMenuPolicy(Qt::PreventContextMenu);  // a pop-up menu opens only when the window says so
+  setShowGrid(false);
+  setWordWrap(false);
+  setTabKeyNavigation(false);  // Tab leaves the table, as it left the list
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::DragOnly);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(row_height);
+  verticalHeader()->setMinimumSectionSize(1);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setSectionsClickable(true);
+  horizontalHeader()->setSortIndicatorShown(true);
+  horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // movie order until a column is clicked
+  horizontalHeader()->setStretchLastSection(true);
+  horizontalHeader()->resizeSection(ItemTableModel::kLine, 120);
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    // The first click on a column sorts it up; the first column is movie order.
+    const QHeaderView* header = horizontalHeader();
+    const Qt::SortOrder order = header->sortIndicatorSection() == column ? header->sortIndicatorOrder()
+                                                                          : Qt::AscendingOrder;
+    horizontalHeader()->setSortIndicator(column, order);
+    filter_.sort(column, order);
+    if (currentIndex().isValid()) scrollTo(currentIndex());
+  });
+}
+
+QModelIndex ItemTable::ViewIndex(int row) const { return filter_.mapFromSource(model_.index(row, 0)); }
+
+int ItemTable::ViewRow(int row) const {
+  const QModelIndex index = ViewIndex(row);
+  return index.isValid() ? index.row() : -1;
+}
+
+int ItemTable::ItemIndex() const {
+  const QModelIndex current = filter_.mapToSource(currentIndex());
+  return current.isValid() ? current.row() : -1;
+}
+
+void ItemTable::SelectOnly(int row) {
+  selecting_ = true;
+  if (!ViewIndex(row).isValid() && row >= 0 && row < Count()) SetFamily(KindFamily::kAll);
+  const QModelIndex index = ViewIndex(row);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (index.isValid()) scrollTo(index);
+  selecting_ = false;
+}
+
+bool ItemTable::Selected(int row) const {
+  const QModelIndex index = ViewIndex(row);
+  return index.isValid() && selectionModel()->isSelected(index);
+}
+
+std::vector<int> ItemTable::SelectedRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(filter_.mapToSource(index).row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+int ItemTable::LineAt(const QPoint& point) const {
+  const QModelIndex index = filter_.mapToSource(indexAt(point));
+  return index.isValid() ? index.row() : -1;
+}
+
+void ItemTable::SetFamily(KindFamily family) { filter_.SetFamily(family); }
+
+void ItemTable::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (selecting_ || !current.isValid() || current.row() == previous.row()) return;
+  press_changed_current_ = true;
+  emit Click();
+}
+
+void ItemTable::mousePressEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  // A right-button press neither selects a row nor moves the current row.
+  if (event->button() != Qt::RightButton) {
+    press_changed_current_ = false;
+    QTableView::mousePressEvent(event);
+  }
+  emit MouseDown(event->button(), point);
+}
+
+void ItemTable::mouseReleaseEvent(QMouseEvent* event) {
+  QTableView::mouseReleaseEvent(event);
+  // A click on the row that is already current is still a click.
+  const int line = LineAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && !press_changed_current_ && line >= 0 && line == ItemIndex())
+    emit Click();
+  press_changed_current_ = false;
+}
+
+void ItemTable::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTableView::mouseDoubleClickEvent(event);
+  emit DblClick();
+}
+
+void ItemTable::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    emit DblClick();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void ItemTable::startDrag(Qt::DropActions) {
+  if (!drag_source_) return;
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  QMimeData* files = drag_source_(rows);
+  if (!files) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(files);
+  drag->exec(Qt::CopyAction);
+}
+
+}  // namespace quarrimo
