@@ -135,6 +135,16 @@ void ItemTableFilter::SetFamily(KindFamily family) {
   invalidateRowsFilter();
 }
 
+// Equal values keep movie order.
+bool ItemTableFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  const QVariant a = left.data(sortRole());
+  const QVariant b = right.data(sortRole());
+  const auto order = QVariant::compare(a, b);
+  if (order == QPartialOrdering::Less) return true;
+  if (order == QPartialOrdering::Greater) return false;
+  return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
+}
+
 bool ItemTableFilter::filterAcceptsRow(int source_row, const QModelIndex& source_parent) const {
   if (family_ == KindFamily::kAll) return true;
   const QModelIndex index = sourceModel()->index(source_row, 0, source_parent);
@@ -168,15 +178,15 @@ ItemTable::ItemTable(int row_height, QWidget* parent)
   horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // movie order until a column is clicked
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->resizeSection(ItemTableModel::kLine, 120);
-  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-    // The first click on a column sorts it up; the first column is movie order.
-    const QHeaderView* header = horizontalHeader();
-    const Qt::SortOrder order = header->sortIndicatorSection() == column ? header->sortIndicatorOrder()
-                                                                          : Qt::AscendingOrder;
-    horizontalHeader()->setSortIndicator(column, order);
-    filter_.sort(column, order);
-    if (currentIndex().isValid()) scrollTo(currentIndex());
-  });
+  // The header has flipped its indicator by the time it tells of the click.
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { SortBy(column, horizontalHeader()->sortIndicatorOrder()); });
+}
+
+void ItemTable::SortBy(int column, Qt::SortOrder order) {
+  horizontalHeader()->setSortIndicator(column, order);
+  filter_.sort(column, order);
+  if (currentIndex().isValid()) scrollTo(currentIndex());
 }
 
 QModelIndex ItemTable::ViewIndex(int row) const { return filter_.mapFromSource(model_.index(row, 0)); }

@@ -67,6 +67,7 @@ class ItemTableFilter : public QSortFilterProxyModel {
 
  protected:
   bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
  private:
   KindFamily family_ = KindFamily::kAll;
@@ -95,6 +96,10 @@ class ItemTable : public QTableView {
   int ItemHeight() const { return row_height_; }
   void SetFamily(KindFamily family);
   KindFamily Family() const { return filter_.Family(); }
+  // Sorts the rows by a column, as a click on its header does; the first
+  // column is movie order.
+  void SortBy(int column, Qt::SortOrder order = Qt::AscendingOrder);
+
   // Where a row shows in the view (sorted and filtered), or -1 when hidden.
   int ViewRow(int row) const;
   // What a drag of the selected rows carries (files made on demand); none

@@ -88,6 +88,11 @@ QString DurationText(const Item& item) {
   return seconds ? Player::Duration(*seconds) : QString();
 }
 
+QString WithKind(const QString& name, const QString& kind) {
+  const QString extension = u'.' + kind;
+  return name.endsWith(extension, Qt::CaseInsensitive) ? name : name + extension;
+}
+
 QImage ImageFromData(std::span<const std::uint8_t> bytes, const char* format, const char* invalid) {
   QImage image;
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
@@ -207,13 +212,12 @@ void MainWindow::StartUp() {
 // (a screen taken away, another resolution) is not restored.
 void MainWindow::RestoreLayout() {
   QSettings settings = UserSettings();
-  const QByteArray geometry = settings.value(QStringLiteral("window/geometry")).toByteArray();
-  if (!geometry.isEmpty()) {
-    const QRect before = this->geometry();
-    if (restoreGeometry(geometry) && !FitsAScreen(frameGeometry())) {
-      setWindowState(Qt::WindowNoState);
-      setGeometry(before);
-    }
+  const QRect frame = settings.value(QStringLiteral("window/frame")).toRect();
+  const QSize client = settings.value(QStringLiteral("window/size")).toSize();
+  if (frame.isValid() && client.isValid() && FitsAScreen(frame)) {
+    resize(client);
+    move(frame.topLeft());
+    if (settings.value(QStringLiteral("window/maximised"), false).toBool()) setWindowState(Qt::WindowMaximized);
   }
   ui_.mainSplitter->restoreState(settings.value(QStringLiteral("window/panes")).toByteArray());
   ui_.itemSplitter->restoreState(settings.value(QStringLiteral("window/items")).toByteArray());
@@ -228,7 +232,11 @@ void MainWindow::RestoreLayout() {
 
 void MainWindow::SaveLayout() {
   QSettings settings = UserSettings();
-  settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+  // The size and place it has when not maximised.
+  const QRect normal = isMaximized() ? normalGeometry() : geometry();
+  settings.setValue(QStringLiteral("window/frame"), QRect(isMaximized() ? normal.topLeft() : pos(), frameGeometry().size()));
+  settings.setValue(QStringLiteral("window/size"), normal.size());
+  settings.setValue(QStringLiteral("window/maximised"), isMaximized());
   settings.setValue(QStringLiteral("window/panes"), ui_.mainSplitter->saveState());
   settings.setValue(QStringLiteral("window/items"), ui_.itemSplitter->saveState());
   if (!last_folder_.isEmpty()) settings.setValue(QStringLiteral("last_folder"), last_folder_);
@@ -262,8 +270,8 @@ bool MainWindow::FitsAScreen(const QRect& frame) {
 
 // `<movie> - Quarrimo助手` while a movie is open, the program's name otherwise.
 void MainWindow::UpdateTitle() {
-  setWindowTitle(movie_path_.isEmpty() ? texts::WindowTitle()
-                                       : texts::WindowTitleFor(QFileInfo(movie_path_).fileName()));
+  setWindowTitle(open_movie_.isEmpty() ? texts::WindowTitle()
+                                       : texts::WindowTitleFor(QFileInfo(open_movie_).fileName()));
 }
 
 void MainWindow::ShowMode() {
@@ -331,13 +339,17 @@ void MainWindow::OpenMovie(const std::filesystem::path& path) {
 
 void MainWindow::HandleOpenResult(bool ok) {
   ui_.statusPanels->SetPanelText(0, QString::fromLatin1(ok ? kStatusComplete : kStatusWrong));
+  // A new list shows every kind again, so that its line 0 is on show.
+  ui_.kindFilter->setCurrentIndex(0);
   if (!ok || ui_.itemTable->Count() == 0) {
     ui_.itemTable->setEnabled(false);
+    ui_.kindFilter->setEnabled(false);
     SetSaveCommandsEnabled(false);
     ui_.preview->Clear(ok ? texts::NothingListed() : texts::OpenHint());
     return;
   }
   ui_.itemTable->setEnabled(true);
+  ui_.kindFilter->setEnabled(true);
   ui_.itemTable->SelectOnly(0);
   ItemChosen();  // a failing preview leaves the save commands as they were
   SetSaveCommandsEnabled(true);
@@ -529,12 +541,18 @@ void MainWindow::SaveAsCommand() {
     dialog.setDirectory(MovieFolder());
     save_dialog_movie_ = movie_path_;
   }
+  // The line is the name offered: its last part, an embedded movie's
+  // "<id>/" left out.
+  const QString line_text = FromUtf8(item->line);
+  dialog.selectFile(line_text.mid(line_text.lastIndexOf(u'/') + 1));
   while (true) {
     const QString chosen = presenter_.RunFileDialog(dialog);
     if (chosen.isEmpty()) return;
-    dialog.selectFile(chosen);  // offered again by the next save
-    // The kind is always appended, whatever the chosen name ends with.
-    const QString name = chosen + u'.' + kind;
+    // The next save starts where this one went.
+    last_folder_ = QFileInfo(chosen).absolutePath();
+    dialog.setDirectory(last_folder_);
+    // The kind is appended unless the name already ends with it, in any case.
+    const QString name = WithKind(chosen, kind);
     if (!item->Saveable() || SaveItem(*item, name)) return;
     // The user keeps the file that is there: the dialog comes back for another name.
   }

@@ -264,9 +264,9 @@ void MainWindow::BuildPanes() {
   setTabOrder(ui_.folderList, ui_.fileList);
   setTabOrder(ui_.fileList, ui_.cacheList);
   setTabOrder(ui_.cacheList, ui_.preview);
-  setTabOrder(ui_.preview, ui_.kindFilter);
-  setTabOrder(ui_.kindFilter, ui_.itemTable);
-  setTabOrder(ui_.itemTable, ui_.problemList);
+  setTabOrder(ui_.preview, ui_.itemTable);  // the list of items right after the preview, as always
+  setTabOrder(ui_.itemTable, ui_.kindFilter);
+  setTabOrder(ui_.kindFilter, ui_.problemList);
 
   ui_.statusPanels = new StatusBar(client);
   ui_.statusPanels->setObjectName(QStringLiteral("statusPanels"));
@@ -369,6 +369,8 @@ void MainWindow::Wire() {
   connect(ui_.player, &Player::StateChanged, this, [this](bool playing) { Guarded([&] { PlayerStateChanged(playing); }); });
   connect(ui_.player, &Player::Picture, this, [this](const QImage& frame) { ui_.preview->ShowFrame(frame); });
   on(ui_.preview, &Preview::Changed, &MainWindow::PreviewChanged);
+  connect(ui_.kindFilter, &QComboBox::currentIndexChanged, this,
+          [this](int family) { ui_.itemTable->SetFamily(static_cast<KindFamily>(family)); });
 
   connect(ui_.itemTable, &ItemTable::MouseDown, this,
           [this](Qt::MouseButton button, QPoint point) { Guarded([&] { ItemTableMouseDown(button, point); }); });

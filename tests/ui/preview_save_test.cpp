@@ -282,30 +282,38 @@ TEST_F(DragTest, MouseEventsOnThePictureDriveTheDrag) {
 
 // ---------------------------------------------------------------- saving
 
-TEST_F(ListTest, SaveWritesTheItemsBytesUnderTheChosenNamePlusItsKind) {
+// The dialog offers the line as the name; the kind is appended unless the
+// chosen name ends with it already, in any case ("3.BMP" stays "3.BMP").
+TEST_F(ListTest, SaveOffersTheLineAndAppendsTheKindOnlyWhenItIsMissing) {
   struct Case {
     const char* kind;
     QByteArray bytes;
+    std::string line;
     QString chosen;
     QString written;
   };
   const Case cases[] = {
-      {"jpg", Encode(Filled(8, 8, Qt::white), "JPG"), "pic.jpg", "pic.jpg.jpg"},
-      {"bmp", Encode(Filled(3, 2, Qt::red), "BMP"), "picture", "picture.bmp"},
-      {"WAV", QByteArray("RIFF\0\0\0\0WAVE", 12), "tune", "tune.WAV"},
-      {"MP3", QByteArray("\xff\xfb\x90\x00", 4), "song.mp3", "song.mp3.MP3"},
+      {"jpg", Encode(Filled(8, 8, Qt::white), "JPG"), "1a21.JPG", "pic.jpg", "pic.jpg"},
+      {"bmp", Encode(Filled(3, 2, Qt::red), "BMP"), "2.BMP", "picture", "picture.bmp"},
+      {"WAV", QByteArray("RIFF\0\0\0\0WAVE", 12), "3.WAV", "tune", "tune.WAV"},
+      {"MP3", QByteArray("\xff\xfb\x90\x00", 4), "4.MP3", "song.mp3", "song.mp3"},
+      {"bmp", Encode(Filled(2, 2, Qt::blue), "BMP"), "5/3.BMP", "3.BMP", "3.BMP"},
+      {"bmp", Encode(Filled(2, 1, Qt::blue), "BMP"), "6.BMP", "6.bmp.png", "6.bmp.png.bmp"},
   };
-  for (const Case& c : cases) AddItem(c.kind, c.bytes, std::string("x.") + c.kind);
+  for (const Case& c : cases) AddItem(c.kind, c.bytes, c.line);
   form->ui().itemTable->setEnabled(true);
-  for (int i = 0; i < 4; ++i) {
-    SCOPED_TRACE(cases[i].kind);
-    form->ui().itemTable->SelectOnly(i);
-    presenter.answers.push_back(Path(cases[i].chosen));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.line);
+    form->ui().itemTable->SelectOnly(static_cast<int>(i));
+    presenter.answers.push_back(Path(c.chosen));
     form->Run(&MainWindow::SaveAsCommand);
     EXPECT_EQ(presenter.dialogs.back().name, "saveDialog");
-    EXPECT_EQ(presenter.dialogs.back().filter, QString("*.") + cases[i].kind);
-    EXPECT_EQ(ReadAll(Path(cases[i].written)), cases[i].bytes);
-    EXPECT_FALSE(QFileInfo::exists(Path(cases[i].chosen))) << "only the name with the kind is written";
+    EXPECT_EQ(presenter.dialogs.back().filter, QString("*.") + c.kind);
+    const QString line = QString::fromStdString(c.line);
+    EXPECT_EQ(presenter.dialogs.back().offered, line.mid(line.lastIndexOf('/') + 1));
+    EXPECT_EQ(ReadAll(Path(c.written)), c.bytes);
+    EXPECT_FALSE(QFileInfo::exists(Path(c.written + "." + c.kind))) << "no doubled extension";
   }
   EXPECT_TRUE(presenter.shown.empty()) << "no message follows a save";
 }

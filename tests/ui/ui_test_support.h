@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -57,7 +58,8 @@ class RecordingPresenter : public Presenter {
     return yes;
   }
   QString RunFileDialog(QFileDialog& dialog) override {
-    dialogs.push_back({dialog.objectName(), dialog.nameFilters().join(";;"), dialog.directory().absolutePath()});
+    dialogs.push_back({dialog.objectName(), dialog.nameFilters().join(";;"), dialog.directory().absolutePath(),
+                       QFileInfo(dialog.selectedFiles().value(0)).fileName()});
     if (run_dialogs) return QtPresenter().RunFileDialog(dialog);
     if (answers.empty()) return QString();  // cancelled
     QString answer = answers.front();
@@ -84,6 +86,7 @@ class RecordingPresenter : public Presenter {
     QString name;
     QString filter;
     QString folder;  // where the dialog starts
+    QString offered;  // the file name it offers
   };
   std::vector<DialogRun> dialogs;
   std::deque<QString> answers;  // what the next file dialogs return; none left = cancel
