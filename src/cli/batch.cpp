@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
-#include <set>
 #include <thread>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "cli/ordered_run.h"
 #include "extract/catalogue.h"
 #include "extract/extractor.h"
+#include "extract/item_files.h"
 #include "extract/messages.h"
 #include "extract/shared_memory_budget.h"
 #include "platform/file_io.h"
@@ -94,7 +94,7 @@ struct Saving {
   }
 
   fs::path folder;
-  std::set<std::string> used;  // names taken in the folder
+  ItemFiles names;  // the items' files in the folder
   std::optional<MakeAhead> make_ahead;
   bool stopped = false;     // a save failed past one item: the rest are not tried
   bool items_lost = false;  // an item could not be made
@@ -117,34 +117,33 @@ ListedItem Listed(const Item& item, std::size_t index) {
 // Saves the listed item under its name in the folder (the items of an
 // embedded movie go into its subfolder, "5/3a21.JPG"). Returns the bytes
 // written.
-std::uint64_t SaveItem(ListedItem& listed, Saving& saving, bool force, CliFrontEnd& ui) {
+std::uint64_t SaveItem(ListedItem& listed, Saving& saving, ExistingFile existing, CliFrontEnd& ui) {
   const Item& item = listed.item;
-  const fs::path target = saving.folder / PathFromUtf8(UniqueName(saving.used, item.line));
+  const fs::path target = saving.folder / PathFromUtf8(saving.names.NameFor(item.line));
   try {
-    if (item.line.find('/') != std::string::npos) fs::create_directories(target.parent_path());
     // Made bytes are made now (or taken from the threads making them ahead),
     // saved and let go of: a movie's made items are never all in memory at
-    // once.
-    const Bytes made = !item.bytes.Deferred() ? Bytes()
-                       : saving.make_ahead    ? saving.make_ahead->Take(listed.index - 1)
-                                              : item.bytes.MakeWithoutKeeping();
-    const std::vector<ByteView> made_pieces{ByteView(made)};
-    const std::span<const ByteView> pieces = item.bytes.Deferred() ? made_pieces : item.bytes.Pieces();
-    // As pieces: an item that lies in several places of the movie is never
-    // joined here. Without --force the name is claimed as the file is
-    // created, so a file that appears meanwhile is refused too
-    // (FileExistsError).
-    if (force)
-      SaveFileAtomically(target, pieces);
-    else
-      SaveNewFileAtomically(target, pieces);
+    // once. As pieces: an item that lies in several places of the movie is
+    // never joined here.
+    Bytes made;
+    std::vector<ByteView> made_pieces;
+    const SavedItem saved = SaveItemFile(target, existing, [&]() -> std::span<const ByteView> {
+      if (!item.bytes.Deferred()) return item.bytes.Pieces();
+      made = saving.make_ahead ? saving.make_ahead->Take(listed.index - 1) : item.bytes.MakeWithoutKeeping();
+      made_pieces.assign(1, ByteView(made));
+      return made_pieces;
+    });
+    if (saved == SavedItem::kSkipped) return 0;
     listed.file = target;
     listed.size = item.bytes.Deferred() ? made.size() : item.bytes.Size();
     return *listed.size;
-  } catch (const ProblemError& e) {
-    // A picture that cannot be made (damaged data found only now): this item
-    // is lost, the others are still saved.
-    ui.ReportSaveProblem(e.problem());
+  } catch (ProblemError& e) {
+    // A picture that cannot be made (damaged data found only now), or a name
+    // that is taken: this item is lost, the others are still saved.
+    Problem& problem = e.problem();
+    if (problem.code == ProblemCode::kItemFileExists)
+      problem.AtTag(item.origin.tag).AtOffset(item.origin.offset).Of(item.origin.character);
+    ui.ReportSaveProblem(problem);
     saving.items_lost = true;
   } catch (const std::exception& e) {
     ui.ShowError(e.what());
@@ -174,7 +173,7 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
   for (const Item& item : items) {
     ListedItem listed = Listed(item, ++report.items);
     if (saving && !saving->stopped && listed.note.empty())
-      report.bytes_written += SaveItem(listed, *saving, options.force, ui);
+      report.bytes_written += SaveItem(listed, *saving, options.existing, ui);
     if (options.json)
       json_items.push_back(ItemJson(listed));
     else

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/item_files.h"
 #include "platform/limits.h"
 
 namespace quarrimo {
@@ -14,7 +15,10 @@ namespace quarrimo {
 struct BatchOptions {
   bool json = false;
   std::optional<std::filesystem::path> output_dir;
-  bool force = false;
+  // A file that is already there: refused as a problem of its item (the
+  // other items are still saved), replaced (--force) or passed over in
+  // silence (--skip-existing).
+  ExistingFile existing = ExistingFile::kRefuse;
   bool progress = false;  // draw a progress bar on stderr
   unsigned jobs = 1;      // movies opened at once
   // The memory limit, which the movies opened at once share.

@@ -34,7 +34,8 @@ void PutFacts(nlohmann::json& j, const ItemFacts& facts) {
 }
 
 // Each problem with its code for scripts to test, where it happened (null
-// when it concerns the whole movie) and the text the user is shown.
+// when it concerns the whole movie), the file for a problem of saving, and
+// the text the user is shown.
 nlohmann::json ProblemsJson(const CliFrontEnd& ui) {
   nlohmann::json problems = nlohmann::json::array();
   for (const Problem& p : ui.problems()) {
@@ -42,6 +43,7 @@ nlohmann::json ProblemsJson(const CliFrontEnd& ui) {
         {"code", ProblemCodeName(p.code)}, {"tag", nullptr}, {"offset", nullptr}, {"text", ProblemText(p, Reasons::kShown)}};
     if (p.tag) j["tag"] = *p.tag;
     if (p.offset) j["offset"] = *p.offset;
+    if (!p.file.empty()) j["file"] = p.file;
     problems.push_back(std::move(j));
   }
   return problems;

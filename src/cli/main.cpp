@@ -21,7 +21,13 @@ int main(int argc, char** argv) {
   app.add_flag("--json", options.json, "One JSON object per movie per line (JSON Lines)");
   app.add_option("-o,--output", output_dir, "Save every item into DIR (a subfolder per movie when several)")
       ->option_text("DIR");
-  app.add_flag("--force", options.force, "Overwrite files that already exist in DIR");
+  bool force = false;
+  bool skip_existing = false;
+  app.add_flag("--force", force, "Overwrite files that already exist in DIR");
+  app.add_flag("--skip-existing", skip_existing,
+               "Leave files that already exist in DIR as they are and say nothing of them (to resume a run); "
+               "without this or --force, each is a problem of its item and the run ends with status 1")
+      ->excludes("--force");
   app.add_flag("--all", options.all_media,
                "Full mode: every medium, also bitmaps with alpha, alpha planes, binary data, embedded movies, "
                "definitions inside sprites and movies of every version");
@@ -56,6 +62,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!output_dir.empty()) options.output_dir = quarrimo::PathFromUtf8(output_dir);
+  if (force) options.existing = quarrimo::ExistingFile::kReplace;
+  if (skip_existing) options.existing = quarrimo::ExistingFile::kSkip;
   if (max_memory > 0) options.limits.memory = max_memory;
   options.progress = quarrimo::StderrIsTerminal();
 

@@ -5,22 +5,13 @@
 #include <set>
 #include <system_error>
 
+#include "extract/item_files.h"
 #include "platform/utf8_path.h"
 
 namespace quarrimo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string WithSuffix(const std::string& name, int n) {
-  const auto dot = name.rfind('.');
-  const std::size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
-  std::string numbered(name, 0, stem);
-  numbered += '-';
-  numbered += std::to_string(n);
-  numbered.append(name, stem);
-  return numbered;
-}
 
 struct Entry {
   fs::path name;
@@ -104,32 +95,33 @@ std::string FolderName(const fs::path& folder) {
     std::error_code ec;
     name = fs::weakly_canonical(folder, ec).filename();
   }
-  return name.empty() ? "root" : Utf8FromPath(name);
+  return name.empty() ? "root" : SafeName(Utf8FromPath(name));
 }
 
 // Each movie's folder under `base`: its folders mirrored, then a subfolder
-// named after the movie. A subfolder that holds movies keeps its own name;
-// a movie's folder takes its name beside those.
+// named after the movie. A subfolder that holds movies keeps its own name
+// (made safe, and unique beside the others of its folder where that changed
+// it); a movie's folder takes its name beside those.
 void MirrorOutputs(const fs::path& folder, const std::vector<fs::path>& found, const fs::path& base,
                    std::vector<MovieInput>& movies) {
   std::map<fs::path, std::set<std::string>> taken;  // names used in each folder under `base`
-  for (const fs::path& movie : found)
-    for (fs::path sub = movie.parent_path(); !sub.empty(); sub = sub.parent_path())
-      taken[sub.parent_path()].insert(Utf8FromPath(sub.filename()));
+  std::map<fs::path, fs::path> mirrored;           // each subfolder's place under `base`
+  mirrored[fs::path()] = fs::path();
+  const auto mirror = [&](const fs::path& sub, const auto& self) -> const fs::path& {
+    if (const auto it = mirrored.find(sub); it != mirrored.end()) return it->second;
+    const fs::path& parent = self(sub.parent_path(), self);
+    fs::path place = parent / PathFromUtf8(UniqueName(taken[sub.parent_path()], SafeName(Utf8FromPath(sub.filename()))));
+    return mirrored.emplace(sub, std::move(place)).first->second;
+  };
+  for (const fs::path& movie : found) mirror(movie.parent_path(), mirror);
   for (const fs::path& movie : found) {
     const fs::path parent = movie.parent_path();
-    movies.push_back({folder / movie, base / parent / PathFromUtf8(UniqueName(taken[parent], Utf8FromPath(movie.stem())))});
+    movies.push_back({folder / movie, base / mirrored[parent] /
+                                          PathFromUtf8(UniqueName(taken[parent], SafeName(Utf8FromPath(movie.stem()))))});
   }
 }
 
 }  // namespace
-
-std::string UniqueName(std::set<std::string>& used, const std::string& name) {
-  std::string candidate = name;
-  for (int n = 2; used.count(candidate) != 0; ++n) candidate = WithSuffix(name, n);
-  used.insert(candidate);
-  return candidate;
-}
 
 bool HasMovieExtension(const fs::path& name) {
   const std::string text = Utf8FromPath(name.filename());
@@ -146,7 +138,7 @@ ScannedMovies ScanMovies(const std::vector<fs::path>& arguments) {
   for (const fs::path& argument : arguments) {
     std::error_code ec;
     if (!fs::is_directory(argument, ec)) {
-      scanned.movies.push_back({argument, several ? PathFromUtf8(UniqueName(top, Utf8FromPath(argument.stem()))) : fs::path()});
+      scanned.movies.push_back({argument, several ? PathFromUtf8(UniqueName(top, SafeName(Utf8FromPath(argument.stem())))) : fs::path()});
       continue;
     }
     scanned.any_folder = true;

@@ -3,7 +3,6 @@
 // folders searched for movies, and where under -o each movie's items go.
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -32,14 +31,11 @@ struct ScannedMovies {
 // Under -o, a single file's items go into the folder itself, several
 // arguments each get a subfolder named after the movie (without extension) or
 // the folder, and a folder's movies mirror its folders, each in a subfolder
-// named after the movie. A name that is taken gets "-2", "-3"…, so the items
-// of two movies never share a folder.
+// named after the movie. Each of those names is made safe (SafeName,
+// extract/item_files.h: a movie named "...swf" gets "_..", never "..") and a
+// name that is taken gets "-2", "-3"…, so the items of two movies never share
+// a folder and never leave the -o folder.
 ScannedMovies ScanMovies(const std::vector<std::filesystem::path>& arguments);
-
-// Returns `name` when it is not in `used`, else the name with "-2", "-3"...
-// before its extension; records the result in `used`. The batch names saved
-// items with it too.
-std::string UniqueName(std::set<std::string>& used, const std::string& name);
 
 // True for "x.swf", "X.SWF", "x.Swf"…
 bool HasMovieExtension(const std::filesystem::path& name);

@@ -178,6 +178,10 @@ std::string ProblemText(const Problem& p, Reasons reasons) {
       return kFileAccessError;
     case ProblemCode::kVersionUnsupported: return VersionMessage();
     case ProblemCode::kNotSwf: return kNotSwfFile;
+    case ProblemCode::kItemFileExists:
+      // The command line says how to replace it or pass it over.
+      return "\"" + p.file + "\" 已存在，未保存" +
+             (reasons == Reasons::kShown ? "（覆盖请用 --force，跳过请用 --skip-existing）" : "");
     default: break;
   }
   if (IsMovieDamage(p.code)) return DamageText(p);

@@ -30,6 +30,7 @@ std::string_view ProblemCodeName(ProblemCode code) {
     case ProblemCode::kVideoFrameTooLarge: return "video-frame-too-large";
     case ProblemCode::kSpriteBrokenOff: return "sprite-broken-off";
     case ProblemCode::kNestedTooDeep: return "nested-too-deep";
+    case ProblemCode::kItemFileExists: return "item-file-exists";
     case ProblemCode::kUnexpected: break;
   }
   return "unexpected";

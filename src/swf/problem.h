@@ -44,6 +44,8 @@ enum class ProblemCode : std::uint8_t {
   kVideoFrameTooLarge,   // figures: frame (from 1), size, most (an FLV tag holds)
   kSpriteBrokenOff,      // a sprite's tags run past its end or break off inside a tag header
   kNestedTooDeep,        // figures: depth (allowed)
+  // Saving: the item is not saved, the others are.
+  kItemFileExists,  // file: the name that is taken (neither --force nor --skip-existing)
   kUnexpected,           // detail: what the failure said of itself
 };
 
@@ -90,6 +92,7 @@ struct Problem {
   ProblemFigures figures;                  // what the code's comment lists
   std::string detail;                      // a library's or the system's own words, quoted as they are
   std::string movie;                       // the embedded movie it happened in ("5/"), empty for the movie itself
+  std::string file;                        // the file it concerns (UTF-8), for a problem of saving
 };
 
 // A Problem thrown out of the code that found it. The walk catches it, adds

@@ -11,6 +11,7 @@
 #include "cli/batch.h"
 #include "cli/listing.h"
 #include "cli/movie_scan.h"
+#include "extract/item_files.h"
 #include "extract/messages.h"
 #include "swf_builder.h"
 #include "temp_dir.h"
@@ -54,6 +55,33 @@ TEST(OutputNames, RepeatedNamesGetANumberBeforeTheExtension) {
       {"9", "9"},         {"9", "9-2"},         {"3-2.MP3", "3-2-2.MP3"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(UniqueName(used, name), expected) << name;
+}
+
+// A name from outside (a movie's file name, a line) never leaves its folder
+// and is no device on Windows; every other name stays as it is.
+TEST(OutputNames, UnsafeNamesGetASafeReplacement) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "_"},           {".", "_."},          {"..", "_.."},       {"...", "_..."},   {". .", "_. ."},
+      {"a/b", "a_b"},      {"..\\x", ".._x"},    {"/", "_"},         {std::string("a\0b", 3), "a_b"},
+      {"CON", "_CON"},     {"con", "_con"},      {"nul.txt", "_nul.txt"}, {"Aux .bmp", "_Aux .bmp"},
+      {"COM1", "_COM1"},   {"lpt9.swf", "_lpt9.swf"}, {"COM\xC2\xB9", "_COM\xC2\xB9"}, {"CONOUT$", "_CONOUT$"},
+      {"CONSOLE", "CONSOLE"}, {"COM10", "COM10"}, {"NULL.txt", "NULL.txt"}, {"x.CON", "x.CON"},
+      {"tune", "tune"},    {".hidden", ".hidden"}, {"1a21.JPG", "1a21.JPG"}, {"影片", "影片"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(SafeName(name), expected) << name;
+}
+
+// Items' lines as file names: each part made safe, embedded movies' items in
+// their subfolders, numbered where a name repeats.
+TEST(OutputNames, ItemFilesFollowTheLines) {
+  ItemFiles files;
+  EXPECT_EQ(files.NameFor("1a21.JPG"), "1a21.JPG");
+  EXPECT_EQ(files.NameFor("1a21.JPG"), "1a21-2.JPG");
+  EXPECT_EQ(files.NameFor("5/3.MP3"), "5/3.MP3");
+  EXPECT_EQ(files.NameFor("5/3.MP3"), "5/3-2.MP3");
+  EXPECT_EQ(files.NameFor("5.x/3"), "5.x/3");
+  EXPECT_EQ(files.NameFor("5.x/3"), "5.x/3-2");
+  EXPECT_EQ(files.NameFor("../CON/x.bin"), "_../_CON/x.bin");
 }
 
 TEST(Batch, JsonLinesDescribeEveryItemAndTheFilesWritten) {
@@ -186,7 +214,31 @@ TEST(Batch, SeveralMoviesGoToOneFolderEachAndFailuresSetTheStatus) {
   EXPECT_NE(os.str().find("wrong\n"), std::string::npos);
 }
 
-// The first existing file stops the saving of that movie's items.
+// Movies named "...swf", "CON.swf" or ".swf" in a folder: their folders under
+// -o are made safe and unique, and nothing is written outside -o.
+TEST(Batch, MovieNamesNeverLeaveTheOutputFolder) {
+  TempDir dir;
+  const fs::path in = dir.path() / "in";
+  fs::create_directories(in / "CON");
+  for (const char* name : {"...swf", "CON.swf", ".swf", "_...swf", "CON/x.swf"}) WriteFile(in / name, SoundMovie());
+  const fs::path out = dir.path() / "box" / "out";
+  std::ostringstream os;
+  BatchOptions options;
+  options.output_dir = out;
+  EXPECT_EQ(RunBatch({in}, options, os), 0);
+  std::set<std::string> folders;
+  for (const auto& e : fs::directory_iterator(out)) folders.insert(e.path().filename().string());
+  EXPECT_EQ(folders, (std::set<std::string>{"_CON", "_..", "_.-2.", ".swf", "_CON-2"}));
+  EXPECT_TRUE(fs::exists(out / "_CON" / "x" / "4.WAV"));
+  EXPECT_TRUE(fs::exists(out / "_.." / "4.WAV"));
+  std::set<std::string> beside;
+  for (const auto& e : fs::directory_iterator(dir.path() / "box")) beside.insert(e.path().filename().string());
+  EXPECT_EQ(beside, (std::set<std::string>{"out"}));
+}
+
+// An existing file costs its own item alone: refused as that item's problem
+// (status 1), passed over in silence with --skip-existing (status 0, so an
+// interrupted run can be resumed), replaced with --force.
 TEST(Batch, ExistingFilesAreKeptUnlessForced) {
   TempDir dir;
   const fs::path movie = dir.path() / "tune.swf";
@@ -195,22 +247,41 @@ TEST(Batch, ExistingFilesAreKeptUnlessForced) {
   fs::create_directories(out);
   WriteFile(out / "3.MP3", Bytes{1, 2, 3});
 
-  std::ostringstream os;
   BatchOptions options;
   options.output_dir = out;
   options.json = true;
-  EXPECT_EQ(RunBatch({movie}, options, os), 1);
-  EXPECT_EQ(ReadFile(out / "3.MP3"), (Bytes{1, 2, 3}));
-  EXPECT_FALSE(fs::exists(out / "3-2.MP3"));
-  EXPECT_FALSE(fs::exists(out / "4.WAV"));
-  const auto j = nlohmann::json::parse(os.str());
-  EXPECT_EQ(j["messages"], nlohmann::json::array({"\"" + (out / "3.MP3").string() + "\" exists; use --force to overwrite it"}));
-  EXPECT_FALSE(j["items"][1].contains("file"));
-
-  options.force = true;
-  EXPECT_EQ(RunBatch({movie}, options, os), 0);
-  EXPECT_EQ(ReadFile(out / "3.MP3").size(), 15u);
-  EXPECT_EQ(ReadFile(out / "4.WAV").size(), 35u);
+  {
+    std::ostringstream os;
+    EXPECT_EQ(RunBatch({movie}, options, os), 1);
+    EXPECT_EQ(ReadFile(out / "3.MP3"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadFile(out / "3-2.MP3").size(), 25u);
+    EXPECT_EQ(ReadFile(out / "4.WAV").size(), 35u);
+    const auto j = nlohmann::json::parse(os.str());
+    ASSERT_EQ(j["problems"].size(), 1u);
+    EXPECT_EQ(j["problems"][0]["code"], "item-file-exists");
+    EXPECT_EQ(j["problems"][0]["file"], (out / "3.MP3").string());
+    EXPECT_EQ(j["problems"][0]["tag"], 14);
+    EXPECT_FALSE(j["items"][1].contains("file"));
+    EXPECT_EQ(j["items"][2]["file"], (out / "3-2.MP3").string());
+  }
+  fs::remove(out / "4.WAV");
+  {
+    std::ostringstream os;
+    options.existing = ExistingFile::kSkip;
+    EXPECT_EQ(RunBatch({movie}, options, os), 0);
+    EXPECT_EQ(ReadFile(out / "3.MP3"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadFile(out / "4.WAV").size(), 35u);
+    const auto j = nlohmann::json::parse(os.str());
+    EXPECT_TRUE(j["problems"].empty());
+    EXPECT_FALSE(j["items"][1].contains("file"));
+    EXPECT_EQ(j["items"][3]["file"], (out / "4.WAV").string());
+  }
+  {
+    std::ostringstream os;
+    options.existing = ExistingFile::kReplace;
+    EXPECT_EQ(RunBatch({movie}, options, os), 0);
+    EXPECT_EQ(ReadFile(out / "3.MP3").size(), 15u);
+  }
 }
 
 // Each problem with the code a script tests, where it happened and the

@@ -1,0 +1,63 @@
+#pragma once
+// Where a movie's items are saved in its output folder, and how one is
+// saved: the file name each item gets (its line, made safe and unique in the
+// folder), and what happens to a file that is already there. Both front ends
+// save through this, so the command line's -o and the window's saving of
+// every item lay the files out the same way.
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/bytes.h"
+
+namespace quarrimo {
+
+// Returns `name` when it is not in `used`, else the name with "-2", "-3"...
+// before the extension of its last part ("5/1a21.JPG" → "5/1a21-2.JPG");
+// records the result in `used`.
+std::string UniqueName(std::set<std::string>& used, const std::string& name);
+
+// `name` as one file or folder name that stays inside its folder on every
+// system. Names taken from outside (a movie's file name, a line) may be
+// empty, ".", "..", hold a separator ('/' or '\\') or a NUL, or be a name
+// Windows reserves for a device whatever its extension ("CON", "nul.txt",
+// "COM1", "LPT9.bmp"...); such a name gets a safe replacement: an empty one
+// "_", the others a leading "_" ("_..", "_CON", "_nul.txt") with the
+// separators and NULs turned to "_". Any other name is returned as it is.
+std::string SafeName(std::string_view name);
+
+// The file names of one movie's items, in the order they are saved.
+class ItemFiles {
+ public:
+  // The file an item with this line is saved as, relative to the movie's
+  // folder: the line, each of its "/"-separated parts made safe (the items of
+  // an embedded movie go into its "<id>/" subfolder), unique among the names
+  // given before.
+  std::string NameFor(std::string_view line);
+
+ private:
+  std::set<std::string> used_;
+};
+
+// What saving does with a file that already has the item's name.
+enum class ExistingFile {
+  kRefuse,   // leave it; the item is not saved, a problem of that item (kItemFileExists)
+  kReplace,  // replace it (--force)
+  kSkip,     // leave it and say nothing, as a resumed run does (--skip-existing)
+};
+
+enum class SavedItem { kWritten, kSkipped };
+
+// Saves the item's bytes as `file`, making the folders it needs, with the
+// existing-file policy. `pieces` gives the bytes; it is called only when they
+// are to be written, so an item made at saving time is not made for nothing.
+// A refused file throws ProblemError (kItemFileExists, its path in `file`);
+// a failure to write throws FileError naming the file.
+SavedItem SaveItemFile(const std::filesystem::path& file, ExistingFile existing,
+                       const std::function<std::span<const ByteView>()>& pieces);
+
+}  // namespace quarrimo
