@@ -268,11 +268,13 @@ void ItemTable::keyPressEvent(QKeyEvent* event) {
   QTableView::keyPressEvent(event);
 }
 
-void ItemTable::startDrag(Qt::DropActions) {
-  if (!drag_source_) return;
+QMimeData* ItemTable::DragData() const {
   const std::vector<int> rows = SelectedRows();
-  if (rows.empty()) return;
-  QMimeData* files = drag_source_(rows);
+  return drag_source_ && !rows.empty() ? drag_source_(rows) : nullptr;
+}
+
+void ItemTable::startDrag(Qt::DropActions) {
+  QMimeData* files = DragData();
   if (!files) return;
   auto* drag = new QDrag(this);
   drag->setMimeData(files);

@@ -356,7 +356,11 @@ void MainWindow::HandleOpenResult(bool ok) {
 }
 
 // The menu item and the toolbar button share the command.
-void MainWindow::SetSaveCommandsEnabled(bool enabled) { ui_.saveAsAction->setEnabled(enabled); }
+void MainWindow::SetSaveCommandsEnabled(bool enabled) {
+  ui_.saveAsAction->setEnabled(enabled);
+  ui_.saveAllAction->setEnabled(enabled);
+  ui_.saveSelectedAction->setEnabled(enabled);
+}
 
 // ---------------------------------------------------------------- core front end
 
@@ -395,21 +399,24 @@ void MainWindow::ReportProblems(std::span<const Problem> problems) {
       boxed.push_back(p);
       continue;
     }
-    auto* row = new QTreeWidgetItem(ui_.problemList);
-    const std::string_view code = ProblemCodeName(p.code);
-    row->setText(0, QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size())));
-    row->setText(1, ProblemPlace(p));
-    row->setText(2, FromUtf8(ProblemText(p)));
-    row->setToolTip(2, row->text(2));
+    AddProblem(p);
   }
-  const int count = ui_.problemList->topLevelItemCount();
-  ui_.statusPanels->SetPanelText(3, count > 0 ? texts::ProblemCount(count) : QString());
   for (const UserMessage& m : MessagesFor(boxed)) {
     if (m.caption.empty())
       presenter_.ShowMessage(FromUtf8(m.text));
     else
       presenter_.ShowMessageBox(FromUtf8(m.text), FromUtf8(m.caption));
   }
+}
+
+void MainWindow::AddProblem(const Problem& p) {
+  auto* row = new QTreeWidgetItem(ui_.problemList);
+  const std::string_view code = ProblemCodeName(p.code);
+  row->setText(0, QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size())));
+  row->setText(1, ProblemPlace(p));
+  row->setText(2, FromUtf8(ProblemText(p)));
+  row->setToolTip(2, row->text(2));
+  ui_.statusPanels->SetPanelText(3, texts::ProblemCount(ui_.problemList->topLevelItemCount()));
 }
 
 // ---------------------------------------------------------------- preview, drag and save

@@ -7,9 +7,11 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QSize>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,14 @@
 #include "extract/catalogue.h"
 #include "extract/extractor.h"
 #include "extract/front_end.h"
+#include "extract/item_files.h"
 #include "platform/limits.h"
 
 class QAction;
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QComboBox;
 class QSplitter;
 class QTreeWidget;
@@ -95,6 +101,9 @@ class MainWindow : public QMainWindow, public FrontEnd {
   void PictureMouseMove(QPoint point);
   void PictureMouseUp(Qt::MouseButton button, QPoint point);
   void SaveAsCommand();
+  // 全部另存为… and 保存选中项…: one folder, the files -o writes.
+  void SaveAllCommand();
+  void SaveSelectedCommand();
 
   // ---- handlers: zooming the preview
   void ZoomInCommand();
@@ -160,6 +169,8 @@ class MainWindow : public QMainWindow, public FrontEnd {
     QMenu* fileMenu = nullptr;
     QAction* openAction = nullptr;
     QAction* saveAsAction = nullptr;
+    QAction* saveAllAction = nullptr;       // 全部另存为…
+    QAction* saveSelectedAction = nullptr;  // 保存选中项…
     QAction* exitAction = nullptr;
     QMenu* viewMenu = nullptr;
     QAction* zoomInAction = nullptr;
@@ -201,8 +212,19 @@ class MainWindow : public QMainWindow, public FrontEnd {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  struct PlannedFile {
+    std::size_t item;
+    std::filesystem::path file;
+  };
+  std::vector<PlannedFile> PlanFiles(const std::filesystem::path& folder, const std::vector<int>& rows) const;
+  int WriteFiles(const std::vector<PlannedFile>& plan, ExistingFile existing, bool show_progress);
+  void SaveItems(const std::vector<int>& rows);
+  QMimeData* DragFiles(const std::vector<int>& rows);
+  void AddProblem(const Problem& problem);
   void RestoreLayout();
   void SaveLayout();
   static bool FitsAScreen(const QRect& frame);
@@ -241,6 +263,8 @@ class MainWindow : public QMainWindow, public FrontEnd {
   QString last_folder_;        // where the user last saved (a movie's folder first)
 
   Widgets ui_;
+  std::unique_ptr<QTemporaryDir> drag_folder_;  // files made for drags, removed with the window
+  int drags_ = 0;
   BrowserCache browser_cache_;
   HelpWindow* help_window_ = nullptr;
   bool pan_dragging_ = false;

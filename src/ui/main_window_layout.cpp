@@ -59,6 +59,9 @@ void MainWindow::BuildMenus() {
   ui_.openAction->setShortcut(QKeySequence::Open);
   ui_.saveAsAction = MenuItem(ui_.fileMenu, "saveAsAction", texts::SaveAsItem(), false);
   ui_.saveAsAction->setShortcut(QKeySequence::Save);
+  ui_.saveAllAction = MenuItem(ui_.fileMenu, "saveAllAction", texts::SaveAllItem(), false);
+  ui_.saveAllAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  ui_.saveSelectedAction = MenuItem(ui_.fileMenu, "saveSelectedAction", texts::SaveSelectedItem(), false);
   ui_.exitAction = MenuItem(ui_.fileMenu, "exitAction", texts::ExitItem());
   ui_.exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -357,6 +360,9 @@ void MainWindow::Wire() {
   on(ui_.itemTable, &ItemTable::Click, &MainWindow::ItemChosen);
   on(ui_.itemSaveAsAction, &QAction::triggered, &MainWindow::SaveAsCommand);
   on(ui_.saveAsAction, &QAction::triggered, &MainWindow::SaveAsCommand);
+  on(ui_.saveAllAction, &QAction::triggered, &MainWindow::SaveAllCommand);
+  on(ui_.saveSelectedAction, &QAction::triggered, &MainWindow::SaveSelectedCommand);
+  ui_.itemTable->SetDragSource([this](const std::vector<int>& rows) { return DragFiles(rows); });
   on(ui_.cacheAction, &QAction::triggered, &MainWindow::CacheListToggled);
   on(ui_.cacheList, &ListBox::DblClick, &MainWindow::OpenCacheEntry);
   on(ui_.helpContentsAction, &QAction::triggered, &MainWindow::HelpCommand);

@@ -5,6 +5,10 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include "ui/texts.h"
 
 namespace quarrimo {
 namespace {
@@ -47,5 +51,39 @@ void QtPresenter::Popup(QMenu& menu, const QPoint& screen_point) { menu.popup(sc
 void QtPresenter::ProcessQueuedMessages() { QCoreApplication::processEvents(); }
 
 QPoint QtPresenter::CursorPos() { return QCursor::pos(); }
+
+QString QtPresenter::ChooseFolder(QWidget* parent, const QString& caption, const QString& start) {
+  return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
+Presenter::ReplaceAnswer QtPresenter::AskReplaceExisting(const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+  QPushButton* replace = box.addButton(texts::ReplaceAll(), QMessageBox::AcceptRole);
+  QPushButton* skip = box.addButton(texts::SkipExisting(), QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(texts::Cancel(), QMessageBox::RejectRole);
+  box.setDefaultButton(skip);  // a hasty Enter replaces nothing
+  box.setEscapeButton(cancel);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  if (box.clickedButton() == replace) return ReplaceAnswer::kReplaceAll;
+  if (box.clickedButton() == skip) return ReplaceAnswer::kSkipExisting;
+  return ReplaceAnswer::kCancel;
+}
+
+bool QtPresenter::ReportProgress(const QString& label, int done, int total) {
+  if (!progress_) {
+    progress_ = new QProgressDialog(label, texts::Cancel(), 0, total, QApplication::activeWindow());
+    progress_->setWindowModality(Qt::ApplicationModal);
+    progress_->setMinimumDuration(500);  // short work shows no dialog
+  }
+  progress_->setValue(done);
+  QCoreApplication::processEvents();
+  return !progress_->wasCanceled();
+}
+
+void QtPresenter::EndProgress() {
+  delete progress_;
+  progress_ = nullptr;
+}
 
 }  // namespace quarrimo

@@ -8,6 +8,8 @@
 #include <QString>
 
 class QFileDialog;
+class QProgressDialog;
+class QWidget;
 class QMenu;
 
 namespace quarrimo {
@@ -34,6 +36,16 @@ class Presenter {
   virtual void ProcessQueuedMessages() = 0;
   // The mouse cursor's position on the screen, read afresh each time.
   virtual QPoint CursorPos() = 0;
+
+  // The folder dialog: the chosen folder, or an empty string when cancelled.
+  virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
+  // The one question before files are replaced.
+  enum class ReplaceAnswer { kReplaceAll, kSkipExisting, kCancel };
+  virtual ReplaceAnswer AskReplaceExisting(const QString& text, const QString& caption) = 0;
+  // A progress dialog for long work: `done` of `total` steps; false once the
+  // user has cancelled. EndProgress closes it.
+  virtual bool ReportProgress(const QString& label, int done, int total) = 0;
+  virtual void EndProgress() = 0;
 };
 
 // The application title that the plain message dialog and the error box carry.
@@ -49,6 +61,13 @@ class QtPresenter : public Presenter {
   void Popup(QMenu& menu, const QPoint& screen_point) override;
   void ProcessQueuedMessages() override;
   QPoint CursorPos() override;
+  QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
+  ReplaceAnswer AskReplaceExisting(const QString& text, const QString& caption) override;
+  bool ReportProgress(const QString& label, int done, int total) override;
+  void EndProgress() override;
+
+ private:
+  QProgressDialog* progress_ = nullptr;
 };
 
 }  // namespace quarrimo

@@ -126,6 +126,16 @@ inline QString SoundDeviceFailed() { return QStringLiteral("声音设备出错�
 inline QString SoundDeviceUnavailable() { return QStringLiteral("声音设备无法打开，无法播放"); }
 
 // ---- saving
+inline QString ReplaceAll() { return QStringLiteral("全部替换"); }
+inline QString SkipExisting() { return QStringLiteral("跳过已有文件"); }
+inline QString Cancel() { return QStringLiteral("取消"); }
+inline QString ChooseSaveFolder() { return QStringLiteral("选择保存的文件夹"); }
+inline QString Saving() { return QStringLiteral("正在保存…"); }
+inline QString ReplaceExistingQuestion(int count, const QString& first) {
+  return count == 1 ? QStringLiteral("“%1”已存在。\n要替换它吗？").arg(first)
+                    : QStringLiteral("有 %1 个文件已存在，第一个是“%2”。\n要替换它们吗？").arg(count).arg(first);
+}
+inline QString ConfirmReplace() { return QStringLiteral("确认替换"); }
 inline QString ConfirmSaveAs() { return QStringLiteral("确认另存为"); }
 inline QString ReplaceQuestion(const QString& file_name) {
   return QStringLiteral("“%1”已存在。\n要替换它吗？").arg(file_name);

@@ -81,6 +81,23 @@ class RecordingPresenter : public Presenter {
     return cursor.empty() ? QPoint() : cursor.front();
   }
 
+  QString ChooseFolder(QWidget*, const QString&, const QString& start) override {
+    folder_starts.push_back(start);
+    if (folders.empty()) return QString();  // cancelled
+    QString folder = folders.front();
+    folders.pop_front();
+    return folder;
+  }
+  ReplaceAnswer AskReplaceExisting(const QString& text, const QString& caption) override {
+    shown.push_back({"replace", text, caption});
+    return replace_answer;
+  }
+  bool ReportProgress(const QString&, int done, int) override {
+    ++progress_reports;
+    return cancel_at < 0 || done < cancel_at;
+  }
+  void EndProgress() override { ++progress_ends; }
+
   std::vector<Shown> shown;
   struct DialogRun {
     QString name;
@@ -101,6 +118,12 @@ class RecordingPresenter : public Presenter {
   std::function<void()> on_process;
   std::deque<QPoint> cursor;  // positions read in turn; the last one stays
   int cursor_reads = 0;
+  std::deque<QString> folders;  // what the next folder dialogs return; none left = cancel
+  std::vector<QString> folder_starts;
+  ReplaceAnswer replace_answer = ReplaceAnswer::kCancel;
+  int cancel_at = -1;  // the step at which the user cancels the progress dialog; -1 never
+  int progress_reports = 0;
+  int progress_ends = 0;
 };
 
 inline QByteArray Encode(const QImage& image, const char* format) {
