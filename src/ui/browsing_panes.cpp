@@ -1,5 +1,7 @@
 #include "ui/browsing_panes.h"
 
+#include <QApplication>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -265,6 +267,28 @@ void FileListBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QListWidget::keyPressEvent(event);
+}
+
+}  // namespace quarrimo
+
+namespace quarrimo {
+
+// Letters typed in quick succession add up to one name; a letter typed on
+// its own moves on to the next folder that starts with it.
+void DirectoryListBox::keyboardSearch(const QString& search) {
+  if (search.isEmpty() || count() == 0) return;
+  const bool fresh = !search_timer_.isValid() || search_timer_.elapsed() > QApplication::keyboardInputInterval();
+  search_ = fresh ? search : search_ + search;
+  search_timer_.restart();
+  const int start = std::max(currentRow(), 0);
+  const int step = fresh ? 1 : 0;  // a new search starts after the current line
+  for (int k = 0; k < count(); ++k) {
+    const int row = (start + step + k) % count();
+    if (item(row)->text().trimmed().startsWith(search_, Qt::CaseInsensitive)) {
+      setCurrentRow(row);
+      return;
+    }
+  }
 }
 
 }  // namespace quarrimo

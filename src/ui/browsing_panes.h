@@ -5,6 +5,7 @@
 // pane to another folder moves the other two with it.
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
@@ -68,10 +69,15 @@ class DirectoryListBox : public QListWidget {
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Type-to-find by the folders' names: their indentation is no part of them.
+  void keyboardSearch(const QString& search) override;
 
  private:
   void Refill();
   void OpenLine(QListWidgetItem* item);
+
+  QString search_;
+  QElapsedTimer search_timer_;
 
   QString directory_;
   FileListBox* file_list_ = nullptr;

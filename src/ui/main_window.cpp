@@ -163,7 +163,7 @@ void MainWindow::Guarded(const std::function<void()>& handler) {
     // A picture that cannot be made from damaged data, found as it is previewed or saved.
     presenter_.ShowError(FromUtf8(ProblemText(error.problem())));
   } catch (const std::exception& error) {
-    presenter_.ShowError(QString::fromUtf8(error.what()));
+    presenter_.ShowError(texts::InChinese(QString::fromUtf8(error.what())));
   }
 }
 

@@ -89,6 +89,11 @@ int MainWindow::WriteFiles(const std::vector<PlannedFile>& plan, ExistingFile ex
       // This item is lost (damaged data found only now, a name taken since
       // the question); the others are still saved.
       AddProblem(e.problem().AtTag(item.origin.tag).AtOffset(item.origin.offset).Of(item.origin.character));
+    } catch (...) {
+      // A file that cannot be written (a full disk, a folder gone) ends the
+      // saving; the error box tells why.
+      if (show_progress) presenter_.EndProgress();
+      throw;
     }
   }
   if (show_progress) presenter_.EndProgress();

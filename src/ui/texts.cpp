@@ -16,6 +16,31 @@ QStringList HelpLines(const QString& contact) {
   };
 }
 
+// The system's and the libraries' English words that reach the user, in
+// Chinese with the system's own reason after them.
+QString InChinese(const QString& english) {
+  struct Pattern {
+    const char* start;
+    const char* chinese;
+  };
+  static const Pattern patterns[] = {
+      {"Cannot create file \"", "无法创建文件“%1”：%2"},
+      {"Stream write error in \"", "写入文件“%1”时出错：%2"},
+      {"Cannot open file \"", "无法打开文件“%1”：%2"},
+      {"Read error in \"", "读取文件“%1”时出错：%2"},
+  };
+  for (const Pattern& p : patterns) {
+    const QString start = QString::fromLatin1(p.start);
+    if (!english.startsWith(start)) continue;
+    const qsizetype end = english.indexOf(QStringLiteral("\": "), start.size());
+    if (end < 0) break;
+    return QString::fromUtf8(p.chinese).arg(english.mid(start.size(), end - start.size()), english.mid(end + 3));
+  }
+  const QString zlib = QStringLiteral("zlib: ");
+  if (english.startsWith(zlib)) return QStringLiteral("压缩数据已损坏：") + english.mid(zlib.size());
+  return english;
+}
+
 QStringList HelpSections() {
   return {
       QStringLiteral("3.按键"),

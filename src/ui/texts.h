@@ -146,6 +146,10 @@ inline QString About(const QString& contact, const QString& version) {
   return QStringLiteral("Quarrimo 项目组制作(") + contact + QStringLiteral(")\n版本 ") + version;
 }
 
+// "Cannot create file "x": No space left on device" as 无法创建文件“x”：No
+// space left on device; a text of no known form is returned as it is.
+QString InChinese(const QString& english);
+
 // ---- the help window: its nine lines, then the sections on keys, zoom,
 // the two modes, playing, saving all and the command line
 QStringList HelpLines(const QString& contact);

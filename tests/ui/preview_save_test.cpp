@@ -383,8 +383,10 @@ TEST_F(ListTest, SaveThatCannotCreateItsFileShowsTheErrorBoxAndTheWindowCarriesO
   form->ui().saveAsAction->trigger();
   const std::vector<Shown> errors = Errors();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_TRUE(errors[0].text.startsWith("Cannot create file")) << errors[0].text.toStdString();
-  EXPECT_TRUE(errors[0].text.contains(target + ".WAV")) << errors[0].text.toStdString();
+  // In Chinese, with the system's reason after it.
+  const QString head = "无法创建文件“" + target + ".WAV”：";
+  EXPECT_TRUE(errors[0].text.startsWith(head)) << errors[0].text.toStdString();
+  EXPECT_GT(errors[0].text.size(), head.size()) << "the system's reason follows";
   EXPECT_EQ(errors[0].caption, "Dormiset");
 
   presenter.answers.push_back(Path("tune"));  // the window still works

@@ -1,6 +1,7 @@
 // The window as users work it today: resized and restored, its title, the
 // item table's columns, sorting and filter, the problems list in place of
 // boxes, and the mode switch that lists the open movie again.
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QScreen>
@@ -224,6 +225,21 @@ TEST_F(WindowTodayTest, AClickOnThePictureGivesItTheKeyboard) {
   QTest::mousePress(form->ui().picture, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseRelease(form->ui().picture, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_TRUE(form->ui().preview->hasFocus());
+}
+
+// Typing a folder's name finds it in the folder pane, whatever its indentation.
+TEST_F(WindowTodayTest, TypingAFoldersNameFindsIt) {
+  for (const char* folder : {"alpha", "beta", "bravo"}) ASSERT_TRUE(QDir(scratch.path()).mkdir(folder));
+  Start();
+  form->ui().folderList->SetDirectory(scratch.path());
+  DirectoryListBox& folders = *form->ui().folderList;
+  folders.setCurrentRow(0);
+  QTest::keyClicks(&folders, "br");
+  ASSERT_NE(folders.currentItem(), nullptr);
+  EXPECT_EQ(folders.currentItem()->text().trimmed(), "bravo");
+  QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  QTest::keyClicks(&folders, "A");
+  EXPECT_EQ(folders.currentItem()->text().trimmed(), "alpha");
 }
 
 }  // namespace
