@@ -27,7 +27,7 @@ esac
 if [[ "$mode" == windows ]]; then
   want=("${windows[@]}")
 elif [[ "$mode" == test ]]; then
-  want+=("${windows[@]}" xvfb xauth xdotool x11-utils fonts-wqy-microhei clang libclang-rt-14-dev ffmpeg lame libglib2.0-bin python3 chromium firefox-esr
+  want+=("${windows[@]}" xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei clang libclang-rt-14-dev ffmpeg lame libglib2.0-bin python3 chromium firefox-esr
          parallel xz-utils)
 fi
 

@@ -177,7 +177,10 @@ ItemTable::ItemTable(int row_height, QWidget* parent)
   horizontalHeader()->setSortIndicatorShown(true);
   horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // movie order until a column is clicked
   horizontalHeader()->setStretchLastSection(true);
-  horizontalHeader()->resizeSection(ItemTableModel::kLine, 120);
+  // The line column shows today's lines whole; the facts follow to its right.
+  const int widths[ItemTableModel::kColumns] = {84, 44, 72, 80, 56};
+  for (int column = 0; column < ItemTableModel::kColumns; ++column)
+    horizontalHeader()->resizeSection(column, widths[column]);
   // The header has flipped its indicator by the time it tells of the click.
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { SortBy(column, horizontalHeader()->sortIndicatorOrder()); });
