@@ -15,7 +15,9 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
+#include <QLabel>
 #include <QResizeEvent>
+#include <QSlider>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -611,17 +613,40 @@ void MainWindow::PlayCommand() {
   }
   // Without a sound device (or with a file that will not decode) the window
   // says why and stays as it was.
-  if (!ui_.player->Play()) ui_.statusPanels->SetPanelText(1, ui_.player->Message());
+  // Without a sound device the preview says so too, not only the status bar.
+  if (!ui_.player->Play()) {
+    if (!ui_.player->IsVideo()) ui_.preview->Clear(ui_.player->Message());
+    ui_.statusPanels->SetPanelText(1, ui_.player->Message());
+  }
 }
 
 void MainWindow::PlayerStateChanged(bool playing) {
   ui_.playAction->setText(playing ? texts::Stop() : texts::Play());
+  ui_.pauseAction->setEnabled(playing);
+  ui_.pauseAction->setText(texts::Pause());
+  if (!playing) ShowPosition(0);
   ui_.playAction->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
   ui_.preview->PlayButton()->adjustSize();
   if (!playing && !ui_.player->Message().isEmpty()) ui_.statusPanels->SetPanelText(1, ui_.player->Message());
 }
 
+void MainWindow::PauseCommand() {
+  if (!ui_.player->Playing()) return;
+  ui_.player->SetPaused(!ui_.player->Paused());
+  ui_.pauseAction->setText(ui_.player->Paused() ? texts::Resume() : texts::Pause());
+}
+
+// The seek slider and "elapsed / total" follow the place.
+void MainWindow::ShowPosition(double seconds) {
+  const double total = ui_.player->Seconds();
+  ui_.playTime->setText(Player::Duration(seconds) + QStringLiteral(" / ") + Player::Duration(total));
+  if (!ui_.seekSlider->isSliderDown() && total > 0)
+    ui_.seekSlider->setValue(static_cast<int>(std::lround(std::clamp(seconds / total, 0.0, 1.0) * 1000)));
+}
+
 void MainWindow::ShowPlayer(bool shown) {
+  ui_.playBar->setVisible(shown);
+  if (shown) ShowPosition(0);
   ui_.playAction->setEnabled(shown);
   ui_.preview->PlayButton()->setVisible(shown);
 }

@@ -24,6 +24,8 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
+class QSlider;
 class QDragEnterEvent;
 class QDropEvent;
 class QMimeData;
@@ -177,7 +179,12 @@ class MainWindow : public QMainWindow, public FrontEnd {
     QAction* zoomOutAction = nullptr;
     QAction* actualSizeAction = nullptr;
     QAction* fitAction = nullptr;
-    QAction* playAction = nullptr;  // 播放 / 停止 the selected sound or video
+    QAction* playAction = nullptr;
+    QAction* pauseAction = nullptr;     // 暂停 / 继续 while playing
+    QWidget* playBar = nullptr;         // under the preview while a sound or a video is selected
+    QSlider* seekSlider = nullptr;      // the place, in thousandths of the length
+    QLabel* playTime = nullptr;         // elapsed / total
+    QSlider* volumeSlider = nullptr;    // 0 to 100  // 播放 / 停止 the selected sound or video
     Player* player = nullptr;
     QMenu* toolsMenu = nullptr;
     QAction* exeToSwfAction = nullptr;
@@ -244,6 +251,8 @@ class MainWindow : public QMainWindow, public FrontEnd {
   void ShowPreview(const Item& item);
   int EmbeddedItemCount(const Item& movie) const;
   void PlayCommand();
+  void PauseCommand();
+  void ShowPosition(double seconds);
   void PlayerStateChanged(bool playing);
   void ShowPlayer(bool shown);
   void BrowseToFile(const QString& path);

@@ -12,7 +12,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QShortcut>
+#include <QSlider>
+#include <QToolButton>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QTreeWidget>
@@ -81,6 +85,9 @@ void MainWindow::BuildMenus() {
   ui_.playAction = MenuItem(ui_.viewMenu, "playAction", texts::Play(), false);
   ui_.playAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   ui_.playAction->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  ui_.pauseAction = MenuItem(ui_.viewMenu, "pauseAction", texts::Pause(), false);
+  ui_.pauseAction->setShortcut(QKeySequence(Qt::Key_Space | Qt::CTRL));
+  ui_.pauseAction->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
 
   ui_.toolsMenu = ui_.mainMenu->addMenu(texts::ToolsMenu());
   ui_.toolsMenu->setObjectName(QStringLiteral("toolsMenu"));
@@ -215,8 +222,39 @@ void MainWindow::BuildPanes() {
   ui_.cacheList->hide();
   ui_.cacheList->raise();
 
-  ui_.preview = new Preview(ui_.mainSplitter);
+  // The preview, and the play bar under it while a sound or a video is selected.
+  auto* middle = new QWidget(ui_.mainSplitter);
+  auto* middle_column = new QVBoxLayout(middle);
+  middle_column->setContentsMargins(0, 0, 0, 0);
+  middle_column->setSpacing(2);
+  ui_.preview = new Preview(middle);
   ui_.preview->setObjectName(QStringLiteral("preview"));
+  middle_column->addWidget(ui_.preview, 1);
+  ui_.playBar = new QWidget(middle);
+  ui_.playBar->setObjectName(QStringLiteral("playBar"));
+  auto* bar = new QHBoxLayout(ui_.playBar);
+  bar->setContentsMargins(0, 0, 0, 0);
+  auto* pause = new QToolButton(ui_.playBar);
+  pause->setDefaultAction(ui_.pauseAction);
+  pause->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  ui_.seekSlider = new QSlider(Qt::Horizontal, ui_.playBar);
+  ui_.seekSlider->setObjectName(QStringLiteral("seekSlider"));
+  ui_.seekSlider->setRange(0, 1000);
+  ui_.seekSlider->setAccessibleName(texts::SeekName());
+  ui_.playTime = new QLabel(ui_.playBar);
+  ui_.playTime->setObjectName(QStringLiteral("playTime"));
+  ui_.volumeSlider = new QSlider(Qt::Horizontal, ui_.playBar);
+  ui_.volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
+  ui_.volumeSlider->setRange(0, 100);
+  ui_.volumeSlider->setValue(100);
+  ui_.volumeSlider->setMaximumWidth(60);
+  ui_.volumeSlider->setAccessibleName(texts::VolumeName());
+  bar->addWidget(pause);
+  bar->addWidget(ui_.seekSlider, 1);
+  bar->addWidget(ui_.playTime);
+  bar->addWidget(ui_.volumeSlider);
+  middle_column->addWidget(ui_.playBar);
+  ui_.playBar->hide();
   ui_.picture = ui_.preview->Picture();
   ui_.preview->Clear(texts::OpenHint());
 
@@ -372,6 +410,12 @@ void MainWindow::Wire() {
   on(ui_.actualSizeAction, &QAction::triggered, &MainWindow::ActualSizeCommand);
   on(ui_.fitAction, &QAction::triggered, &MainWindow::FitCommand);
   on(ui_.playAction, &QAction::triggered, &MainWindow::PlayCommand);
+  on(ui_.pauseAction, &QAction::triggered, &MainWindow::PauseCommand);
+  connect(ui_.player, &Player::PositionChanged, this, [this](double seconds) { ShowPosition(seconds); });
+  connect(ui_.seekSlider, &QSlider::sliderMoved, this, [this](int at) {
+    Guarded([&] { ui_.player->Seek(ui_.player->Seconds() * at / 1000.0); });
+  });
+  connect(ui_.volumeSlider, &QSlider::valueChanged, this, [this](int volume) { ui_.player->SetVolume(volume / 100.0); });
   connect(ui_.player, &Player::StateChanged, this, [this](bool playing) { Guarded([&] { PlayerStateChanged(playing); }); });
   connect(ui_.player, &Player::Picture, this, [this](const QImage& frame) { ui_.preview->ShowFrame(frame); });
   on(ui_.preview, &Preview::Changed, &MainWindow::PreviewChanged);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "codec/media_reader.h"
 #include "ui/texts.h"
@@ -22,6 +23,9 @@ namespace quarrimo {
 Player::Player(std::uint64_t max_pixels, std::uint64_t max_sound_frames, QObject* parent)
     : QObject(parent), max_pixels_(max_pixels), max_sound_frames_(max_sound_frames) {
   samples_ = new QBuffer(this);
+  ticker_ = new QTimer(this);
+  ticker_->setInterval(200);
+  connect(ticker_, &QTimer::timeout, this, [this] { emit PositionChanged(Position()); });
   frames_ = new QTimer(this);
   frames_->setTimerType(Qt::PreciseTimer);
   connect(frames_, &QTimer::timeout, this, [this] {
@@ -119,6 +123,7 @@ bool Player::PlaySound() {
   samples_->open(QIODevice::ReadOnly);
   delete sink_;
   sink_ = new QAudioSink(device, format, this);
+  sink_->setVolume(volume_);
   connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
     if (!playing_ || video_) return;
     if (state == QAudio::IdleState) Finish(QString());  // played to the end
@@ -130,11 +135,13 @@ bool Player::PlaySound() {
     message_ = texts::SoundDeviceUnavailable();
     return false;
   }
+  ticker_->start();
   return true;
 }
 
 bool Player::PlayVideo() {
   reader_ = std::make_unique<MediaReader>(*bytes_, max_pixels_);
+  frame_ = 0;
   const double fps = frames_per_second_ > 0 ? frames_per_second_ : 12;
   frames_->start(std::max(1, static_cast<int>(std::lround(1000 / fps))));
   NextFrame();
@@ -148,7 +155,69 @@ void Player::NextFrame() {
     Finish(QString());
     return;
   }
+  ++frame_;
   emit Picture(ToImage(*picture));
+  emit PositionChanged(Position());
+}
+
+void Player::SetPaused(bool paused) {
+  if (!playing_ || paused == paused_) return;
+  paused_ = paused;
+  if (video_) {
+    if (paused)
+      frames_->stop();
+    else
+      frames_->start();
+  } else if (sink_) {
+    if (paused) {
+      sink_->suspend();
+      ticker_->stop();
+    } else {
+      sink_->resume();
+      ticker_->start();
+    }
+  }
+}
+
+double Player::Position() const {
+  if (!playing_) return 0;
+  if (video_) {
+    const double fps = frames_per_second_ > 0 ? frames_per_second_ : 12;
+    return std::max(0, frame_ - 1) / fps;
+  }
+  const double bytes_per_second = 2.0 * rate_ * channels_;
+  return bytes_per_second > 0 ? static_cast<double>(samples_->pos()) / bytes_per_second : 0;
+}
+
+// A video is read again from its start up to the place (its pictures depend
+// on the ones before); a sound's samples are at hand.
+void Player::Seek(double seconds) {
+  if (!playing_ || !bytes_) return;
+  seconds = std::clamp(seconds, 0.0, seconds_ > 0 ? seconds_ : seconds);
+  if (video_) {
+    const double fps = frames_per_second_ > 0 ? frames_per_second_ : 12;
+    const auto target = static_cast<int>(std::lround(seconds * fps));
+    reader_ = std::make_unique<MediaReader>(*bytes_, max_pixels_);
+    frame_ = 0;
+    std::optional<VideoPicture> last;
+    while (frame_ <= target) {
+      auto picture = reader_->NextPicture();
+      if (!picture) break;
+      last = std::move(picture);
+      ++frame_;
+    }
+    if (last) emit Picture(ToImage(*last));
+  } else {
+    const qint64 frame_bytes = 2 * static_cast<qint64>(std::max(channels_, 1));
+    const auto at = static_cast<qint64>(seconds * rate_) * frame_bytes;
+    samples_->seek(std::clamp<qint64>(at, 0, samples_->size()));
+  }
+  emit PositionChanged(Position());
+}
+
+void Player::SetVolume(double volume) {
+  volume_ = std::clamp(volume, 0.0, 1.0);
+  if (sink_) sink_->setVolume(volume_);
 }
 
 void Player::Finish(const QString& message) {
@@ -161,7 +230,9 @@ void Player::Finish(const QString& message) {
 void Player::Stop() {
   const bool was_playing = playing_;
   playing_ = false;
+  paused_ = false;
   frames_->stop();
+  ticker_->stop();
   reader_.reset();
   if (sink_) {
     sink_->disconnect(this);

@@ -50,6 +50,15 @@ class Player : public QObject {
   bool Play();
   void Stop();
   void Toggle();
+  // Pausing keeps the place; resuming goes on from it.
+  void SetPaused(bool paused);
+  bool Paused() const { return paused_; }
+  // Where playing is, in seconds, and a jump to another place while playing.
+  double Position() const;
+  void Seek(double seconds);
+  // 0 silent to 1 full; kept for the next sounds.
+  void SetVolume(double volume);
+  double Volume() const { return volume_; }
 
   // Why the last Play() failed, or what went wrong while playing.
   QString Message() const { return message_; }
@@ -64,6 +73,8 @@ class Player : public QObject {
   void Picture(const QImage& picture);
   // Playing started or ended (at the end, by Stop(), or by a failure).
   void StateChanged(bool playing);
+  // The place moved on (a picture shown, a sound played on, a jump).
+  void PositionChanged(double seconds);
 
  private:
   bool PlaySound();
@@ -87,6 +98,10 @@ class Player : public QObject {
   QTimer* frames_ = nullptr;
   std::unique_ptr<MediaReader> reader_;  // of the video while it plays
   qint64 started_ms_ = 0;
+  QTimer* ticker_ = nullptr;  // tells a sound's place while it plays
+  int frame_ = 0;             // pictures of the video shown since its start
+  bool paused_ = false;
+  double volume_ = 1.0;
 };
 
 }  // namespace quarrimo

@@ -26,6 +26,7 @@ inline QString ActualSize() { return QStringLiteral("实际大小"); }
 inline QString FitToWindow() { return QStringLiteral("适合窗口"); }
 inline QString Play() { return QStringLiteral("播放"); }
 inline QString Pause() { return QStringLiteral("暂停"); }
+inline QString Resume() { return QStringLiteral("继续"); }
 inline QString Stop() { return QStringLiteral("停止"); }
 inline QString ToolsMenu() { return QStringLiteral("工具"); }
 inline QString ExeToSwf() { return QStringLiteral("EXE->SWF"); }

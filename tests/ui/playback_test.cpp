@@ -1,6 +1,8 @@
 // Sounds and videos in the preview (full mode): a play/stop control, what
 // the status bar says of them, video pictures that follow one another, and
 // a window that stays usable without a sound device.
+#include <QLabel>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -74,6 +76,7 @@ TEST_F(PlaybackTest, PlayingASoundWithOrWithoutADeviceLeavesTheWindowUsable) {
     EXPECT_EQ(form->ui().playAction->text(), QStringLiteral("播放"));
     EXPECT_FALSE(form->ui().statusPanels->PanelText(1).isEmpty());
     EXPECT_EQ(form->ui().statusPanels->PanelText(1), form->ui().player->Message());
+    EXPECT_EQ(form->ui().preview->Hint(), form->ui().player->Message()) << "said in the preview too";
     SelectLine(1);
   }
   EXPECT_TRUE(form->ui().preview->HasPicture());
@@ -116,6 +119,38 @@ TEST(PlayerDuration, ReadsAsAClock) {
   const std::pair<double, const char*> cases[] = {
       {0, "0:00.0"}, {5.56, "0:05.6"}, {59.96, "1:00.0"}, {62.04, "1:02.0"}, {3723.4, "1:02:03.4"}};
   for (const auto& [seconds, text] : cases) EXPECT_EQ(Player::Duration(seconds), QString::fromLatin1(text)) << seconds;
+}
+
+// Playing a video can pause, resume and jump: the slider and the time follow.
+TEST_F(PlaybackTest, AVideoPausesResumesAndSeeks) {
+  QUARRIMO_REQUIRE_CORPUS();
+  form->ui().allMediaAction->trigger();
+  OpenInFilePane(QString::fromStdString((CorpusDir() / "video-139-frames-plus-mp3-stream.swf").string()));
+  SelectLine(0);
+  EXPECT_FALSE(form->ui().playBar->isHidden());
+  EXPECT_EQ(form->ui().playTime->text(), "0:00.0 / 0:05.6");
+  form->ui().playAction->trigger();
+  ASSERT_TRUE(form->ui().player->Playing());
+  form->ui().pauseAction->trigger();
+  EXPECT_TRUE(form->ui().player->Paused());
+  EXPECT_EQ(form->ui().pauseAction->text(), QStringLiteral("继续"));
+  const QImage before = form->ui().picture->Picture();
+
+  form->ui().seekSlider->setSliderDown(true);
+  emit form->ui().seekSlider->sliderMoved(500);  // half way
+  form->ui().seekSlider->setSliderDown(false);
+  EXPECT_NEAR(form->ui().player->Position(), 2.78, 0.05);
+  EXPECT_EQ(form->ui().playTime->text(), "0:02.8 / 0:05.6");
+  EXPECT_NE(form->ui().picture->Picture(), before) << "the picture of that place";
+  EXPECT_TRUE(form->ui().player->Paused()) << "a jump keeps the pause";
+
+  form->ui().pauseAction->trigger();
+  EXPECT_FALSE(form->ui().player->Paused());
+  QTRY_VERIFY(form->ui().player->Position() > 2.9);
+  form->ui().volumeSlider->setValue(40);
+  EXPECT_DOUBLE_EQ(form->ui().player->Volume(), 0.4);
+  form->ui().playAction->trigger();  // 停止
+  EXPECT_FALSE(form->ui().player->Playing());
 }
 
 }  // namespace
