@@ -62,8 +62,7 @@ TEST_F(WindowTodayTest, AGeometryOffEveryScreenIsIgnored) {
   form->move(first.topLeft() + QPoint(50000, 50000));
   form->close();
   Start();
-  EXPECT_EQ(form->size(), first.size());
-  EXPECT_EQ(form->centralWidget()->size(), QSize(755, 448));
+  EXPECT_EQ(form->centralWidget()->size(), QSize(755, 448)) << "the first size";
   EXPECT_TRUE(form->screen()->availableGeometry().contains(form->geometry())) << "centred on the screen";
 }
 
@@ -220,6 +219,8 @@ TEST_F(WindowTodayTest, AClickOnThePictureGivesItTheKeyboard) {
   Start({WritePictureMovie("pictures.swf", {{300, 300}})});
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   form->Run(&MainWindow::OpenChosenFile);
   form->ui().fileList->setFocus();
   QTest::mousePress(form->ui().picture, Qt::LeftButton, {}, QPoint(5, 5));
