@@ -1,7 +1,10 @@
 // 全部另存为… and 保存选中项…: the files and names of the command line's -o,
 // byte for byte; one question before replacing; a progress that can be
 // cancelled; and the files a drag makes.
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
 #include <QUrl>
@@ -157,6 +160,29 @@ TEST_F(SaveAllTest, ADragCarriesTheItemsFilesMadeOnDemand) {
   form.reset();
   EXPECT_FALSE(QFile::exists(file)) << "removed with the window";
   Start();  // for the fixture to tidy up
+}
+
+// A movie dropped on the window is selected in the file pane and opened;
+// other files are not taken.
+TEST_F(SaveAllTest, AMovieDroppedOnTheWindowOpens) {
+  const QString movie = WritePictureMovie("dropped.swf", {{4, 4}});
+  WriteBytes(Path("notes.txt"), {'h', 'i'});
+  const auto drop = [this](const QString& file) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &dropped);
+    return true;
+  };
+  EXPECT_FALSE(drop(Path("notes.txt")));
+  EXPECT_EQ(form->ui().itemTable->Count(), 0);
+  EXPECT_TRUE(drop(movie));
+  EXPECT_EQ(form->ui().itemTable->Count(), 1);
+  EXPECT_EQ(form->ui().fileList->FileName(), movie);
+  EXPECT_EQ(form->windowTitle(), "dropped.swf - Quarrimo助手");
 }
 
 }  // namespace
