@@ -84,7 +84,8 @@ std::string Headline(const Problem& p) {
     case ProblemCode::kBitmapUnbacked: return Then(Subject(p), "的数据远少于它声称的大小");
     case ProblemCode::kBitmapDataCorrupt: return Then(Subject(p), "的数据已损坏");
     case ProblemCode::kBitmapEmpty: return Then(Subject(p), "没有像素");
-    case ProblemCode::kOutOfMemory: return "内存不足，无法读取" + Subject(p);
+    case ProblemCode::kOutOfMemory:
+      return p.tag || p.character ? "内存不足，无法读取" + Subject(p) : std::string("内存不足，这部影片无法处理完");
     case ProblemCode::kSoundUndecodable: return Then(Subject(p), "无法解码");
     case ProblemCode::kSoundShort: return Then(Subject(p), "的数据比声明的短");
     case ProblemCode::kPictureTooLarge: return Then(Subject(p), "太大，无法解码");
@@ -131,7 +132,10 @@ std::string Detail(const Problem& p) {
              " 的余量";
     case ProblemCode::kBitmapEmpty: return "宽 " + N(f.width) + "，高 " + N(f.height);
     case ProblemCode::kSoundTooShort: return "声音定义只有 " + N(f.available) + " 字节，至少需要 " + N(f.needed) + " 字节";
-    case ProblemCode::kOutOfMemory: return "需要 " + InMiB(f.needed) + "，只剩 " + InMiB(f.available) + " 可用";
+    case ProblemCode::kOutOfMemory:
+      // Without figures: the system itself refused an allocation.
+      if (f.needed == 0) return "系统无法再分配内存";
+      return "需要 " + InMiB(f.needed) + "，只剩 " + InMiB(f.available) + " 可用";
     case ProblemCode::kSoundShort: return "声明有 " + N(f.stated) + " 个样本，数据只有 " + N(f.held) + " 个";
     case ProblemCode::kPictureTooLarge:
       return N(f.width) + "×" + N(f.height) + " 像素，超出可解码的 " + N(f.most) + " 像素";
