@@ -46,9 +46,16 @@ bool SwfExtractor::ExtractSwfFromBytes(ByteView file) {
 
 bool SwfExtractor::AcceptMovie(MovieBytes file) {
   FSwfData.reset();
+  // One budget for all the movie takes, its body first: a compressed body
+  // that could not fit is refused before it is inflated.
+  MemoryBudget memory(limits_, share_);
   OpenOptions options;
   options.first_version = FirstVersion(mode_);
   options.lzma_memory = limits_.lzma_memory;
+  options.admit_body = [&memory](std::uint64_t bound) -> std::optional<Problem> {
+    if (memory.Fits(bound)) return std::nullopt;
+    return Problem(ProblemCode::kMovieTooLarge, {.needed = bound, .most = memory.Limit().value_or(0)});
+  };
   OpenedMovie movie = OpenMovie(std::move(file), options);
   FSwfSize = movie.file_length;
   if (movie.refusal) {
@@ -57,7 +64,8 @@ bool SwfExtractor::AcceptMovie(MovieBytes file) {
   }
   if (movie.damage) problems_.push_back(std::move(*movie.damage));
   FSwfData = std::move(movie.data);
-  return Finish(WalkTags(movie.first_tag));
+  memory.BookOwn(FSwfData->size());
+  return Finish(WalkTags(movie.first_tag, std::move(memory)));
 }
 
 bool SwfExtractor::Finish(bool result) {

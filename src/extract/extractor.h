@@ -10,6 +10,7 @@
 
 #include "extract/catalogue.h"
 #include "extract/front_end.h"
+#include "extract/memory_budget.h"
 #include "extract/shared_memory_budget.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
@@ -48,7 +49,7 @@ class SwfExtractor {
 
  private:
   bool AcceptMovie(MovieBytes file);
-  bool WalkTags(std::uint32_t first);
+  bool WalkTags(std::uint32_t first, MemoryBudget memory);
   bool Finish(bool result);
 
   Catalogue& catalogue_;

@@ -54,6 +54,14 @@ bool IsRefusal(ProblemCode code) {
          code == ProblemCode::kNotSwf;
 }
 
+bool IsRefusalOrStop(ProblemCode code) {
+  return code == ProblemCode::kMovieTooLarge || code == ProblemCode::kMemoryBudgetSpent ||
+         code == ProblemCode::kTooManyItems || code == ProblemCode::kTooManyEmbeddedMovies;
+}
+
+// The option that sets the memory limit, named where it can be given.
+std::string MemoryOption(Reasons reasons) { return reasons == Reasons::kShown ? "（--max-memory）" : ""; }
+
 bool IsDamage(ProblemCode code) {
   return code == ProblemCode::kCompressedBodyDamaged || code == ProblemCode::kMovieBrokenOff ||
          code == ProblemCode::kTagPastEnd;
@@ -181,6 +189,17 @@ std::string ProblemText(const Problem& p, Reasons reasons) {
       return kFileAccessError;
     case ProblemCode::kVersionUnsupported: return VersionMessage();
     case ProblemCode::kNotSwf: return kNotSwfFile;
+    case ProblemCode::kMovieTooLarge:
+      return "这个SWF文件解压后可达 " + InMiB(p.figures.needed) + "，超出每部影片 " + InMiB(p.figures.most) +
+             " 的内存上限" + MemoryOption(reasons) + "，未解压";
+    case ProblemCode::kMemoryBudgetSpent:
+      return "这部影片用完了 " + InMiB(p.figures.most) + " 的内存上限" + MemoryOption(reasons) +
+             "，已列出之前找到的资源，其余部分已跳过";
+    case ProblemCode::kTooManyItems:
+      return "这部影片的资源超过 " + N(p.figures.most) + " 项的上限，已列出前 " + N(p.figures.most) +
+             " 项，其余部分已跳过";
+    case ProblemCode::kTooManyEmbeddedMovies:
+      return "这部影片嵌入的影片超过 " + N(p.figures.most) + " 部的上限，已列出之前找到的资源，其余部分已跳过";
     case ProblemCode::kItemFileExists:
       // The command line says how to replace it or pass it over.
       return "\"" + p.file + "\" 已存在，未保存" +
@@ -206,6 +225,8 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons 
       skipped.push_back(&p);  // an embedded movie's troubles cost its items, not the movie
     } else if (IsRefusal(p.code)) {
       messages.push_back({ProblemText(p, reasons), p.code == ProblemCode::kNotSwf ? kMessageCaption : ""});
+    } else if (IsRefusalOrStop(p.code)) {
+      messages.push_back({ProblemText(p, reasons), ""});
     } else if (IsDamage(p.code)) {
       messages.push_back({ProblemText(p), ""});
     } else {

@@ -19,6 +19,7 @@ enum class ProblemCode : std::uint8_t {
   kFileUnreadable,      // detail: the operating system's reason
   kVersionUnsupported,  // figures: version
   kNotSwf,
+  kMovieTooLarge,  // figures: needed (the most its body can inflate to), most (the memory budget)
   // The movie breaks off; everything before the damage is listed.
   kCompressedBodyDamaged,  // detail: the decompressor's own words
   kMovieBrokenOff,         // offset: where the next tag header should have been
@@ -44,6 +45,10 @@ enum class ProblemCode : std::uint8_t {
   kVideoFrameTooLarge,   // figures: frame (from 1), size, most (an FLV tag holds)
   kSpriteBrokenOff,      // a sprite's tags run past its end or break off inside a tag header
   kNestedTooDeep,        // figures: depth (allowed)
+  // The movie's budget ran out: the walk stops there, keeping what it found.
+  kMemoryBudgetSpent,      // figures: needed (bytes asked for), most (the memory budget)
+  kTooManyItems,           // figures: most (items per movie)
+  kTooManyEmbeddedMovies,  // figures: most (embedded movies per movie)
   // Saving: the item is not saved, the others are.
   kItemFileExists,  // file: the name that is taken (neither --force nor --skip-existing)
   kUnexpected,           // detail: what the failure said of itself

@@ -39,10 +39,14 @@ struct Opened {
   RecordingFrontEnd ui;
 };
 
+// With a memory limit of its own (not half of what this machine has), so
+// that a movie claiming gigabytes opens the same everywhere.
 Opened Open(const Bytes& file) {
   Opened o{false, {}};
   Catalogue catalogue;
-  SwfExtractor extractor(catalogue, o.ui);
+  Limits limits;
+  limits.memory = std::uint64_t{8} << 30;
+  SwfExtractor extractor(catalogue, o.ui, limits);
   o.ok = extractor.ExtractSwfFromBytes(file);
   return o;
 }
@@ -216,11 +220,19 @@ TEST(Zws, DamagedStreamsAreReadUpToTheDamage) {
     EXPECT_EQ(o.ui.messages.front().text.rfind("这个SWF文件的压缩数据已损坏，已列出损坏处之前找到的资源（lzma: ", 0), 0u)
         << c.name;
   }
-  // Nothing decoded at all leaves no movie to read, as for a compressed
-  // stream that fails at once.
-  Opened o = Open(big_dictionary);
-  EXPECT_FALSE(o.ok);
-  EXPECT_EQ(o.ui.codes(), std::vector<ProblemCode>{ProblemCode::kNotSwf});
+  // Properties the decoder refuses, or a dictionary beyond its memory, leave
+  // no movie to read: a damaged movie, said as one, not a file of another kind.
+  Bytes bad_properties = zws;
+  bad_properties[12] = 0xFF;  // lc/lp/pb beyond 225
+  const std::pair<const char*, const Bytes*> refused[] = {{"dictionary of 4 GB", &big_dictionary},
+                                                          {"invalid properties", &bad_properties}};
+  for (const auto& [name, file] : refused) {
+    Opened o = Open(*file);
+    EXPECT_FALSE(o.ok) << name;
+    EXPECT_EQ(o.ui.codes(), std::vector<ProblemCode>{ProblemCode::kCompressedBodyDamaged}) << name;
+    ASSERT_FALSE(o.ui.problems.empty());
+    EXPECT_EQ(o.ui.problems.front().detail.rfind("lzma: ", 0), 0u) << name << ": " << o.ui.problems.front().detail;
+  }
 }
 
 TEST(Inflate, StopsAtTheStreamEndOrTheLimit) {
