@@ -166,6 +166,10 @@ std::vector<Seed> MediaSeeds(const fs::path& work) {
                                         .Raw(VideoStreamTags(2, 3, 32, 16, screen))
                                         .Raw(SpriteTag(3, 3, VideoStreamTags(4, 7, 32, 16, avc)))
                                         .End()});
+  // A stream whose second frame is cut short: kept without it.
+  EncodedMedia damaged = encode("h263-damaged.flv", PictureInput(32, 24, 6) + " -c:v flv -f flv");
+  if (damaged.packets.size() > 1) damaged.packets[1].resize(3);
+  seeds.push_back({"video-damaged-frame", SwfBuilder().Raw(VideoStreamTags(1, 2, 32, 24, damaged)).End()});
   return seeds;
 }
 

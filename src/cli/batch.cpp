@@ -61,6 +61,7 @@ bool Extract(const MovieInput& movie, const BatchOptions& options, SharedMemoryB
   SwfExtractor extractor(catalogue, ui, options.limits,
                          options.all_media ? ExtractMode::kAllMedia : ExtractMode::kDefault);
   extractor.ShareMemory(&share);
+  extractor.SetListOnly(!options.output_dir);
   bool ok = false;
   try {
     ok = extractor.ExtractSwf(movie.path);
@@ -131,13 +132,16 @@ std::uint64_t SaveItem(ListedItem& listed, Saving& saving, ExistingFile existing
     // never joined here.
     Bytes made;
     std::vector<ByteView> made_pieces;
+    std::vector<Problem> notices;  // what the saved item lacks
     const SavedItem saved = SaveItemFile(target, existing, [&]() -> std::span<const ByteView> {
       if (!item.bytes.Deferred()) return item.bytes.Pieces();
-      made = saving.make_ahead ? saving.make_ahead->Take(listed.index - 1) : item.bytes.MakeWithoutKeeping();
+      made = saving.make_ahead ? saving.make_ahead->Take(listed.index - 1, notices)
+                               : item.bytes.MakeWithoutKeeping(&notices);
       made_pieces.assign(1, ByteView(made));
       return made_pieces;
     });
     if (saved == SavedItem::kSkipped) return 0;
+    for (const Problem& notice : notices) ui.ReportSaveProblem(notice);
     listed.file = target;
     listed.size = item.bytes.Deferred() ? made.size() : item.bytes.Size();
     return *listed.size;

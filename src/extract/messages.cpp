@@ -101,6 +101,7 @@ std::string Headline(const Problem& p) {
     case ProblemCode::kVideoCodecUnknown: return Then(Subject(p), "的编码无法识别");
     case ProblemCode::kVideoUndecodable: return Then(Subject(p), "无法解码");
     case ProblemCode::kVideoFrameTooLarge: return Then(Subject(p), "有一帧太大，无法存成 FLV 文件");
+    case ProblemCode::kVideoFramesDamaged: return Then(Subject(p), "有 " + N(p.figures.count) + " 帧无法解码");
     case ProblemCode::kSpriteBrokenOff: return Then(Subject(p), "不完整");
     case ProblemCode::kNestedTooDeep: return Then(Subject(p), "嵌套太深");
     default: return Then(Subject(p), "无法读取");
@@ -111,6 +112,7 @@ std::string Headline(const Problem& p) {
 std::string Outcome(const Problem& p) {
   switch (p.code) {
     case ProblemCode::kSoundShort: return "已按数据保存";
+    case ProblemCode::kVideoFramesDamaged: return "其余各帧已保存";
     case ProblemCode::kAlphaPlaneDamaged:
     case ProblemCode::kPictureTooLarge:
       // Only the picture made with the alpha plane is lost.
@@ -152,6 +154,8 @@ std::string Detail(const Problem& p) {
              (p.detail.empty() ? "" : "：" + p.detail);
     case ProblemCode::kVideoCodecUnknown: return "编码 " + N(f.codec);
     case ProblemCode::kVideoUndecodable: return "第 " + N(f.frame) + " 帧：" + p.detail;
+    case ProblemCode::kVideoFramesDamaged:
+      return "共 " + N(f.held) + " 帧，第 " + p.detail + " 帧损坏";
     case ProblemCode::kVideoFrameTooLarge:
       return "第 " + N(f.frame) + " 帧有 " + N(f.size) + " 字节，FLV 的一帧最多 " + N(f.most) + " 字节";
     case ProblemCode::kSpriteBrokenOff: return "其中的标签超出了它的末尾，或缺少结束标签";

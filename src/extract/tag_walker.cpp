@@ -261,6 +261,7 @@ void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data) {
 bool SwfExtractor::WalkTags(std::uint32_t first, MemoryBudget memory) {
   OpenContext open(limits_, mode_, catalogue_, ui_, problems_, share_);
   open.memory = std::move(memory);
+  open.list_only = list_only_;
   WalkState state;
   TagContext ctx(open, state, ByteView(*FSwfData), FSwfData);
   ctx.frame_rate_8_8 = FrameRate(ctx.movie);

@@ -73,6 +73,7 @@ struct OpenContext {
   // walk ends where it is, and nothing more is listed.
   bool stopped = false;
   std::uint64_t unbacked_bitmap_bytes = 0;  // zero padding that the bitmaps' data could not fill
+  bool list_only = false;                   // SwfExtractor::SetListOnly
   Inflater inflater;                        // one decoder for all of the open's bitmaps
 };
 

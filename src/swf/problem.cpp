@@ -29,6 +29,7 @@ std::string_view ProblemCodeName(ProblemCode code) {
     case ProblemCode::kVideoCodecUnknown: return "video-codec-unknown";
     case ProblemCode::kVideoUndecodable: return "video-undecodable";
     case ProblemCode::kVideoFrameTooLarge: return "video-frame-too-large";
+    case ProblemCode::kVideoFramesDamaged: return "video-frames-damaged";
     case ProblemCode::kSpriteBrokenOff: return "sprite-broken-off";
     case ProblemCode::kNestedTooDeep: return "nested-too-deep";
     case ProblemCode::kMemoryBudgetSpent: return "memory-budget-spent";

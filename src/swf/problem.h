@@ -43,6 +43,8 @@ enum class ProblemCode : std::uint8_t {
   kVideoCodecUnknown,    // figures: codec (the id the stream names)
   kVideoUndecodable,     // figures: frame (from 1); detail: the decoder's words
   kVideoFrameTooLarge,   // figures: frame (from 1), size, most (an FLV tag holds)
+  kVideoFramesDamaged,   // figures: frame (the first, from 1), count (damaged), held (frames); detail: their numbers
+                         // (the stream is kept: most of its frames decode)
   kSpriteBrokenOff,      // a sprite's tags run past its end or break off inside a tag header
   kNestedTooDeep,        // figures: depth (allowed)
   // The movie's budget ran out: the walk stops there, keeping what it found.
@@ -77,6 +79,7 @@ struct ProblemFigures {
   std::uint64_t codec = 0;           // a codec id
   std::uint64_t frame = 0;           // counted from 1
   std::uint64_t depth = 0;           // levels of nesting
+  std::uint64_t count = 0;           // how many (damaged frames)
 
   bool operator==(const ProblemFigures&) const = default;
 };

@@ -212,6 +212,16 @@ std::vector<Row> BitmapRows() {
                   true, {}, {"1.MP3", "8.BMP", "2.MP3"}});
   rows.push_back({"small bitmap with short data", around(Lossless(9, 5, 100, 100, few)), true, {},
                   {"1.MP3", "9.BMP", "2.MP3"}});
+  // Data zlib rejects: in the middle of the pixels, and in the checksum of
+  // data that fills its bitmap exactly.
+  Bytes broken = ZlibCompress(test::Noise(64 * 64 * 4));
+  for (std::size_t i = broken.size() / 2; i < broken.size() / 2 + 16; ++i) broken[i] ^= 0xFF;
+  rows.push_back({"bitmap data corrupt in the middle", around(Lossless(10, 5, 64, 64, broken)), true,
+                  {{ProblemCode::kBitmapDataCorrupt, 20, std::nullopt, 10}}, both});
+  Bytes bad_sum = ZlibCompress(test::Noise(64 * 64 * 4));
+  bad_sum.back() ^= 0x01;
+  rows.push_back({"bitmap data with a wrong checksum", around(Lossless(11, 5, 64, 64, bad_sum)), true,
+                  {{ProblemCode::kBitmapDataCorrupt, 20, std::nullopt, 11}}, both});
   // Each 4 MB of zeros, with no data at all: the first 16 fit the walk's
   // 64 MiB allowance for padding, the rest are refused.
   Bytes flood;
@@ -320,14 +330,17 @@ std::vector<Row> MemoryBudgetRows() {
   return rows;
 }
 
-void Expect(const Row& row) {
-  SCOPED_TRACE(row.name);
+// `list_only`: as a run that only lists opens it (SetListOnly), which must
+// list the same items with the same problems.
+void Expect(const Row& row, bool list_only = false) {
+  SCOPED_TRACE(row.name + (list_only ? " (listing only)" : ""));
   RecordingFrontEnd ui;
   Catalogue catalogue;
   Limits limits;
   limits.memory = row.memory_limit;
   if (row.tune) row.tune(limits);
   SwfExtractor extractor(catalogue, ui, limits, row.mode);
+  extractor.SetListOnly(list_only);
   EXPECT_EQ(extractor.ExtractSwfFromBytes(row.file), row.ok);
   if (row.at_most_lines) {
     EXPECT_LE(ui.lines.size(), *row.at_most_lines);
@@ -522,6 +535,10 @@ TEST(Hostile, Walk) {
 }
 TEST(Hostile, Bitmaps) {
   for (const Row& row : BitmapRows()) Expect(row);
+}
+TEST(Hostile, BitmapsListedOnly) {
+  for (const Row& row : BitmapRows()) Expect(row, /*list_only=*/true);
+  for (const Row& row : MemoryBudgetRows()) Expect(row, /*list_only=*/true);
 }
 TEST(Hostile, Jpeg) {
   for (const Row& row : JpegRows()) Expect(row);
