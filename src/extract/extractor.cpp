@@ -63,6 +63,13 @@ bool SwfExtractor::AcceptMovie(MovieBytes file) {
     return Finish(false);
   }
   if (movie.damage) problems_.push_back(std::move(*movie.damage));
+  // A plain movie is its body as it was read: one that does not fit is not
+  // walked, as a compressed one would not have been inflated.
+  if (!memory.Fits(movie.data->size())) {
+    problems_.push_back(
+        Problem(ProblemCode::kMovieTooLarge, {.needed = movie.data->size(), .most = memory.Limit().value_or(0)}));
+    return Finish(false);
+  }
   FSwfData = std::move(movie.data);
   memory.BookOwn(FSwfData->size());
   return Finish(WalkTags(movie.first_tag, std::move(memory)));

@@ -194,8 +194,8 @@ std::string ProblemText(const Problem& p, Reasons reasons) {
     case ProblemCode::kVersionUnsupported: return VersionMessage();
     case ProblemCode::kNotSwf: return kNotSwfFile;
     case ProblemCode::kMovieTooLarge:
-      return "这个SWF文件解压后可达 " + InMiB(p.figures.needed) + "，超出每部影片 " + InMiB(p.figures.most) +
-             " 的内存上限" + MemoryOption(reasons) + "，未解压";
+      return "这个SWF文件需要 " + InMiB(p.figures.needed) + "，超出每部影片 " + InMiB(p.figures.most) +
+             " 的内存上限" + MemoryOption(reasons) + "，未打开";
     case ProblemCode::kMemoryBudgetSpent:
       return "这部影片用完了 " + InMiB(p.figures.most) + " 的内存上限" + MemoryOption(reasons) +
              "，已列出之前找到的资源，其余部分已跳过";

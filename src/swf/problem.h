@@ -19,7 +19,7 @@ enum class ProblemCode : std::uint8_t {
   kFileUnreadable,      // detail: the operating system's reason
   kVersionUnsupported,  // figures: version
   kNotSwf,
-  kMovieTooLarge,  // figures: needed (the most its body can inflate to), most (the memory budget)
+  kMovieTooLarge,  // figures: needed (its body, or the most a compressed one can inflate to), most (the memory budget)
   // The movie breaks off; everything before the damage is listed.
   kCompressedBodyDamaged,  // detail: the decompressor's own words
   kMovieBrokenOff,         // offset: where the next tag header should have been

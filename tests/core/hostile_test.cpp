@@ -507,6 +507,12 @@ std::vector<Row> MovieBoundsRows() {
   rows.push_back({"small compressed movie claiming 4 GB within 64 MiB",
                   AfterAnItem({}).Tag(14, Sound(2)).End().FileLength(0xFFFFFFF0u).Cws(), true, {}, {"1.MP3", "2.MP3"},
                   64 * kMiB});
+  // A plain movie is its body: one beyond the budget is not walked either.
+  Bytes plain = SwfBuilder().Tag(14, Sound(1)).LongTag(2, Bytes(9 * kMiB, 0)).End().Fws();
+  rows.push_back({"plain movie of 9 MiB within 8 MiB", plain, false,
+                  {{ProblemCode::kMovieTooLarge, std::nullopt, std::nullopt, std::nullopt,
+                    ProblemFigures{.needed = plain.size(), .most = 8 * kMiB}}},
+                  {}, 8 * kMiB});
   // LZMA has no such bound: the FileLength is what its body may take.
   rows.push_back({"ZWS claiming 4 GB within 64 MiB",
                   AfterAnItem({}).Tag(14, Sound(2)).End().FileLength(0xFFFFFFF0u).Zws(), false,

@@ -95,7 +95,7 @@ TEST(Messages, EachProblemInTheUsersWords) {
        "视频 5 有 2 帧无法解码，其余各帧已保存（标签 60，偏移 34：共 139 帧，第 57, 90 帧损坏）"},
       // Limits of the whole movie.
       {Of(ProblemCode::kMovieTooLarge, {.needed = 4294967040, .most = 64 * kMiB}),
-       "这个SWF文件解压后可达 4096 MiB，超出每部影片 64 MiB 的内存上限，未解压"},
+       "这个SWF文件需要 4096 MiB，超出每部影片 64 MiB 的内存上限，未打开"},
       {Of(ProblemCode::kMemoryBudgetSpent, {.needed = 2048, .most = 16 * kMiB}),
        "这部影片用完了 16 MiB 的内存上限，已列出之前找到的资源，其余部分已跳过"},
       {Of(ProblemCode::kTooManyItems, {.most = 1000000}),
@@ -116,7 +116,7 @@ TEST(Messages, TheCommandLineNamesItsOptions) {
             "这部影片用完了 16 MiB 的内存上限（--max-memory），已列出之前找到的资源，其余部分已跳过");
   const Problem large = Of(ProblemCode::kMovieTooLarge, {.needed = 128 * kMiB, .most = 64 * kMiB});
   EXPECT_EQ(ProblemText(large, Reasons::kShown),
-            "这个SWF文件解压后可达 128 MiB，超出每部影片 64 MiB 的内存上限（--max-memory），未解压");
+            "这个SWF文件需要 128 MiB，超出每部影片 64 MiB 的内存上限（--max-memory），未打开");
   Problem exists = Of(ProblemCode::kItemFileExists);
   exists.file = "out/3.MP3";
   EXPECT_EQ(ProblemText(exists), "\"out/3.MP3\" 已存在，未保存");
