@@ -13,6 +13,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -165,6 +166,10 @@ std::vector<Seed> MediaSeeds(const fs::path& work) {
                                         .Raw(VideoStreamTags(2, 3, 32, 16, screen))
                                         .Raw(SpriteTag(3, 3, VideoStreamTags(4, 7, 32, 16, avc)))
                                         .End()});
+  // A stream whose second frame is cut short: kept without it.
+  EncodedMedia damaged = encode("h263-damaged.flv", PictureInput(32, 24, 6) + " -c:v flv -f flv");
+  if (damaged.packets.size() > 1) damaged.packets[1].resize(3);
+  seeds.push_back({"video-damaged-frame", SwfBuilder().Raw(VideoStreamTags(1, 2, 32, 24, damaged)).End()});
   return seeds;
 }
 
@@ -191,6 +196,23 @@ bool Decompressed(const Bytes& cws, Bytes& fws) {
   return true;
 }
 
+// Hostile movies, written as they are: the fan-out of embedded movies 8 ×
+// 8 levels deep, a compressed body of 64 MiB of zeros, a ZWS whose LZMA
+// properties the decoder refuses, and a movie of more items than most.
+std::vector<std::pair<std::string, Bytes>> HostileSeeds() {
+  std::vector<std::pair<std::string, Bytes>> hostile;
+  hostile.emplace_back("hostile-fan-out", FanOutMovie(8, 8));
+  hostile.emplace_back("hostile-fan-out-small", FanOutMovie(3, 3));
+  hostile.emplace_back("hostile-zero-body", ZeroBodyCws(64u << 20));
+  Bytes zws = SwfBuilder().Tag(14, DefineSound(1, 2, 16)).End().Zws();
+  zws[12] = 0xFF;  // lc/lp/pb beyond what LZMA allows
+  hostile.emplace_back("hostile-lzma-properties", zws);
+  SwfBuilder many;
+  for (std::uint16_t id = 1; id <= 2000; ++id) many.Tag(14, DefineSound(id, 2, 1));
+  hostile.emplace_back("hostile-many-items", many.End().Cws());
+  return hostile;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +236,7 @@ int main(int argc, char** argv) {
     written += Write(out / (s.name + "-cws.swf"), s.movie.Cws());
     written += Write(out / (s.name + "-zws.swf"), s.movie.Zws());
   }
+  for (const auto& [name, movie] : HostileSeeds()) written += Write(out / (name + ".swf"), movie);
   if (argc > 2 && fs::is_directory(argv[2])) {
     for (const auto& e : fs::directory_iterator(argv[2])) {
       if (e.path().extension() != ".swf") continue;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -60,9 +61,13 @@ bool Extract(const MovieInput& movie, const BatchOptions& options, SharedMemoryB
   SwfExtractor extractor(catalogue, ui, options.limits,
                          options.all_media ? ExtractMode::kAllMedia : ExtractMode::kDefault);
   extractor.ShareMemory(&share);
+  extractor.SetListOnly(!options.output_dir);
   bool ok = false;
   try {
     ok = extractor.ExtractSwf(movie.path);
+  } catch (const std::bad_alloc&) {
+    // The system had no more to give: what was found is still listed.
+    ui.ReportSaveProblem(Problem(ProblemCode::kOutOfMemory));
   } catch (const std::exception& e) {
     ui.ShowError(e.what());
   }
@@ -127,13 +132,16 @@ std::uint64_t SaveItem(ListedItem& listed, Saving& saving, ExistingFile existing
     // never joined here.
     Bytes made;
     std::vector<ByteView> made_pieces;
+    std::vector<Problem> notices;  // what the saved item lacks
     const SavedItem saved = SaveItemFile(target, existing, [&]() -> std::span<const ByteView> {
       if (!item.bytes.Deferred()) return item.bytes.Pieces();
-      made = saving.make_ahead ? saving.make_ahead->Take(listed.index - 1) : item.bytes.MakeWithoutKeeping();
+      made = saving.make_ahead ? saving.make_ahead->Take(listed.index - 1, notices)
+                               : item.bytes.MakeWithoutKeeping(&notices);
       made_pieces.assign(1, ByteView(made));
       return made_pieces;
     });
     if (saved == SavedItem::kSkipped) return 0;
+    for (const Problem& notice : notices) ui.ReportSaveProblem(notice);
     listed.file = target;
     listed.size = item.bytes.Deferred() ? made.size() : item.bytes.Size();
     return *listed.size;
@@ -199,6 +207,51 @@ MovieReport AdmitAndProcess(const MovieInput& movie, const BatchOptions& options
   return *ProcessMovie(movie, options, alone, bar);
 }
 
+// What went wrong, as a problem of the whole movie.
+Problem FailureProblem(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return Problem(ProblemCode::kOutOfMemory);
+  } catch (const ProblemError& e) {
+    return e.problem();
+  } catch (const std::exception& e) {
+    return Problem(ProblemCode::kUnexpected, {}, e.what());
+  } catch (...) {
+    return Problem(ProblemCode::kUnexpected);
+  }
+}
+
+// The report of a movie whose processing failed outright (the system out of
+// memory, anything else that escaped): what it had made is gone with the
+// failure, and its output says so, with the problem, for this movie alone.
+MovieReport FailedMovie(const MovieInput& movie, const BatchOptions& options, std::exception_ptr failure) {
+  MovieReport report;
+  try {
+    CliFrontEnd ui(nullptr);
+    ui.ReportSaveProblem(FailureProblem(failure));
+    report.saved_all = !options.output_dir;
+    report.listing = options.json ? MovieJsonLine(movie.path, false, nlohmann::json::array(), ui)
+                                  : std::string(kStatusWrong) + '\n';
+    report.messages = ui.shown();
+  } catch (...) {
+    // Too little memory even for that: the status says it all.
+    report.listing.clear();
+  }
+  return report;
+}
+
+// The movie processed, or its failure reported: nothing a movie does ends
+// the batch.
+MovieReport ProcessOrFail(const MovieInput& movie, const BatchOptions& options, SharedMemoryBudget& memory,
+                          std::ostream* bar) noexcept {
+  try {
+    return AdmitAndProcess(movie, options, memory, bar);
+  } catch (...) {
+    return FailedMovie(movie, options, std::current_exception());
+  }
+}
+
 struct Totals {
   std::size_t movies = 0;
   std::size_t failed = 0;
@@ -240,12 +293,8 @@ int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options
   Totals totals;
   RunInOrder<MovieReport>(
       movies.size(), options.jobs,
-      [&](std::size_t i) { return AdmitAndProcess(movies[i], run, memory, several ? nullptr : bar); },
-      [&](std::size_t i, MovieReport report) {
-        count_bar.Clear();
-        for (const std::string& text : report.messages) err << Utf8FromPath(movies[i].path) << ": " << text << '\n';
-        out << report.listing;
-        out.flush();
+      [&](std::size_t i) { return ProcessOrFail(movies[i], run, memory, several ? nullptr : bar); },
+      [&](std::size_t i, MovieReport report) noexcept {
         ++totals.movies;
         totals.items += report.items;
         totals.bytes_written += report.bytes_written;
@@ -253,7 +302,16 @@ int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options
           ++totals.failed;
           status = 1;
         }
-        draw_count(i + 1);
+        try {
+          count_bar.Clear();
+          for (const std::string& text : report.messages) err << Utf8FromPath(movies[i].path) << ": " << text << '\n';
+          out << report.listing;
+          out.flush();
+          draw_count(i + 1);
+        } catch (...) {
+          // Printing this movie failed (memory); the others are still printed.
+          err << "quarrimo-extract: the output of a movie could not be printed\n";
+        }
       });
   count_bar.Clear();
 

@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
                "definitions inside sprites and movies of every version");
   std::uint64_t max_memory = 0;
   app.add_option("--max-memory", max_memory,
-                 "The most that one movie's decoded items (bitmaps) may take, e.g. 512M "
-                 "(default: half of the memory available); the movies opened at once share it, "
-                 "each with its own bytes too")
+                 "The most that one movie may take, e.g. 512M: its body (a compressed one that could "
+                 "not fit is not opened), its embedded movies, its items and their decoded pictures "
+                 "(default: half of the memory available); the movies opened at once share it")
       ->transform(CLI::AsSizeValue(false))
       ->option_text("SIZE");
   options.jobs = quarrimo::UsableProcessors();
@@ -43,6 +43,11 @@ int main(int argc, char** argv) {
                  "Open N movies at once (default: one per processor); the output is the same for any N")
       ->check(CLI::PositiveNumber)
       ->option_text("N");
+  const quarrimo::Limits limits;
+  app.footer("Each movie also stops where it is, keeping what it found, past " +
+             std::to_string(limits.items_per_movie) + " items or " + std::to_string(limits.embedded_movies) +
+             " embedded movies; every item counts " + std::to_string(limits.item_bookkeeping) +
+             " bytes against --max-memory, besides its body and the movie's own.");
   app.add_option("FILE", files, "SWF movies, and folders to search for them (*.swf)")->required();
   app.set_version_flag("--version", std::string("quarrimo-extract ") + QUARRIMO_VERSION);
 

@@ -15,6 +15,7 @@
 
 #include "extract/item.h"
 #include "platform/bytes.h"
+#include "swf/problem.h"
 
 namespace quarrimo {
 
@@ -40,15 +41,16 @@ class MakeAhead {
   MakeAhead& operator=(const MakeAhead&) = delete;
 
   // The bytes of deferred item `index`, waiting for them if they are still
-  // being made; what making them threw is thrown here. Items are taken in
-  // increasing order.
-  Bytes Take(std::size_t index) {
+  // being made; what making them threw is thrown here, what they lack is
+  // added to `notices`. Items are taken in increasing order.
+  Bytes Take(std::size_t index, std::vector<Problem>& notices) {
     std::unique_lock lock(mutex_);
     taken_ = index + 1;
     changed_.notify_all();
     changed_.wait(lock, [&] { return slots_[index].done; });
     Slot& slot = slots_[index];
     if (slot.failure) std::rethrow_exception(slot.failure);
+    notices.insert(notices.end(), slot.notices.begin(), slot.notices.end());
     return std::move(slot.bytes);
   }
 
@@ -56,6 +58,7 @@ class MakeAhead {
   struct Slot {
     bool done = false;
     Bytes bytes;
+    std::vector<Problem> notices;
     std::exception_ptr failure;
   };
 
@@ -70,14 +73,16 @@ class MakeAhead {
       if (!items_[index].bytes.Deferred()) continue;
       lock.unlock();
       Bytes made;
+      std::vector<Problem> notices;
       std::exception_ptr failure;
       try {
-        made = items_[index].bytes.MakeWithoutKeeping();
+        made = items_[index].bytes.MakeWithoutKeeping(&notices);
       } catch (...) {
         failure = std::current_exception();
       }
       lock.lock();
       slots_[index].bytes = std::move(made);
+      slots_[index].notices = std::move(notices);
       slots_[index].failure = failure;
       slots_[index].done = true;
       changed_.notify_all();

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "codec/growing_output.h"
 
@@ -199,6 +200,31 @@ InflateResult Inflater::Into(std::span<const std::uint8_t> input, std::span<std:
   InflateResult result;
   if (FastInflate(fast_.get(), input, framing, out, result.produced)) return result;
   return ZlibInflateInto(input, out, framing);
+}
+
+InflateResult InflateDiscard(std::span<const std::uint8_t> input, std::size_t max_output, DeflateFraming framing) {
+  InflateResult result;
+  ZlibInflater zlib(framing);
+  constexpr std::size_t kScratch = std::size_t{256} << 10;
+  std::vector<std::uint8_t> scratch(std::min(max_output, kScratch));
+  std::size_t in_pos = 0;
+  std::size_t out_pos = 0;
+  while (true) {
+    if (out_pos >= max_output) {
+      result.status = InflateResult::Status::OutputFull;
+      break;
+    }
+    std::size_t written = 0;
+    const auto finished = ZlibStep(zlib.get(), input, in_pos, scratch.data(),
+                                   std::min(scratch.size(), max_output - out_pos), written, result.message);
+    out_pos += written;
+    if (finished) {
+      result.status = *finished;
+      break;
+    }
+  }
+  result.produced = out_pos;
+  return result;
 }
 
 InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out,

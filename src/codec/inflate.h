@@ -93,6 +93,13 @@ class Inflater {
   std::unique_ptr<libdeflate_decompressor, FreeDecompressor> fast_;
 };
 
+// Inflates up to `max_output` bytes of the stream `input` and keeps none of
+// them: what InflateInto into a buffer of `max_output` bytes would report
+// (status, bytes produced, zlib's words), through a small buffer used over
+// and over, for a caller that only needs to know whether the data is sound.
+InflateResult InflateDiscard(std::span<const std::uint8_t> input, std::size_t max_output,
+                             DeflateFraming framing = DeflateFraming::kZlib);
+
 // The same with zlib alone: the reference that the fast path must match.
 InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out,
                               DeflateFraming framing = DeflateFraming::kZlib);

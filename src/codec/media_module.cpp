@@ -106,8 +106,8 @@ Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> fra
   return Module().write_flv(format, frames);
 }
 
-void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels) {
-  Module().check_video_decodes(file, max_frame_pixels, max_total_pixels);
+VideoCheck CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels) {
+  return Module().check_video_decodes(file, max_frame_pixels, max_total_pixels);
 }
 
 MediaReader::MediaReader(ByteView file, std::uint64_t max_pixels, bool strict)

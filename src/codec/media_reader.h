@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "codec/media_io.h"
@@ -65,11 +66,23 @@ class MediaReader {
   av::Reader* reader_;  // the module's, which does the work
 };
 
+// What decoding a video's frames found: how many frames were tried, and
+// which of them (counted from 0, in order) did not decode, with the
+// decoder's words for the first.
+struct VideoCheck {
+  std::size_t frames = 0;
+  std::vector<std::size_t> damaged;
+  std::string first_error;
+  bool stuck = false;  // the decoder could go no further: the frames after were not tried
+};
+
 // Reads `file` (an FLV written by WriteFlv) back and decodes its frames, so
 // that a stream which does not play is known before it is handed on: damage
-// a player would hide counts here. A frame may have at most
+// a player would hide counts here. A frame that does not decode is noted and
+// the decoder goes on with the next. A frame may have at most
 // `max_frame_pixels`; once `max_total_pixels` have been decoded the rest is
-// taken on trust. Throws VideoDecodeError.
-void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
+// taken on trust. Throws VideoDecodeError when the file cannot be read back
+// at all.
+VideoCheck CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
 
 }  // namespace quarrimo

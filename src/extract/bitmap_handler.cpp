@@ -86,6 +86,40 @@ void RequireBackedByData(TagContext& ctx, std::uint32_t width, std::uint32_t hei
 }
 
 
+// A lossless bitmap's BMP, built when first asked for: a run that only lists
+// never holds the picture. Its size is the BMP's, known from its layout.
+class LosslessBmp : public BytesRecipe {
+ public:
+  LosslessBmp(ItemBytes compressed, const LosslessBitmap& bitmap, std::uint16_t id)
+      : compressed_(std::move(compressed)), bitmap_(bitmap), id_(id) {}
+
+  Bytes Make() const override {
+    Inflater inflater;
+    InflateResult result;
+    const BmpFile bmp =
+        BuildBmp(bitmap_.layout, bitmap_.colour_table_bytes, bitmap_.order, [&](std::span<std::uint8_t> out) {
+          result = inflater.Into(compressed_.Contiguous(), out);
+          return result.produced;
+        });
+    if (result.status == InflateResult::Status::Corrupt)
+      throw ProblemError(Problem(ProblemCode::kBitmapDataCorrupt, {}, result.message).Of(id_));
+    const ByteView bytes = bmp.bytes();
+    return Bytes(bytes.begin(), bytes.end());
+  }
+  std::optional<std::size_t> KnownSize() const override {
+    return static_cast<std::size_t>(bitmap_.layout.FileSize());
+  }
+  const void* BorrowedSource() const override { return compressed_.Source(); }
+  std::size_t BorrowedSize() const override { return compressed_.BorrowedSize(); }
+  std::size_t SourceSize() const override { return compressed_.SourceSize(); }
+  void Detach() override { compressed_.Detach(); }
+
+ private:
+  ItemBytes compressed_;
+  LosslessBitmap bitmap_;
+  std::uint16_t id_;
+};
+
 // A bitmap with alpha, made into a PNG when first asked for (previewed or
 // saved): its zlib data is kept where it lies in the movie and inflated
 // then, so a listing costs no decoding. Data the inflater rejects fails the
@@ -154,6 +188,18 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
     throw;
   }
 
+  const ItemOrigin origin{tag.code, id, tag.offset};
+  if (ctx.open.list_only) {
+    // Only listed: the data is checked as it would be inflated into the BMP,
+    // and nothing of it is kept.
+    const InflateResult checked = InflateDiscard(record.data, bitmap->ExpectedSize());
+    if (checked.status == InflateResult::Status::Corrupt)
+      throw ProblemError(Problem(ProblemCode::kBitmapDataCorrupt, {}, checked.message).Of(id));
+    ctx.Add(Item{std::to_string(id) + ".BMP", ItemKind::kBitmap,
+                 ItemBytes::Deferred(std::make_shared<LosslessBmp>(ctx.MoviePieces({record.data}), *bitmap, id)),
+                 origin, SizeFacts(record)});
+    return;
+  }
   // The data is inflated straight into the BMP's own buffer; whatever a short
   // stream leaves out reads as zeros.
   InflateResult result;

@@ -46,9 +46,16 @@ bool SwfExtractor::ExtractSwfFromBytes(ByteView file) {
 
 bool SwfExtractor::AcceptMovie(MovieBytes file) {
   FSwfData.reset();
+  // One budget for all the movie takes, its body first: a compressed body
+  // that could not fit is refused before it is inflated.
+  MemoryBudget memory(limits_, share_);
   OpenOptions options;
   options.first_version = FirstVersion(mode_);
   options.lzma_memory = limits_.lzma_memory;
+  options.admit_body = [&memory](std::uint64_t bound) -> std::optional<Problem> {
+    if (memory.Fits(bound)) return std::nullopt;
+    return Problem(ProblemCode::kMovieTooLarge, {.needed = bound, .most = memory.Limit().value_or(0)});
+  };
   OpenedMovie movie = OpenMovie(std::move(file), options);
   FSwfSize = movie.file_length;
   if (movie.refusal) {
@@ -56,8 +63,16 @@ bool SwfExtractor::AcceptMovie(MovieBytes file) {
     return Finish(false);
   }
   if (movie.damage) problems_.push_back(std::move(*movie.damage));
+  // A plain movie is its body as it was read: one that does not fit is not
+  // walked, as a compressed one would not have been inflated.
+  if (!memory.Fits(movie.data->size())) {
+    problems_.push_back(
+        Problem(ProblemCode::kMovieTooLarge, {.needed = movie.data->size(), .most = memory.Limit().value_or(0)}));
+    return Finish(false);
+  }
   FSwfData = std::move(movie.data);
-  return Finish(WalkTags(movie.first_tag));
+  memory.BookOwn(FSwfData->size());
+  return Finish(WalkTags(movie.first_tag, std::move(memory)));
 }
 
 bool SwfExtractor::Finish(bool result) {

@@ -10,6 +10,7 @@
 
 #include "extract/catalogue.h"
 #include "extract/front_end.h"
+#include "extract/memory_budget.h"
 #include "extract/shared_memory_budget.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
@@ -45,10 +46,15 @@ class SwfExtractor {
   // Books the items of the walks that follow in `share` as well (a movie
   // opened beside others); nullptr: the limits alone.
   void ShareMemory(SharedMemoryBudget::Share* share) { share_ = share; }
+  // For a run that only lists the items, never saving or showing them: no
+  // picture is then built or held while the movie is walked (a lossless
+  // bitmap's data is only checked, and its BMP made if it is ever asked
+  // for). What is listed, with its sizes and problems, stays the same.
+  void SetListOnly(bool list_only) { list_only_ = list_only; }
 
  private:
   bool AcceptMovie(MovieBytes file);
-  bool WalkTags(std::uint32_t first);
+  bool WalkTags(std::uint32_t first, MemoryBudget memory);
   bool Finish(bool result);
 
   Catalogue& catalogue_;
@@ -56,6 +62,7 @@ class SwfExtractor {
   Limits limits_;
   ExtractMode mode_;
   SharedMemoryBudget::Share* share_ = nullptr;
+  bool list_only_ = false;
   std::shared_ptr<MovieBytes> FSwfData;  // the movie, uncompressed; items share it
   std::uint32_t FSwfSize = 0;
   std::vector<Problem> problems_;  // of the open under way

@@ -53,9 +53,9 @@ void ItemBytes::Make() const {
   recipe_.reset();
 }
 
-Bytes ItemBytes::MakeWithoutKeeping() const {
+Bytes ItemBytes::MakeWithoutKeeping(std::vector<Problem>* notices) const {
   if (!recipe_) throw std::logic_error("ItemBytes::MakeWithoutKeeping: the bytes are made already");
-  return recipe_->Make();
+  return notices ? recipe_->MakeNoting(*notices) : recipe_->Make();
 }
 
 const void* ItemBytes::Source() const {

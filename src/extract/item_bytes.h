@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "swf/problem.h"
 
 namespace quarrimo {
 
@@ -31,6 +32,12 @@ class BytesRecipe {
   virtual ~BytesRecipe() = default;
   // The bytes; throws (a std::exception) when they cannot be made.
   virtual Bytes Make() const = 0;
+  // The same, adding to `notices` what the bytes lack although they were
+  // made (a video saved without its damaged frames). By default Make().
+  virtual Bytes MakeNoting(std::vector<Problem>& notices) const {
+    static_cast<void>(notices);
+    return Make();
+  }
   // The size the bytes will have, when it is known without making them.
   virtual std::optional<std::size_t> KnownSize() const { return std::nullopt; }
   // The shared buffer the recipe points into (nullptr for none), how many of
@@ -73,7 +80,8 @@ class ItemBytes {
   // and staying deferred: for a caller that saves each item once and would
   // otherwise hold every made item until the end. Throws as Size() does;
   // std::logic_error for bytes that are not deferred.
-  Bytes MakeWithoutKeeping() const;
+  // `notices`, when given, gets what the made bytes lack (MakeNoting).
+  Bytes MakeWithoutKeeping(std::vector<Problem>* notices = nullptr) const;
   // The size, when it is known without making deferred bytes.
   std::optional<std::size_t> KnownSize() const { return recipe_ ? recipe_->KnownSize() : size_; }
 

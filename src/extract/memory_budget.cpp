@@ -7,14 +7,18 @@
 
 namespace quarrimo {
 
-void MemoryBudget::Require(std::uint64_t keep, std::uint64_t scratch, std::uint16_t character) {
-  const std::uint64_t need = keep + scratch;
-  if (!limit_ && !asked_system_ && used_ + need > ask_above_) {
+bool MemoryBudget::Fits(std::uint64_t bytes) {
+  if (!limit_ && !asked_system_ && used_ + bytes > ask_above_) {
     asked_system_ = true;
     // What is booked so far is already allocated, so no longer available.
     if (const auto available = SystemAvailableMemory()) limit_ = used_ + *available / 2;
   }
-  if (limit_ && used_ + need > *limit_) {
+  return !limit_ || used_ + bytes <= *limit_;
+}
+
+void MemoryBudget::Require(std::uint64_t keep, std::uint64_t scratch, std::uint16_t character) {
+  const std::uint64_t need = keep + scratch;
+  if (!Fits(need)) {
     throw ProblemError(
         Problem(ProblemCode::kOutOfMemory, {.needed = need, .available = *limit_ - std::min(used_, *limit_)}).Of(character));
   }

@@ -1,6 +1,7 @@
 #pragma once
-// The memory that one walk may spend on items that grow beyond the movie's
-// own bytes (Limits::memory says why there is such a budget).
+// The memory that one movie may take: its body, the bodies of the movies
+// embedded in it, its items' bookkeeping and the items that grow beyond the
+// movie's own bytes (Limits::memory says why there is such a budget).
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,15 @@ class MemoryBudget {
   // (buffers released when the item is made) are sure to fit. Throws a
   // ProblemError (kOutOfMemory) about `character` when they do not.
   void Require(std::uint64_t keep, std::uint64_t scratch, std::uint16_t character);
+
+  // Whether `bytes` more would fit the movie's own limit (asking the system,
+  // when it is unset, as Require does).
+  bool Fits(std::uint64_t bytes);
+  // Books bytes that the movie's admission has already counted in its share
+  // (its own body): against the movie's limit alone.
+  void BookOwn(std::uint64_t bytes) { used_ += bytes; }
+  // The limit once known (Fits or Require asked for it), else nothing.
+  std::optional<std::uint64_t> Limit() const { return limit_; }
 
  private:
   std::optional<std::uint64_t> limit_;

@@ -49,6 +49,14 @@ std::string Then(const std::string& subject, const std::string& rest) {
   return subject + (number ? " " : "") + rest;
 }
 
+bool IsRefusalOrStop(ProblemCode code) {
+  return code == ProblemCode::kMovieTooLarge || code == ProblemCode::kMemoryBudgetSpent ||
+         code == ProblemCode::kTooManyItems || code == ProblemCode::kTooManyEmbeddedMovies;
+}
+
+// The option that sets the memory limit, named where it can be given.
+std::string MemoryOption(Reasons reasons) { return reasons == Reasons::kShown ? "（--max-memory）" : ""; }
+
 // What became of the movie, then how it was damaged.
 std::string DamageText(const Problem& p) {
   switch (p.code) {
@@ -74,7 +82,8 @@ std::string Headline(const Problem& p) {
     case ProblemCode::kBitmapUnbacked: return Then(Subject(p), "的数据远少于它声称的大小");
     case ProblemCode::kBitmapDataCorrupt: return Then(Subject(p), "的数据已损坏");
     case ProblemCode::kBitmapEmpty: return Then(Subject(p), "没有像素");
-    case ProblemCode::kOutOfMemory: return "内存不足，无法读取" + Subject(p);
+    case ProblemCode::kOutOfMemory:
+      return p.tag || p.character ? "内存不足，无法读取" + Subject(p) : std::string("内存不足，这部影片无法处理完");
     case ProblemCode::kSoundUndecodable: return Then(Subject(p), "无法解码");
     case ProblemCode::kSoundShort: return Then(Subject(p), "的数据比声明的短");
     case ProblemCode::kPictureTooLarge: return Then(Subject(p), "太大，无法解码");
@@ -82,6 +91,7 @@ std::string Headline(const Problem& p) {
     case ProblemCode::kVideoCodecUnknown: return Then(Subject(p), "的编码无法识别");
     case ProblemCode::kVideoUndecodable: return Then(Subject(p), "无法解码");
     case ProblemCode::kVideoFrameTooLarge: return Then(Subject(p), "有一帧太大，无法存成 FLV 文件");
+    case ProblemCode::kVideoFramesDamaged: return Then(Subject(p), "有 " + N(p.figures.count) + " 帧无法解码");
     case ProblemCode::kSpriteBrokenOff: return Then(Subject(p), "不完整");
     case ProblemCode::kNestedTooDeep: return Then(Subject(p), "嵌套太深");
     default: return Then(Subject(p), "无法读取");
@@ -92,6 +102,7 @@ std::string Headline(const Problem& p) {
 std::string Outcome(const Problem& p) {
   switch (p.code) {
     case ProblemCode::kSoundShort: return "已按数据保存";
+    case ProblemCode::kVideoFramesDamaged: return "其余各帧已保存";
     case ProblemCode::kAlphaPlaneDamaged:
     case ProblemCode::kPictureTooLarge:
       // Only the picture made with the alpha plane is lost.
@@ -121,7 +132,10 @@ std::string Detail(const Problem& p) {
              " 的余量";
     case ProblemCode::kBitmapEmpty: return "宽 " + N(f.width) + "，高 " + N(f.height);
     case ProblemCode::kSoundTooShort: return "声音定义只有 " + N(f.available) + " 字节，至少需要 " + N(f.needed) + " 字节";
-    case ProblemCode::kOutOfMemory: return "需要 " + InMiB(f.needed) + "，只剩 " + InMiB(f.available) + " 可用";
+    case ProblemCode::kOutOfMemory:
+      // Without figures: the system itself refused an allocation.
+      if (f.needed == 0) return "系统无法再分配内存";
+      return "需要 " + InMiB(f.needed) + "，只剩 " + InMiB(f.available) + " 可用";
     case ProblemCode::kSoundShort: return "声明有 " + N(f.stated) + " 个样本，数据只有 " + N(f.held) + " 个";
     case ProblemCode::kPictureTooLarge:
       return N(f.width) + "×" + N(f.height) + " 像素，超出可解码的 " + N(f.most) + " 像素";
@@ -130,6 +144,8 @@ std::string Detail(const Problem& p) {
              (p.detail.empty() ? "" : "：" + p.detail);
     case ProblemCode::kVideoCodecUnknown: return "编码 " + N(f.codec);
     case ProblemCode::kVideoUndecodable: return "第 " + N(f.frame) + " 帧：" + p.detail;
+    case ProblemCode::kVideoFramesDamaged:
+      return "共 " + N(f.held) + " 帧，第 " + p.detail + " 帧损坏";
     case ProblemCode::kVideoFrameTooLarge:
       return "第 " + N(f.frame) + " 帧有 " + N(f.size) + " 字节，FLV 的一帧最多 " + N(f.most) + " 字节";
     case ProblemCode::kSpriteBrokenOff: return "其中的标签超出了它的末尾，或缺少结束标签";
@@ -178,6 +194,17 @@ std::string ProblemText(const Problem& p, Reasons reasons) {
       return kFileAccessError;
     case ProblemCode::kVersionUnsupported: return VersionMessage();
     case ProblemCode::kNotSwf: return kNotSwfFile;
+    case ProblemCode::kMovieTooLarge:
+      return "这个SWF文件需要 " + InMiB(p.figures.needed) + "，超出每部影片 " + InMiB(p.figures.most) +
+             " 的内存上限" + MemoryOption(reasons) + "，未打开";
+    case ProblemCode::kMemoryBudgetSpent:
+      return "这部影片用完了 " + InMiB(p.figures.most) + " 的内存上限" + MemoryOption(reasons) +
+             "，已列出之前找到的资源，其余部分已跳过";
+    case ProblemCode::kTooManyItems:
+      return "这部影片的资源超过 " + N(p.figures.most) + " 项的上限，已列出前 " + N(p.figures.most) +
+             " 项，其余部分已跳过";
+    case ProblemCode::kTooManyEmbeddedMovies:
+      return "这部影片嵌入的影片超过 " + N(p.figures.most) + " 部的上限，已列出之前找到的资源，其余部分已跳过";
     case ProblemCode::kItemFileExists:
       // The command line says how to replace it or pass it over.
       return "\"" + p.file + "\" 已存在，未保存" +
@@ -203,6 +230,8 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons 
       skipped.push_back(&p);  // an embedded movie's troubles cost its items, not the movie
     } else if (IsRefusal(p.code)) {
       messages.push_back({ProblemText(p, reasons), p.code == ProblemCode::kNotSwf ? kMessageCaption : ""});
+    } else if (IsRefusalOrStop(p.code)) {
+      messages.push_back({ProblemText(p, reasons), ""});
     } else if (IsMovieDamage(p.code)) {
       messages.push_back({ProblemText(p), ""});
     } else {

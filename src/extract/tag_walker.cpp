@@ -110,6 +110,8 @@ void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkOptions& opti
     const TagStep step = tags.Next();
     if (step.kind == TagStep::Kind::kTag) {
       if (const TagHandler handler = table[step.tag.code]) RunHandler(ctx, step.tag, handler);
+      // A limit of the whole movie: what was listed stays, nothing is added.
+      if (ctx.open.stopped) return;
       continue;
     }
     if (step.kind == TagStep::Kind::kBrokenOff)
@@ -151,6 +153,17 @@ int ProgressPosition(std::uint64_t pos, int maximum, std::uint32_t size, std::ui
 }
 
 void TagContext::Add(Item item) {
+  if (open.stopped) throw ProblemError(ProblemCode::kMemoryBudgetSpent);
+  if (open.items >= limits.items_per_movie)
+    Stop(Problem(ProblemCode::kTooManyItems, {.most = limits.items_per_movie}));
+  // Every item costs its bookkeeping, whatever its bytes.
+  try {
+    open.memory.Require(limits.item_bookkeeping, 0, item.origin.character);
+  } catch (const ProblemError&) {
+    Stop(Problem(ProblemCode::kMemoryBudgetSpent,
+                 {.needed = limits.item_bookkeeping, .most = open.memory.Limit().value_or(0)}));
+  }
+  ++open.items;
   if (!line_prefix.empty()) item.line = line_prefix + item.line;
   open.ui.ItemAdded(open.catalogue.Add(std::move(item)));
 }
@@ -158,6 +171,12 @@ void TagContext::Add(Item item) {
 void TagContext::Report(Problem problem) {
   if (problem.movie.empty()) problem.movie = line_prefix;
   open.problems.push_back(std::move(problem));
+}
+
+void TagContext::Stop(Problem problem) {
+  open.stopped = true;
+  open.problems.push_back(problem);
+  throw ProblemError(std::move(problem));
 }
 
 void RunHandler(TagContext& ctx, const Tag& tag, const std::function<void(TagContext&, const Tag&)>& handler) {
@@ -169,7 +188,8 @@ void RunHandler(TagContext& ctx, const Tag& tag, const std::function<void(TagCon
   } catch (const std::exception& e) {
     failed = Problem(ProblemCode::kUnexpected, {}, e.what());
   }
-  if (!failed) return;
+  // Once the movie is stopped, what failed is the stop itself (reported).
+  if (!failed || ctx.open.stopped) return;
   if (!failed->tag) failed->tag = tag.code;
   if (!failed->offset) failed->offset = tag.offset;
   ctx.Report(std::move(*failed));
@@ -193,11 +213,11 @@ void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
       ctx.Report(Problem(ProblemCode::kSpriteBrokenOff).AtTag(tag.code).AtOffset(step.tag.offset));
       break;
     }
-    if (IsTimelineTag(step.tag.code)) {
+    if (IsTimelineTag(step.tag.code))
       RunHandler(ctx, step.tag, [&](TagContext& c, const Tag& t) { SpriteStreamTag(c, t, stream, sprite.id); });
-      continue;
-    }
-    if (const TagHandler handler = table[step.tag.code]) RunHandler(ctx, step.tag, handler);
+    else if (const TagHandler handler = table[step.tag.code])
+      RunHandler(ctx, step.tag, handler);
+    if (ctx.open.stopped) break;
   }
   --ctx.sprite_depth;
   RunHandler(ctx, tag, [&](TagContext& c, const Tag&) { FlushSpriteStream(c, stream, sprite.id, /*at_head=*/false); });
@@ -207,10 +227,23 @@ void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data) {
   if (parent.movie_depth >= parent.limits.embedded_movie_depth)
     throw ProblemError(ProblemCode::kNestedTooDeep,
                        {.depth = static_cast<std::uint64_t>(parent.limits.embedded_movie_depth)});
+  if (parent.open.embedded_movies >= parent.limits.embedded_movies)
+    parent.Stop(Problem(ProblemCode::kTooManyEmbeddedMovies, {.most = parent.limits.embedded_movies}));
+  ++parent.open.embedded_movies;
   const std::string prefix = parent.line_prefix + std::to_string(id) + "/";
   OpenOptions options;
   options.first_version = FirstVersion(parent.open.mode);
   options.lzma_memory = parent.limits.lzma_memory;
+  // A body that could not fit what is left is not inflated: this movie is
+  // skipped, as an item that does not fit is.
+  options.admit_body = [&](std::uint64_t bound) -> std::optional<Problem> {
+    try {
+      parent.open.memory.Require(0, bound, id);
+    } catch (const ProblemError& e) {
+      return e.problem();
+    }
+    return std::nullopt;
+  };
   OpenedMovie movie = OpenMovie(MovieBytes(data.begin(), data.end()), options);
   if (movie.refusal) {
     movie.refusal->movie = prefix;
@@ -225,8 +258,10 @@ void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data) {
   WalkMovieTags(ctx, movie.first_tag, {});
 }
 
-bool SwfExtractor::WalkTags(std::uint32_t first) {
+bool SwfExtractor::WalkTags(std::uint32_t first, MemoryBudget memory) {
   OpenContext open(limits_, mode_, catalogue_, ui_, problems_, share_);
+  open.memory = std::move(memory);
+  open.list_only = list_only_;
   WalkState state;
   TagContext ctx(open, state, ByteView(*FSwfData), FSwfData);
   ctx.frame_rate_8_8 = FrameRate(ctx.movie);

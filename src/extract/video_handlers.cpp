@@ -130,10 +130,31 @@ class FlvRecipe : public BytesRecipe {
         max_frame_pixels_(limits.decoded_pixels), max_total_pixels_(limits.checked_video_pixels), origin_(origin) {}
 
   Bytes Make() const override {
+    std::vector<Problem> notices;
+    return MakeNoting(notices);
+  }
+
+  // A stream whose frames mostly decode is kept, with a notice naming the
+  // damaged ones; one where they mostly do not is lost with the first
+  // frame's problem.
+  Bytes MakeNoting(std::vector<Problem>& notices) const override {
     if (stream_->frames.empty()) return {};  // a stream without frames: nothing to play
     try {
-      Bytes flv = WriteFlv(Format(), Packets());
-      CheckVideoDecodes(flv, max_frame_pixels_, max_total_pixels_);
+      const std::vector<MediaPacket> packets = Packets();
+      Bytes flv = WriteFlv(Format(), packets);
+      const VideoCheck check = CheckVideoDecodes(flv, max_frame_pixels_, max_total_pixels_);
+      if (check.damaged.empty()) return flv;
+      const std::size_t damaged = check.damaged.size();
+      if (check.stuck || 2 * damaged >= packets.size())
+        throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {.frame = check.damaged.front() + 1},
+                                      check.first_error)));
+      std::string numbers;
+      for (std::size_t i = 0; i < damaged && i < kNamedFrames; ++i)
+        numbers += (i == 0 ? "" : ", ") + std::to_string(check.damaged[i] + 1);
+      if (damaged > kNamedFrames) numbers += "…";
+      notices.push_back(At(Problem(ProblemCode::kVideoFramesDamaged,
+                                   {.held = packets.size(), .frame = check.damaged.front() + 1, .count = damaged},
+                                   numbers)));
       return flv;
     } catch (const FlvFrameTooLarge& e) {
       throw ProblemError(
@@ -144,6 +165,9 @@ class FlvRecipe : public BytesRecipe {
       throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {.frame = 1}, e.what())));
     }
   }
+  // The damaged frames a notice names by number; it counts them all.
+  static constexpr std::size_t kNamedFrames = 20;
+
   std::optional<std::size_t> KnownSize() const override {
     if (stream_->frames.empty()) return 0;
     return std::nullopt;

@@ -63,9 +63,17 @@ struct OpenContext {
   Catalogue& catalogue;
   FrontEnd& ui;
   std::vector<Problem>& problems;
-  // What the items that outgrow their tags (bitmaps, decoded pictures) may take.
+  // What the movie may take: its body, its embedded movies' bodies, a fixed
+  // cost per item and the items that outgrow their tags (bitmaps, decoded
+  // pictures).
   MemoryBudget memory;
+  std::uint64_t items = 0;            // listed so far, by every walk of the open
+  std::uint64_t embedded_movies = 0;  // opened so far
+  // A limit of the whole movie was reached (its problem is reported): every
+  // walk ends where it is, and nothing more is listed.
+  bool stopped = false;
   std::uint64_t unbacked_bitmap_bytes = 0;  // zero padding that the bitmaps' data could not fill
+  bool list_only = false;                   // SwfExtractor::SetListOnly
   Inflater inflater;                        // one decoder for all of the open's bitmaps
 };
 
@@ -83,6 +91,10 @@ class TagContext {
   void Add(Item item);
   // Records a problem of this movie, with its path when it is an embedded one.
   void Report(Problem problem);
+  // Ends the open where it is, for a limit of the whole movie: reports
+  // `problem` as the movie's own and throws it, to leave the handler; the
+  // walks then stop (OpenContext::stopped).
+  [[noreturn]] void Stop(Problem problem);
 
   // Bytes that are pieces of the movie, in order: the item points into the
   // movie and keeps it alive rather than copy them.

@@ -20,8 +20,27 @@ struct Limits {
   // the system kill the program with every item already found. Unset: half
   // of what the system has available, asked once the items pass
   // `ask_system_above` (so that ordinary movies never ask).
+  // The same budget holds the movie's own body (inflated, for a compressed
+  // movie: one whose body could not fit is refused before it is inflated),
+  // the bodies of the movies embedded in it, and a fixed cost for every item
+  // (`item_bookkeeping`); when that runs out the movie stops where it is,
+  // keeping what it found.
   std::optional<std::uint64_t> memory;
   std::uint64_t ask_system_above = 64 * kMiB;
+
+  // What one item costs beyond its bytes, charged to the budget above: the
+  // item itself, its line, its origin and facts, and its entry in the
+  // listing (a JSON object of a dozen keys takes about 1.3 KB). Without it a
+  // movie of millions of tiny items (movies embedded eight deep, eight in
+  // each) would grow without ever touching the budget.
+  std::uint64_t item_bookkeeping = 2048;
+
+  // The most items one movie lists, and the most embedded movies it opens,
+  // its own and theirs together. Real movies list hundreds of items and embed
+  // a few movies; eight movies in each of eight levels would be 19 million
+  // walks. Past these the movie stops where it is, keeping what it found.
+  std::uint64_t items_per_movie = 1'000'000;
+  std::uint64_t embedded_movies = 10'000;
 
   // Zero padding of lossless bitmaps per walk. Short data is no failure (what
   // it leaves out reads as zeros), but whatever of a bitmap lies beyond what

@@ -52,6 +52,11 @@ OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
   if (lzma) {
     if (file_length < kSwfHeaderSize || file.size() < kSwfHeaderSize + kZwsFieldsSize)
       return Refuse(std::move(movie), ProblemCode::kNotSwf);
+    if (options.admit_body)
+      if (std::optional<Problem> refused = options.admit_body(file_length)) {
+        movie.refusal = std::move(refused);
+        return movie;
+      }
     // The compressed length at byte 8 is not needed: the data runs to the
     // end of the file, and the decoder stops at FileLength.
     MovieBytes inflated;
@@ -63,12 +68,25 @@ OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
         LzmaDecodeAppend(properties, rest, file_length - kSwfHeaderSize, options.lzma_memory, inflated);
     if (r.damaged())
       movie.damage = Problem(ProblemCode::kCompressedBodyDamaged, {}, "lzma: " + r.message);
+    // Properties the decoder refuses (or a dictionary beyond its memory) yield
+    // nothing: a damaged movie, said as one, not a file of another kind.
+    if (r.damaged() && r.produced == 0) {
+      movie.refusal = std::move(movie.damage);
+      movie.damage.reset();
+      return movie;
+    }
     file = std::move(inflated);
   } else if (compressed) {
     if (file_length < kSwfHeaderSize) return Refuse(std::move(movie), ProblemCode::kNotSwf);
     // The compressed stream must live apart from the buffer it inflates into.
     MovieBytes inflated;
     const ByteView body = ByteView(file).subspan(kSwfHeaderSize);
+    if (options.admit_body)
+      if (std::optional<Problem> refused = options.admit_body(
+              kSwfHeaderSize + std::min<std::uint64_t>(file_length - kSwfHeaderSize, MaxInflatedSize(body.size())))) {
+        movie.refusal = std::move(refused);
+        return movie;
+      }
     inflated.reserve(kSwfHeaderSize);
     inflated.assign(file.begin(), file.begin() + kSwfHeaderSize);
     const InflateResult r = InflateAppend(body, file_length - kSwfHeaderSize, inflated);

@@ -10,6 +10,7 @@
 // uncompressed in every form.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,8 @@ std::uint32_t RectBytes(std::uint8_t first_byte);
 std::uint32_t FirstTagOffset(std::uint8_t rect_first_byte);
 
 struct OpenedMovie {
-  // Set when the movie cannot be read at all (kVersionUnsupported, kNotSwf).
+  // Set when the movie cannot be read at all (kVersionUnsupported, kNotSwf,
+  // or what `OpenOptions::admit_body` refused it with).
   std::optional<Problem> refusal;
   // The file's size until the version is accepted, then the header's FileLength.
   std::uint32_t file_length = 0;
@@ -54,6 +56,11 @@ struct OpenOptions {
   std::uint8_t first_version = 5;
   // What the LZMA decoder of a ZWS movie may take (Limits::lzma_memory).
   std::uint64_t lzma_memory = Limits{}.lzma_memory;
+  // Asked, for a compressed movie whose header was accepted, before its body
+  // is inflated, with the most the body can take (header included: the
+  // FileLength, or less for zlib data too short to inflate to it); a problem
+  // it returns refuses the movie. Unset: every body is inflated.
+  std::function<std::optional<Problem>(std::uint64_t)> admit_body;
 };
 
 // Checks the header of `file` and decompresses its body.

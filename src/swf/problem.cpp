@@ -7,6 +7,7 @@ std::string_view ProblemCodeName(ProblemCode code) {
     case ProblemCode::kFileUnreadable: return "file-unreadable";
     case ProblemCode::kVersionUnsupported: return "version-unsupported";
     case ProblemCode::kNotSwf: return "not-swf";
+    case ProblemCode::kMovieTooLarge: return "movie-too-large";
     case ProblemCode::kCompressedBodyDamaged: return "compressed-body-damaged";
     case ProblemCode::kMovieBrokenOff: return "movie-broken-off";
     case ProblemCode::kTagPastEnd: return "tag-past-end";
@@ -28,8 +29,12 @@ std::string_view ProblemCodeName(ProblemCode code) {
     case ProblemCode::kVideoCodecUnknown: return "video-codec-unknown";
     case ProblemCode::kVideoUndecodable: return "video-undecodable";
     case ProblemCode::kVideoFrameTooLarge: return "video-frame-too-large";
+    case ProblemCode::kVideoFramesDamaged: return "video-frames-damaged";
     case ProblemCode::kSpriteBrokenOff: return "sprite-broken-off";
     case ProblemCode::kNestedTooDeep: return "nested-too-deep";
+    case ProblemCode::kMemoryBudgetSpent: return "memory-budget-spent";
+    case ProblemCode::kTooManyItems: return "too-many-items";
+    case ProblemCode::kTooManyEmbeddedMovies: return "too-many-embedded-movies";
     case ProblemCode::kItemFileExists: return "item-file-exists";
     case ProblemCode::kUnexpected: break;
   }

@@ -19,6 +19,7 @@ enum class ProblemCode : std::uint8_t {
   kFileUnreadable,      // detail: the operating system's reason
   kVersionUnsupported,  // figures: version
   kNotSwf,
+  kMovieTooLarge,  // figures: needed (its body, or the most a compressed one can inflate to), most (the memory budget)
   // The movie breaks off; everything before the damage is listed.
   kCompressedBodyDamaged,  // detail: the decompressor's own words
   kMovieBrokenOff,         // offset: where the next tag header should have been
@@ -42,8 +43,14 @@ enum class ProblemCode : std::uint8_t {
   kVideoCodecUnknown,    // figures: codec (the id the stream names)
   kVideoUndecodable,     // figures: frame (from 1); detail: the decoder's words
   kVideoFrameTooLarge,   // figures: frame (from 1), size, most (an FLV tag holds)
+  kVideoFramesDamaged,   // figures: frame (the first, from 1), count (damaged), held (frames); detail: their numbers
+                         // (the stream is kept: most of its frames decode)
   kSpriteBrokenOff,      // a sprite's tags run past its end or break off inside a tag header
   kNestedTooDeep,        // figures: depth (allowed)
+  // The movie's budget ran out: the walk stops there, keeping what it found.
+  kMemoryBudgetSpent,      // figures: needed (bytes asked for), most (the memory budget)
+  kTooManyItems,           // figures: most (items per movie)
+  kTooManyEmbeddedMovies,  // figures: most (embedded movies per movie)
   // Saving: the item is not saved, the others are.
   kItemFileExists,  // file: the name that is taken (neither --force nor --skip-existing)
   kUnexpected,           // detail: what the failure said of itself
@@ -72,6 +79,7 @@ struct ProblemFigures {
   std::uint64_t codec = 0;           // a codec id
   std::uint64_t frame = 0;           // counted from 1
   std::uint64_t depth = 0;           // levels of nesting
+  std::uint64_t count = 0;           // how many (damaged frames)
 
   bool operator==(const ProblemFigures&) const = default;
 };

@@ -236,6 +236,33 @@ TEST(Batch, MovieNamesNeverLeaveTheOutputFolder) {
   EXPECT_EQ(beside, (std::set<std::string>{"out"}));
 }
 
+// A batch holding the fan-out of embedded movies: that movie stops at its
+// limit with the problem, keeping what it found; the next movie and the
+// summary follow.
+TEST(Batch, AMovieThatReachesItsLimitsCostsItselfAlone) {
+  TempDir dir;
+  WriteFile(dir.path() / "a.swf", test::FanOutMovie(8, 8));
+  WriteFile(dir.path() / "b.swf", SoundMovie());
+  std::ostringstream os;
+  std::ostringstream err;
+  BatchOptions options;
+  options.json = true;
+  options.all_media = true;
+  options.jobs = 2;
+  EXPECT_EQ(RunBatch({dir.path()}, options, os, err), 0);
+  std::istringstream lines(os.str());
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  const auto fan = nlohmann::json::parse(line);
+  EXPECT_TRUE(fan["ok"]);
+  EXPECT_EQ(fan["items"].size(), Limits{}.embedded_movies + 1);
+  ASSERT_EQ(fan["problems"].size(), 1u);
+  EXPECT_EQ(fan["problems"][0]["code"], "too-many-embedded-movies");
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(nlohmann::json::parse(line)["items"].size(), 4u);
+  EXPECT_NE(err.str().find("quarrimo-extract: 2 movies, 10005 items"), std::string::npos) << err.str();
+}
+
 // An existing file costs its own item alone: refused as that item's problem
 // (status 1), passed over in silence with --skip-existing (status 0, so an
 // interrupted run can be resumed), replaced with --force.

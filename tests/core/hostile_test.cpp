@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "extract/catalogue.h"
+#include "platform/bytes.h"
 #include "hostile_support.h"
 #include "recording_front_end.h"
 #include "extract/messages.h"
@@ -32,6 +33,7 @@ using test::U16;
 using test::U32;
 using test::U8;
 using test::ZlibCompress;
+using test::ZlibZeros;
 
 // The first tag of a builder movie (Nbits 15): 8 + 9 + 4.
 constexpr std::uint32_t kFirstTag = 21;
@@ -59,6 +61,8 @@ Expected TooLong(std::uint16_t code, std::uint64_t pos, std::uint64_t length) {
 }
 Expected Skipped(ProblemCode why, std::uint16_t code, std::uint64_t pos) { return {why, code, pos}; }
 const Expected kNotSwf{ProblemCode::kNotSwf};
+
+std::uint32_t FileLengthOf(const Bytes& movie) { return LoadLe32(movie.data() + 4); }
 
 // A long-form tag header whose length makes B + L wrap past 2^32 to `wrap_to`.
 Bytes WrappingTag(std::uint16_t code, std::uint32_t pos, std::uint32_t wrap_to) {
@@ -92,6 +96,9 @@ struct Row {
   std::vector<std::string> lines;     // the items that stay, in order
   std::optional<std::uint64_t> memory_limit = std::nullopt;  // for the items of the walk
   ExtractMode mode = ExtractMode::kDefault;
+  // Set: `lines` are only the first lines, and the list holds at most this many.
+  std::optional<std::size_t> at_most_lines = std::nullopt;
+  void (*tune)(Limits&) = nullptr;  // other limits than the defaults
 };
 
 std::vector<Row> LoaderRows() {
@@ -205,6 +212,16 @@ std::vector<Row> BitmapRows() {
                   true, {}, {"1.MP3", "8.BMP", "2.MP3"}});
   rows.push_back({"small bitmap with short data", around(Lossless(9, 5, 100, 100, few)), true, {},
                   {"1.MP3", "9.BMP", "2.MP3"}});
+  // Data zlib rejects: in the middle of the pixels, and in the checksum of
+  // data that fills its bitmap exactly.
+  Bytes broken = ZlibCompress(test::Noise(64 * 64 * 4));
+  for (std::size_t i = broken.size() / 2; i < broken.size() / 2 + 16; ++i) broken[i] ^= 0xFF;
+  rows.push_back({"bitmap data corrupt in the middle", around(Lossless(10, 5, 64, 64, broken)), true,
+                  {{ProblemCode::kBitmapDataCorrupt, 20, std::nullopt, 10}}, both});
+  Bytes bad_sum = ZlibCompress(test::Noise(64 * 64 * 4));
+  bad_sum.back() ^= 0x01;
+  rows.push_back({"bitmap data with a wrong checksum", around(Lossless(11, 5, 64, 64, bad_sum)), true,
+                  {{ProblemCode::kBitmapDataCorrupt, 20, std::nullopt, 11}}, both});
   // Each 4 MB of zeros, with no data at all: the first 16 fit the walk's
   // 64 MiB allowance for padding, the rest are refused.
   Bytes flood;
@@ -281,30 +298,6 @@ std::vector<Row> JpegRows() {
   return rows;
 }
 
-// The zlib stream of `n` zero bytes, made without holding them.
-Bytes ZlibZeros(std::size_t n) {
-  z_stream zs{};
-  deflateInit(&zs, 9);
-  const Bytes chunk(1 << 20, 0);
-  Bytes out(1 << 16);
-  Bytes stream;
-  for (std::size_t left = n;;) {
-    const std::size_t take = std::min(left, chunk.size());
-    left -= take;
-    zs.next_in = const_cast<Bytef*>(chunk.data());
-    zs.avail_in = static_cast<uInt>(take);
-    do {
-      zs.next_out = out.data();
-      zs.avail_out = static_cast<uInt>(out.size());
-      deflate(&zs, left == 0 ? Z_FINISH : Z_NO_FLUSH);
-      stream.insert(stream.end(), out.data(), out.data() + (out.size() - zs.avail_out));
-    } while (zs.avail_out == 0);
-    if (left == 0) break;
-  }
-  deflateEnd(&zs);
-  return stream;
-}
-
 // Items that really are as big as their data makes them, drawn from a small
 // memory budget: what would overdraw it is skipped, the rest stays.
 std::vector<Row> MemoryBudgetRows() {
@@ -316,9 +309,12 @@ std::vector<Row> MemoryBudgetRows() {
   const Bytes bitmap = Lossless(7, 5, 8192, 4096, ZlibZeros(8192u * 4096u * 4u));
   const Bytes bomb = AfterAnItem(Concat({TagHeader(20, bitmap.size(), true), bitmap})).Tag(14, Sound(2)).End().Cws();
   EXPECT_LT(bomb.size(), 2048u) << "the nested bomb should be tiny";
+  // The movie's own body counts against the budget too.
+  const std::uint64_t body = FileLengthOf(bomb);
   rows.push_back({"nested zlib bomb: a bitmap its data really fills", bomb, true,
-                  {{ProblemCode::kOutOfMemory, 20, next, 7, ProblemFigures{.needed = 54 + 8192ull * 4096 * 4, .available = 64 * kMiB}}}, {"1.MP3", "2.MP3"},
-                  64 * kMiB});
+                  {{ProblemCode::kOutOfMemory, 20, next, 7,
+                    ProblemFigures{.needed = 54 + 8192ull * 4096 * 4, .available = 64 * kMiB - body - 2048}}},
+                  {"1.MP3", "2.MP3"}, 64 * kMiB});
 
   // 3 MiB of tables spliced into every DefineBits: the pictures point into the
   // movie rather than copy the tables, so all of them fit a small budget.
@@ -334,15 +330,26 @@ std::vector<Row> MemoryBudgetRows() {
   return rows;
 }
 
-void Expect(const Row& row) {
-  SCOPED_TRACE(row.name);
+// `list_only`: as a run that only lists opens it (SetListOnly), which must
+// list the same items with the same problems.
+void Expect(const Row& row, bool list_only = false) {
+  SCOPED_TRACE(row.name + (list_only ? " (listing only)" : ""));
   RecordingFrontEnd ui;
   Catalogue catalogue;
   Limits limits;
   limits.memory = row.memory_limit;
+  if (row.tune) row.tune(limits);
   SwfExtractor extractor(catalogue, ui, limits, row.mode);
+  extractor.SetListOnly(list_only);
   EXPECT_EQ(extractor.ExtractSwfFromBytes(row.file), row.ok);
-  EXPECT_EQ(ui.lines, row.lines);
+  if (row.at_most_lines) {
+    EXPECT_LE(ui.lines.size(), *row.at_most_lines);
+    ASSERT_GE(ui.lines.size(), row.lines.size());
+    EXPECT_EQ(std::vector<std::string>(ui.lines.begin(), ui.lines.begin() + static_cast<std::ptrdiff_t>(row.lines.size())),
+              row.lines);
+  } else {
+    EXPECT_EQ(ui.lines, row.lines);
+  }
   ASSERT_EQ(ui.problems.size(), row.problems.size())
       << (ui.problems.empty() ? "" : ProblemText(ui.problems[0]));
   for (std::size_t i = 0; i < row.problems.size(); ++i) {
@@ -391,7 +398,10 @@ std::vector<Row> FullModeRows() {
   rows.push_back({"ZWS corrupt", corrupt, true, {{ProblemCode::kCompressedBodyDamaged}}, {"1.MP3"}, std::nullopt, kAll});
   Bytes claims = zws;
   claims[4] = claims[5] = claims[6] = claims[7] = 0xFF;
-  rows.push_back({"ZWS claiming 4 GB", claims, true, {{ProblemCode::kCompressedBodyDamaged}}, both, std::nullopt, kAll});
+  // Within a budget of 8 GiB the claim is only a claim: the stream yields
+  // what it holds.
+  rows.push_back({"ZWS claiming 4 GB", claims, true, {{ProblemCode::kCompressedBodyDamaged}}, both,
+                  std::uint64_t{8} << 30, kAll});
 
   // 16000 × 16000 RGBA on 1 KB of data: far beyond what the data can fill.
   const Bytes claim = Concat({U16(7), U8(5), U16(16000), U16(16000), Bytes(1024, 0x78)});
@@ -436,6 +446,93 @@ std::vector<Row> FullModeRows() {
   return rows;
 }
 
+// The fan-out's lines, depth-first, until `count` embedded movies are listed.
+void FanOutLines(std::vector<std::string>& lines, const std::string& prefix, int levels, int per_movie,
+                 std::size_t& count) {
+  for (int id = 1; id <= per_movie && count > 0; ++id) {
+    lines.push_back(prefix + std::to_string(id) + ".SWF");
+    --count;
+    if (levels > 1) FanOutLines(lines, prefix + std::to_string(id) + "/", levels - 1, per_movie, count);
+  }
+}
+
+// Limits of the whole movie: its body, its embedded movies, its items. Past
+// any of them the movie stops where it is with the limit's problem, keeping
+// what it found.
+std::vector<Row> MovieBoundsRows() {
+  constexpr auto kAll = ExtractMode::kAllMedia;
+  constexpr std::uint64_t kMiB = 1 << 20;
+  std::vector<Row> rows;
+  const Limits defaults;
+
+  // Eight movies in each of eight levels (9.SWF and seven levels inside it):
+  // 19 million walks within the depth limit. The walk stops at the 10,000th
+  // embedded movie; the item of the one it did not open stays listed.
+  const Bytes fan_out = test::FanOutMovie(7, 8);
+  EXPECT_LT(fan_out.size(), 2048u) << "the fan-out should be tiny";
+  const Bytes fan_movie = AfterAnItem(test::TagBytes(87, Concat({U16(9), U32(0), fan_out}), true)).Tag(14, Sound(2)).End().Fws();
+  std::vector<std::string> fan_lines{"1.MP3", "9.SWF"};
+  std::size_t count = defaults.embedded_movies;
+  FanOutLines(fan_lines, "9/", 7, 8, count);
+  rows.push_back({"embedded movies fanning out 8 × 8 levels deep", fan_movie, true,
+                  {{ProblemCode::kTooManyEmbeddedMovies, std::nullopt, std::nullopt, std::nullopt,
+                    ProblemFigures{.most = defaults.embedded_movies}}},
+                  fan_lines, std::nullopt, kAll});
+  // Under a small budget the items' bookkeeping runs out first.
+  rows.push_back({"the fan-out within 4 MiB", fan_movie, true,
+                  {{ProblemCode::kMemoryBudgetSpent, std::nullopt, std::nullopt, std::nullopt,
+                    ProblemFigures{.needed = defaults.item_bookkeeping, .most = 4 * kMiB}}},
+                  {"1.MP3", "9.SWF", "9/1.SWF", "9/1/1.SWF"}, 4 * kMiB, kAll, 4 * kMiB / defaults.item_bookkeeping});
+  // A thousand sounds past a limit of 600 items: the first 600 stay.
+  SwfBuilder many;
+  std::vector<std::string> first_lines;
+  for (std::uint16_t id = 1; id <= 1000; ++id) {
+    many.Tag(14, Sound(id));
+    if (id <= 600) first_lines.push_back(std::to_string(id) + ".MP3");
+  }
+  rows.push_back({"a thousand items past a limit of 600", many.End().Cws(), true,
+                  {{ProblemCode::kTooManyItems, std::nullopt, std::nullopt, std::nullopt, ProblemFigures{.most = 600}}},
+                  first_lines, std::nullopt, ExtractMode::kDefault, std::nullopt,
+                  [](Limits& l) { l.items_per_movie = 600; }});
+
+  // A compressed body that could not fit the budget is refused before it is
+  // inflated, naming what it could take: 128 MiB of zeros in 125 KB of zlib.
+  const Bytes bomb = test::ZeroBodyCws(128 * kMiB);
+  rows.push_back({"compressed movie inflating to 128 MiB within 64 MiB", bomb, false,
+                  {{ProblemCode::kMovieTooLarge, std::nullopt, std::nullopt, std::nullopt,
+                    ProblemFigures{.needed = 128 * kMiB + 8, .most = 64 * kMiB}}},
+                  {}, 64 * kMiB});
+  // Its claim is bounded by what the zlib data can inflate to: a tiny movie
+  // claiming 4 GB is opened, and yields what it holds.
+  rows.push_back({"small compressed movie claiming 4 GB within 64 MiB",
+                  AfterAnItem({}).Tag(14, Sound(2)).End().FileLength(0xFFFFFFF0u).Cws(), true, {}, {"1.MP3", "2.MP3"},
+                  64 * kMiB});
+  // A plain movie is its body: one beyond the budget is not walked either.
+  Bytes plain = SwfBuilder().Tag(14, Sound(1)).LongTag(2, Bytes(9 * kMiB, 0)).End().Fws();
+  rows.push_back({"plain movie of 9 MiB within 8 MiB", plain, false,
+                  {{ProblemCode::kMovieTooLarge, std::nullopt, std::nullopt, std::nullopt,
+                    ProblemFigures{.needed = plain.size(), .most = 8 * kMiB}}},
+                  {}, 8 * kMiB});
+  // LZMA has no such bound: the FileLength is what its body may take.
+  rows.push_back({"ZWS claiming 4 GB within 64 MiB",
+                  AfterAnItem({}).Tag(14, Sound(2)).End().FileLength(0xFFFFFFF0u).Zws(), false,
+                  {{ProblemCode::kMovieTooLarge, std::nullopt, std::nullopt, std::nullopt,
+                    ProblemFigures{.needed = 0xFFFFFFF0u, .most = 64 * kMiB}}},
+                  {}, 64 * kMiB, kAll});
+  // An embedded body that could not fit what is left is skipped, as an item
+  // that does not fit is; the movie goes on.
+  const Bytes embedded_bomb = test::ZeroBodyCws(16 * kMiB);
+  rows.push_back({"embedded movie inflating to 16 MiB within 8 MiB",
+                  AfterAnItem(test::TagBytes(87, Concat({U16(5), U32(0), embedded_bomb}), true)).Tag(14, Sound(2)).End().Fws(),
+                  true, {{ProblemCode::kOutOfMemory, 87, kFirstTag + kSoundTag, 5}}, {"1.MP3", "5.SWF", "2.MP3"},
+                  8 * kMiB, kAll});
+  return rows;
+}
+
+TEST(Hostile, MovieBounds) {
+  for (const Row& row : MovieBoundsRows()) Expect(row);
+}
+
 TEST(Hostile, Loader) {
   for (const Row& row : LoaderRows()) Expect(row);
 }
@@ -444,6 +541,10 @@ TEST(Hostile, Walk) {
 }
 TEST(Hostile, Bitmaps) {
   for (const Row& row : BitmapRows()) Expect(row);
+}
+TEST(Hostile, BitmapsListedOnly) {
+  for (const Row& row : BitmapRows()) Expect(row, /*list_only=*/true);
+  for (const Row& row : MemoryBudgetRows()) Expect(row, /*list_only=*/true);
 }
 TEST(Hostile, Jpeg) {
   for (const Row& row : JpegRows()) Expect(row);

@@ -39,10 +39,14 @@ struct Opened {
   RecordingFrontEnd ui;
 };
 
+// With a memory limit of its own (not half of what this machine has), so
+// that a movie claiming gigabytes opens the same everywhere.
 Opened Open(const Bytes& file) {
   Opened o{false, {}};
   Catalogue catalogue;
-  SwfExtractor extractor(catalogue, o.ui);
+  Limits limits;
+  limits.memory = std::uint64_t{8} << 30;
+  SwfExtractor extractor(catalogue, o.ui, limits);
   o.ok = extractor.ExtractSwfFromBytes(file);
   return o;
 }
@@ -216,11 +220,19 @@ TEST(Zws, DamagedStreamsAreReadUpToTheDamage) {
     EXPECT_EQ(o.ui.messages.front().text.rfind("这个SWF文件的压缩数据已损坏，已列出损坏处之前找到的资源（lzma: ", 0), 0u)
         << c.name;
   }
-  // Nothing decoded at all leaves no movie to read, as for a compressed
-  // stream that fails at once.
-  Opened o = Open(big_dictionary);
-  EXPECT_FALSE(o.ok);
-  EXPECT_EQ(o.ui.codes(), std::vector<ProblemCode>{ProblemCode::kNotSwf});
+  // Properties the decoder refuses, or a dictionary beyond its memory, leave
+  // no movie to read: a damaged movie, said as one, not a file of another kind.
+  Bytes bad_properties = zws;
+  bad_properties[12] = 0xFF;  // lc/lp/pb beyond 225
+  const std::pair<const char*, const Bytes*> refused[] = {{"dictionary of 4 GB", &big_dictionary},
+                                                          {"invalid properties", &bad_properties}};
+  for (const auto& [name, file] : refused) {
+    Opened o = Open(*file);
+    EXPECT_FALSE(o.ok) << name;
+    EXPECT_EQ(o.ui.codes(), std::vector<ProblemCode>{ProblemCode::kCompressedBodyDamaged}) << name;
+    ASSERT_FALSE(o.ui.problems.empty());
+    EXPECT_EQ(o.ui.problems.front().detail.rfind("lzma: ", 0), 0u) << name << ": " << o.ui.problems.front().detail;
+  }
 }
 
 TEST(Inflate, StopsAtTheStreamEndOrTheLimit) {
@@ -256,6 +268,31 @@ TEST(Inflate, StopsAtTheStreamEndOrTheLimit) {
       EXPECT_TRUE(std::equal(out.begin() + 3, out.end(), data.begin())) << c.name;
     }
   }
+}
+
+// Checking data without keeping it tells what inflating it into a buffer of
+// the same room tells: status, bytes produced and zlib's words, also past the
+// small buffer it reuses.
+TEST(Inflate, DiscardingTellsWhatInflatingIntoABufferTells) {
+  const Bytes data = test::Noise(3 << 20);
+  const Bytes z = test::ZlibCompress(data);
+  Bytes bad_sum = z;
+  bad_sum.back() ^= 0xFF;
+  Bytes broken = z;
+  for (std::size_t i = z.size() / 2; i < z.size() / 2 + 64; ++i) broken[i] ^= 0x5A;
+  const std::pair<const char*, Bytes> inputs[] = {
+      {"whole", z}, {"wrong checksum", bad_sum}, {"corrupt in the middle", broken},
+      {"cut short", Bytes(z.begin(), z.begin() + static_cast<long>(z.size() / 3))}, {"not zlib", Bytes(64, 0x55)}};
+  for (const auto& [name, input] : inputs)
+    for (const std::size_t room : {std::size_t{0}, std::size_t{1000}, data.size() - 1, data.size(), data.size() + 100}) {
+      SCOPED_TRACE(std::string(name) + ", room " + std::to_string(room));
+      Bytes out(room);
+      const InflateResult into = ZlibInflateInto(input, out);
+      const InflateResult discarded = InflateDiscard(input, room);
+      EXPECT_EQ(discarded.status, into.status);
+      EXPECT_EQ(discarded.produced, into.produced);
+      EXPECT_EQ(discarded.message, into.message);
+    }
 }
 
 TEST(Inflate, CorruptChecksumKeepsTheBytesProduced) {

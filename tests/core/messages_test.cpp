@@ -91,8 +91,39 @@ TEST(Messages, EachProblemInTheUsersWords) {
        "影片剪辑 3 不完整，已列出之前找到的资源，其余部分已跳过（标签 39，偏移 20：其中的标签超出了它的末尾，或缺少结束标签）"},
       {At(ProblemCode::kNestedTooDeep, 87, 20, {.depth = 8}, 2),
        "数据 2 嵌套太深，未再深入（标签 87，偏移 20：超过 8 层）"},
+      {At(ProblemCode::kVideoFramesDamaged, 60, 34, {.held = 139, .frame = 57, .count = 2}, 5, "57, 90"),
+       "视频 5 有 2 帧无法解码，其余各帧已保存（标签 60，偏移 34：共 139 帧，第 57, 90 帧损坏）"},
+      // Limits of the whole movie.
+      {Of(ProblemCode::kMovieTooLarge, {.needed = 4294967040, .most = 64 * kMiB}),
+       "这个SWF文件需要 4096 MiB，超出每部影片 64 MiB 的内存上限，未打开"},
+      {Of(ProblemCode::kMemoryBudgetSpent, {.needed = 2048, .most = 16 * kMiB}),
+       "这部影片用完了 16 MiB 的内存上限，已列出之前找到的资源，其余部分已跳过"},
+      {Of(ProblemCode::kTooManyItems, {.most = 1000000}),
+       "这部影片的资源超过 1000000 项的上限，已列出前 1000000 项，其余部分已跳过"},
+      {Of(ProblemCode::kTooManyEmbeddedMovies, {.most = 10000}),
+       "这部影片嵌入的影片超过 10000 部的上限，已列出之前找到的资源，其余部分已跳过"},
+      {Of(ProblemCode::kOutOfMemory), "内存不足，这部影片无法处理完，已跳过（系统无法再分配内存）"},
   };
   for (const auto& [problem, text] : cases) EXPECT_EQ(ProblemText(problem), text) << ProblemCodeName(problem.code);
+}
+
+// The command line names its options where they help: the memory limit, and
+// what to do with an existing file.
+TEST(Messages, TheCommandLineNamesItsOptions) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const Problem spent = Of(ProblemCode::kMemoryBudgetSpent, {.needed = 2048, .most = 16 * kMiB});
+  EXPECT_EQ(ProblemText(spent, Reasons::kShown),
+            "这部影片用完了 16 MiB 的内存上限（--max-memory），已列出之前找到的资源，其余部分已跳过");
+  const Problem large = Of(ProblemCode::kMovieTooLarge, {.needed = 128 * kMiB, .most = 64 * kMiB});
+  EXPECT_EQ(ProblemText(large, Reasons::kShown),
+            "这个SWF文件需要 128 MiB，超出每部影片 64 MiB 的内存上限（--max-memory），未打开");
+  Problem exists = Of(ProblemCode::kItemFileExists);
+  exists.file = "out/3.MP3";
+  EXPECT_EQ(ProblemText(exists), "\"out/3.MP3\" 已存在，未保存");
+  EXPECT_EQ(ProblemText(exists, Reasons::kShown),
+            "\"out/3.MP3\" 已存在，未保存（覆盖请用 --force，跳过请用 --skip-existing）");
+  // A limit of the whole movie is a message of its own, not a skipped tag.
+  EXPECT_EQ(MessagesFor(std::vector<Problem>{spent}), (std::vector<UserMessage>{{ProblemText(spent), ""}}));
 }
 
 // The command line says why a file could not be read; the window's box keeps

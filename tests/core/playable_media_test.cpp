@@ -297,11 +297,23 @@ TEST(DamagedMedia, CostsItsOwnItemAloneWithOneProblem) {
   // Screen video whose first block's zlib stream opens with a broken header.
   EncodedMedia screen = test::EncodeWithFfmpeg(dir.path(), "screen.flv", Picture(64, 48) + " -c:v flashsv -f flv");
   screen.packets[0][6] ^= 0xFF;
+  // H.263 whose fourth frame is cut to its first bytes, in a stream whose
+  // other frames decode; and one where every frame but the first is cut.
+  ASSERT_GE(h263.packets.size(), 4u);
+  EncodedMedia one_cut = h263;
+  one_cut.packets[3].resize(3);
+  EncodedMedia most_cut = h263;
+  for (std::size_t i = 1; i < most_cut.packets.size(); ++i) most_cut.packets[i].resize(3);
 
   const DamagedRow rows[] = {
       {"H.263 frames in a stream that says Screen Video", test::VideoStreamTags(5, 3, 64, 48, h263),
        {"1.WAV", "5.FLV", "2.FLV"}, ProblemCode::kVideoUndecodable, "5.FLV"},
+      // Its later frames decode: the stream is kept, its damage named.
       {"screen video with a block that does not inflate", test::VideoStreamTags(5, 3, 64, 48, screen),
+       {"1.WAV", "5.FLV", "2.FLV"}, ProblemCode::kVideoFramesDamaged, ""},
+      {"H.263 with one damaged frame", test::VideoStreamTags(5, 2, 64, 48, one_cut), {"1.WAV", "5.FLV", "2.FLV"},
+       ProblemCode::kVideoFramesDamaged, ""},
+      {"H.263 whose frames are damaged but the first", test::VideoStreamTags(5, 2, 64, 48, most_cut),
        {"1.WAV", "5.FLV", "2.FLV"}, ProblemCode::kVideoUndecodable, "5.FLV"},
       {"an unknown video codec", test::VideoStreamTags(5, 9, 64, 48, h263), {"1.WAV", "2.FLV"},
        ProblemCode::kVideoCodecUnknown, ""},
@@ -347,6 +359,12 @@ TEST(DamagedMedia, CostsItsOwnItemAloneWithOneProblem) {
       SCOPED_TRACE(item.line);
       fs::path file;
       try {
+        // What a made item lacks is said as it is made.
+        if (item.bytes.Deferred()) {
+          std::vector<Problem> notices;
+          item.bytes.MakeWithoutKeeping(&notices);
+          problems.insert(problems.end(), notices.begin(), notices.end());
+        }
         file = Save(item, dir.path());
       } catch (const ProblemError& e) {
         problems.push_back(e.problem());
@@ -355,6 +373,11 @@ TEST(DamagedMedia, CostsItsOwnItemAloneWithOneProblem) {
       }
       if (const auto n = neighbours.find(item.line); n != neighbours.end()) {
         EXPECT_EQ(test::ReadFile(file), n->second);
+        continue;
+      }
+      if (row.code == ProblemCode::kVideoFramesDamaged && item.line == "5.FLV") {
+        // Kept with its damage: the frames that decode are all there.
+        EXPECT_EQ(Probe(file)["streams"][0]["codec_type"], "video");
         continue;
       }
       EXPECT_EQ(DecodeComplaints(file), "");
@@ -368,6 +391,12 @@ TEST(DamagedMedia, CostsItsOwnItemAloneWithOneProblem) {
     }
     EXPECT_EQ(problems[0].code, row.code) << ProblemText(problems[0]);
     EXPECT_EQ(problems[0].character, 5);
+    if (row.code == ProblemCode::kVideoFramesDamaged && std::string(row.name).starts_with("H.263")) {
+      EXPECT_EQ(problems[0].figures.frame, 4u);
+      EXPECT_EQ(problems[0].figures.count, 1u);
+      EXPECT_EQ(problems[0].figures.held, h263.packets.size());
+      EXPECT_EQ(problems[0].detail, "4");
+    }
     EXPECT_EQ(lost, row.lost.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.lost});
   }
 }

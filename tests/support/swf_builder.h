@@ -8,6 +8,7 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -149,5 +150,52 @@ class SwfBuilder {
   std::optional<std::uint32_t> file_length_;
   Bytes tags_;
 };
+
+// The zlib stream of `n` zero bytes, made without holding them.
+inline Bytes ZlibZeros(std::size_t n) {
+  z_stream zs{};
+  deflateInit(&zs, 9);
+  const Bytes chunk(1 << 20, 0);
+  Bytes out(1 << 16);
+  Bytes stream;
+  for (std::size_t left = n;;) {
+    const std::size_t take = std::min(left, chunk.size());
+    left -= take;
+    zs.next_in = const_cast<Bytef*>(chunk.data());
+    zs.avail_in = static_cast<uInt>(take);
+    do {
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(out.size());
+      deflate(&zs, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+      stream.insert(stream.end(), out.data(), out.data() + (out.size() - zs.avail_out));
+    } while (zs.avail_out == 0);
+    if (left == 0) break;
+  }
+  deflateEnd(&zs);
+  return stream;
+}
+
+// A fan-out of embedded movies: a compressed movie whose binary data (ids 1 to
+// `per_movie`) holds that many movies, each holding as many, `levels` deep;
+// the innermost are empty. Each level is the same movie repeated, so zlib
+// keeps the file tiny (about a kilobyte for 8 × 8 levels) while opening all
+// of it means per_movie^levels walks.
+inline Bytes FanOutMovie(int levels, int per_movie) {
+  Bytes movie = SwfBuilder().End().Cws();
+  for (int level = 0; level < levels; ++level) {
+    SwfBuilder outer;
+    for (int id = 1; id <= per_movie; ++id)
+      outer.LongTag(87, Concat({U16(static_cast<std::uint16_t>(id)), U32(0), movie}));
+    movie = outer.End().Cws();
+  }
+  return movie;
+}
+
+// A compressed movie whose body of `body_bytes` zeros (a RECT of no bits and
+// End tags) inflates from a zlib stream about a thousandth of its size, made
+// without ever holding the body.
+inline Bytes ZeroBodyCws(std::uint32_t body_bytes) {
+  return Concat({MovieHeader("CWS", 10, body_bytes + 8), ZlibZeros(body_bytes)});
+}
 
 }  // namespace quarrimo::test

@@ -35,7 +35,7 @@ DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<con
                          std::uint64_t max_frames);
 Bytes WriteWav(int rate, int channels, int bits, std::span<const ByteView> pcm);
 Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> frames);
-void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
+VideoCheck CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
 
 // The module's one entry: a table of what it does. A table of another
 // version is refused, so a stale module left beside a new program is not used.
@@ -49,7 +49,7 @@ struct Module {
   void (*close_reader)(Reader* reader);
 };
 
-inline constexpr int kModuleVersion = 1;
+inline constexpr int kModuleVersion = 2;
 inline constexpr const char* kModuleEntry = "quarrimo_av_module";
 using ModuleEntry = const Module* (*)();
 

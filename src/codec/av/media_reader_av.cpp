@@ -68,6 +68,7 @@ class FileReader : public Reader {
   ffmpeg::Frame frame = ffmpeg::NewFrame();
   bool flushed = false;
   bool checking = false;  // damage that a decoder only logs fails too
+  bool reading_failed = false;  // the file itself, not a frame
   std::size_t packets = 0;  // sent to the decoder
   MediaInfo info;
 
@@ -89,16 +90,19 @@ class FileReader : public Reader {
         flushed = true;
         continue;
       }
-      if (read < 0) throw VideoDecodeError(packets, "cannot read the file back: " + ffmpeg::ErrorText(read));
+      if (read < 0) {
+        reading_failed = true;
+        throw VideoDecodeError(packets, "cannot read the file back: " + ffmpeg::ErrorText(read));
+      }
       if (packet->stream_index != stream) {
         av_packet_unref(packet.get());
         continue;
       }
       const int sent = avcodec_send_packet(decoder.get(), packet.get());
       av_packet_unref(packet.get());
-      if (sent < 0 && sent != AVERROR(EAGAIN)) throw VideoDecodeError(packets, ffmpeg::ErrorText(sent));
-      ThrowIfComplained(packets);
-      ++packets;
+      const std::size_t index = packets++;
+      if (sent < 0 && sent != AVERROR(EAGAIN)) throw VideoDecodeError(index, ffmpeg::ErrorText(sent));
+      ThrowIfComplained(index);
     }
   }
 
@@ -185,7 +189,7 @@ std::unique_ptr<Reader> OpenReader(ByteView file, std::uint64_t max_pixels, bool
   return std::make_unique<FileReader>(file, max_pixels, strict);
 }
 
-void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels) {
+VideoCheck CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels) {
   std::unique_ptr<FileReader> reader;
   try {
     reader = std::make_unique<FileReader>(file, max_frame_pixels, true);
@@ -195,11 +199,34 @@ void CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint6
     throw VideoDecodeError(0, e.what());
   }
   FileReader& state = *reader;
+  VideoCheck check;
+  const auto note = [&check](std::size_t frame, const std::string& why) {
+    if (check.damaged.empty()) check.first_error = why;
+    if (check.damaged.empty() || check.damaged.back() < frame) check.damaged.push_back(frame);
+  };
   std::uint64_t pixels = 0;
-  while (pixels < max_total_pixels && state.Next()) {
+  std::optional<std::size_t> failed_at;  // packets sent at the latest failure
+  while (pixels < max_total_pixels) {
+    try {
+      if (!state.Next()) break;
+    } catch (const VideoDecodeError& e) {
+      // The packet is dropped; the decoder goes on with the next one. A file
+      // that cannot be read back is no damage of one frame, and a decoder
+      // that fails again without taking another packet goes no further.
+      if (state.reading_failed) throw;
+      if (failed_at == state.packets) {
+        check.stuck = true;
+        break;
+      }
+      failed_at = state.packets;
+      note(e.frame(), e.what());
+      continue;
+    }
     pixels += static_cast<std::uint64_t>(state.frame->width) * static_cast<std::uint64_t>(state.frame->height);
     av_frame_unref(state.frame.get());
   }
+  check.frames = state.packets;
+  return check;
 }
 
 }  // namespace quarrimo::av
