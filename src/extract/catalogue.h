@@ -22,6 +22,11 @@ class Catalogue {
   const Item* Entry(std::size_t line) const { return line < items_.size() ? &items_[line] : nullptr; }
   std::size_t ItemCount() const { return items_.size(); }
   const std::vector<Item>& ResourceItems() const { return items_; }
+  // Tells the timeline of the item of line `line` once the walk learns it
+  // (a video's frames come after its item is listed).
+  void SetTimeline(std::size_t line, std::uint16_t timeline) {
+    if (line < items_.size()) items_[line].facts.timeline = timeline;
+  }
 
   // Items point into the movie they came from, which they keep in memory.
   // When they take less than half of it, each takes a copy of its own instead

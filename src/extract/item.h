@@ -52,6 +52,11 @@ struct ItemFacts {
   std::optional<std::string> codec;     // video: "h263", "screen", "vp6", "vp6a", "screen2", "h264"
   std::optional<std::uint32_t> frames;  // video: frames the stream announces (DefineVideoStream)
   std::optional<double> frame_rate;     // video: the movie's frames per second
+  // Sound streams and video: the timeline it plays in, 0 for the movie's own,
+  // else the id of the sprite whose frames hold it (a video's: where its first
+  // frame lies; unset while it has none). A stream and a video of one timeline
+  // and one movie play side by side.
+  std::optional<std::uint16_t> timeline;
 };
 
 struct Item {

@@ -102,6 +102,7 @@ ItemOrigin TakeOrigin(StreamState& stream, std::optional<std::uint16_t> sprite) 
 void AddStoredStream(TagContext& ctx, StreamState& stream, const std::string& name,
                      std::optional<std::uint16_t> sprite) {
   ItemFacts facts = StreamFacts(stream);
+  facts.timeline = sprite.value_or(0);
   const ItemOrigin origin = TakeOrigin(stream, sprite);
   ctx.Add(Item{name + stream.StreamExt, KindOf(stream.StreamExt),
                ctx.MoviePieces(std::exchange(stream.StreamBytes, {})), origin, std::move(facts)});
@@ -114,6 +115,7 @@ void AddPlayableStream(TagContext& ctx, StreamState& stream, const std::string& 
     return;
   }
   ItemFacts facts = StreamFacts(stream);
+  facts.timeline = sprite.value_or(0);
   const ItemOrigin origin = TakeOrigin(stream, sprite);
   std::vector<ByteView> blocks = std::exchange(stream.StreamBytes, {});
   const SoundEncoding& encoding = stream.StreamHead->encoding;

@@ -203,6 +203,7 @@ void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
   TagIterator tags(sprite.tags, 0, ctx.OffsetOf(sprite.tags));
   StreamState stream;  // the sprite's own sound stream
   ++ctx.sprite_depth;
+  const std::uint16_t outer_sprite = std::exchange(ctx.sprite, sprite.id);
   while (true) {
     const TagStep step = tags.Next();
     if (step.kind == TagStep::Kind::kEnd) break;
@@ -220,6 +221,7 @@ void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
     if (ctx.open.stopped) break;
   }
   --ctx.sprite_depth;
+  ctx.sprite = outer_sprite;
   RunHandler(ctx, tag, [&](TagContext& c, const Tag&) { FlushSpriteStream(c, stream, sprite.id, /*at_head=*/false); });
 }
 

@@ -15,6 +15,7 @@ namespace quarrimo {
 struct VideoStream {
   VideoStreamFormat format;
   std::vector<ByteView> frames;  // in the movie
+  std::size_t line = 0;          // its item's line in the catalogue
 };
 
 namespace {
@@ -255,6 +256,7 @@ void DefineVideoStreamHandler(TagContext& ctx, const Tag& tag) {
   facts.codec = std::string(*VideoCodecName(record.codec));
   facts.frames = record.frames;
   facts.frame_rate = rate / 256.0;
+  stream->line = ctx.open.catalogue.ItemCount();
   auto recipe = std::make_shared<FlvRecipe>(stream, ctx.movie_owner, ctx.movie.size(), ctx.limits, origin);
   ctx.Add(Item{std::to_string(record.id) + ".FLV", ItemKind::kVideo, ItemBytes::Deferred(std::move(recipe)), origin,
                std::move(facts)});
@@ -265,6 +267,8 @@ void VideoFrameHandler(TagContext& ctx, const Tag& tag) {
   // Frames come in order; a frame of no stream defined before it has no item to join.
   const auto stream = ctx.state.VideoStreams.find(frame.stream_id);
   if (stream == ctx.state.VideoStreams.end()) return;
+  // The video plays in the timeline of its first frame.
+  if (stream->second->frames.empty()) ctx.open.catalogue.SetTimeline(stream->second->line, ctx.sprite);
   stream->second->frames.push_back(frame.data);
 }
 

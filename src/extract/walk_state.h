@@ -110,6 +110,7 @@ class TagContext {
   std::string line_prefix;  // "" for the movie itself, "5/", "5/9/" for movies embedded in it
   int movie_depth = 0;      // 0 for the movie itself
   int sprite_depth = 0;     // sprites looked into around the tag at hand
+  std::uint16_t sprite = 0;  // the sprite whose timeline holds the tag at hand, 0 for the movie's own
   std::uint16_t frame_rate_8_8 = 0;  // the movie's frame rate, 8.8 fixed point
 };
 

@@ -33,6 +33,7 @@
 #include "platform/utf8_path.h"
 #include "shell/context_menu.h"
 #include "shell/settings_marker.h"
+#include "swf/tag.h"
 #include "ui/browsing_panes.h"
 #include "ui/controls.h"
 #include "ui/help_window.h"
@@ -93,6 +94,18 @@ QString DurationText(const Item& item) {
 QString WithKind(const QString& name, const QString& kind) {
   const QString extension = u'.' + kind;
   return name.endsWith(extension, Qt::CaseInsensitive) ? name : name + extension;
+}
+
+// The embedded movie a line belongs to: "5/" of "5/3.FLV", "" for the movie's own.
+std::string_view MoviePrefix(std::string_view line) {
+  const std::size_t slash = line.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : line.substr(0, slash + 1);
+}
+
+bool IsSoundStreamTag(std::uint16_t tag) {
+  return tag == static_cast<std::uint16_t>(TagCode::kSoundStreamHead) ||
+         tag == static_cast<std::uint16_t>(TagCode::kSoundStreamHead2) ||
+         tag == static_cast<std::uint16_t>(TagCode::kSoundStreamBlock);
 }
 
 QImage ImageFromData(std::span<const std::uint8_t> bytes, const char* format, const char* invalid) {
@@ -449,6 +462,19 @@ int MainWindow::EmbeddedItemCount(const Item& movie) const {
   return count;
 }
 
+// A timeline plays one sound stream at a time: the first one listed of the
+// video's timeline is the one that runs beside it.
+const Item* MainWindow::SoundStreamBeside(const Item& video) const {
+  if (!video.facts.timeline) return nullptr;
+  const std::string_view movie = MoviePrefix(video.line);
+  for (const Item& item : catalogue_.ResourceItems()) {
+    if (item.kind != ItemKind::kWav && item.kind != ItemKind::kMp3) continue;
+    if (!IsSoundStreamTag(item.origin.tag) || item.facts.timeline != video.facts.timeline) continue;
+    if (MoviePrefix(item.line) == movie) return &item;
+  }
+  return nullptr;
+}
+
 // How each kind is shown is the table's choice (ui/preview_choice.cpp).
 void MainWindow::ShowPreview(const Item& item) {
   ui_.player->Unload();
@@ -492,7 +518,14 @@ void MainWindow::ShowPreview(const Item& item) {
         break;
       }
       ui_.player->Load(item.bytes.Contiguous());  // shows its first picture
+      if (const Item* sound = SoundStreamBeside(item)) {
+        ui_.player->SetSoundTrack(sound->bytes.Contiguous());
+        ui_.playNote->setText(texts::VideoWithSound(FromUtf8(sound->line)));
+      } else {
+        ui_.playNote->setText(texts::VideoWithoutSound());
+      }
       ShowPlayer(true);
+      ui_.playNote->show();
       PreviewChanged();
       break;
     case PreviewWay::kNothing:
@@ -617,7 +650,10 @@ void MainWindow::PlayCommand() {
   if (!ui_.player->Play()) {
     if (!ui_.player->IsVideo()) ui_.preview->Clear(ui_.player->Message());
     ui_.statusPanels->SetPanelText(1, ui_.player->Message());
+    return;
   }
+  // A video says whether its sound stream is heard, and if not, why.
+  if (ui_.player->IsVideo() && !ui_.player->TrackPlaying()) ui_.playNote->setText(ui_.player->TrackMessage());
 }
 
 void MainWindow::PlayerStateChanged(bool playing) {
@@ -646,6 +682,7 @@ void MainWindow::ShowPosition(double seconds) {
 
 void MainWindow::ShowPlayer(bool shown) {
   ui_.playBar->setVisible(shown);
+  ui_.playNote->hide();  // a video's own, shown by it
   if (shown) ShowPosition(0);
   ui_.playAction->setEnabled(shown);
   ui_.preview->PlayButton()->setVisible(shown);

@@ -184,6 +184,7 @@ class MainWindow : public QMainWindow, public FrontEnd {
     QWidget* playBar = nullptr;         // under the preview while a sound or a video is selected
     QSlider* seekSlider = nullptr;      // the place, in thousandths of the length
     QLabel* playTime = nullptr;         // elapsed / total
+    QLabel* playNote = nullptr;         // a video's sound stream, or why it plays silently
     QSlider* volumeSlider = nullptr;    // 0 to 100  // 播放 / 停止 the selected sound or video
     Player* player = nullptr;
     QMenu* toolsMenu = nullptr;
@@ -250,6 +251,9 @@ class MainWindow : public QMainWindow, public FrontEnd {
   void PreviewChanged();
   void ShowPreview(const Item& item);
   int EmbeddedItemCount(const Item& movie) const;
+  // The sound stream that plays beside a video: of its movie and its
+  // timeline, and playable; nullptr when there is none.
+  const Item* SoundStreamBeside(const Item& video) const;
   void PlayCommand();
   void PauseCommand();
   void ShowPosition(double seconds);

@@ -232,7 +232,10 @@ void MainWindow::BuildPanes() {
   middle_column->addWidget(ui_.preview, 1);
   ui_.playBar = new QWidget(middle);
   ui_.playBar->setObjectName(QStringLiteral("playBar"));
-  auto* bar = new QHBoxLayout(ui_.playBar);
+  auto* bar_rows = new QVBoxLayout(ui_.playBar);
+  bar_rows->setContentsMargins(0, 0, 0, 0);
+  bar_rows->setSpacing(2);
+  auto* bar = new QHBoxLayout;
   bar->setContentsMargins(0, 0, 0, 0);
   auto* pause = new QToolButton(ui_.playBar);
   pause->setDefaultAction(ui_.pauseAction);
@@ -253,6 +256,14 @@ void MainWindow::BuildPanes() {
   bar->addWidget(ui_.seekSlider, 1);
   bar->addWidget(ui_.playTime);
   bar->addWidget(ui_.volumeSlider);
+  bar_rows->addLayout(bar);
+  // A video's note: the sound stream that plays with it, or why it plays silently.
+  ui_.playNote = new QLabel(ui_.playBar);
+  ui_.playNote->setObjectName(QStringLiteral("playNote"));
+  ui_.playNote->setAccessibleName(texts::PlayNoteName());
+  ui_.playNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  ui_.playNote->hide();
+  bar_rows->addWidget(ui_.playNote);
   middle_column->addWidget(ui_.playBar);
   ui_.playBar->hide();
   ui_.picture = ui_.preview->Picture();

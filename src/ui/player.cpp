@@ -57,9 +57,14 @@ void Player::Load(ByteView file) {
   }
 }
 
+void Player::SetSoundTrack(ByteView file) {
+  track_ = file.empty() ? nullptr : std::make_shared<const Bytes>(file.begin(), file.end());
+}
+
 void Player::Unload() {
   Stop();
   bytes_.reset();
+  track_.reset();
   video_ = false;
   seconds_ = 0;
   message_.clear();
@@ -107,16 +112,25 @@ bool Player::Play() {
 }
 
 bool Player::PlaySound() {
-  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  if (device.isNull()) {
+  if (QMediaDevices::defaultAudioOutput().isNull()) {
     message_ = texts::NoSoundDevice();
     return false;
   }
   MediaReader reader(*bytes_, max_pixels_);
-  const Bytes pcm = reader.DecodeAudio(max_sound_frames_);
+  if (!StartSink(reader.DecodeAudio(max_sound_frames_), rate_, channels_)) {
+    message_ = texts::SoundDeviceUnavailable();
+    return false;
+  }
+  ticker_->start();
+  return true;
+}
+
+// The decoded samples to the default device, at the volume set.
+bool Player::StartSink(const Bytes& pcm, int rate, int channels) {
+  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
   QAudioFormat format;
-  format.setSampleRate(rate_);
-  format.setChannelCount(channels_);
+  format.setSampleRate(rate);
+  format.setChannelCount(channels);
   format.setSampleFormat(QAudioFormat::Int16);
   samples_->close();
   samples_->setData(QByteArray(reinterpret_cast<const char*>(pcm.data()), static_cast<qsizetype>(pcm.size())));
@@ -131,17 +145,39 @@ bool Player::PlaySound() {
       Finish(texts::SoundDeviceFailed());
   });
   sink_->start(samples_);
-  if (sink_->error() != QAudio::NoError) {
-    message_ = texts::SoundDeviceUnavailable();
+  return sink_->error() == QAudio::NoError;
+}
+
+// A sound track that cannot be heard leaves the video playing, silently.
+bool Player::PlayTrack() {
+  if (!track_) {
+    track_message_ = texts::VideoWithoutSound();
     return false;
   }
-  ticker_->start();
+  if (QMediaDevices::defaultAudioOutput().isNull()) {
+    track_message_ = texts::VideoSilentNoDevice();
+    return false;
+  }
+  try {
+    MediaReader reader(*track_, max_pixels_);
+    track_rate_ = reader.Info().rate;
+    track_channels_ = reader.Info().channels;
+    if (!StartSink(reader.DecodeAudio(max_sound_frames_), track_rate_, track_channels_)) {
+      track_message_ = texts::VideoSilentDeviceFailed();
+      return false;
+    }
+  } catch (const std::exception& e) {
+    track_message_ = texts::VideoSilentTrackFailed() + QString::fromUtf8(e.what());
+    return false;
+  }
   return true;
 }
 
 bool Player::PlayVideo() {
   reader_ = std::make_unique<MediaReader>(*bytes_, max_pixels_);
   frame_ = 0;
+  track_message_.clear();
+  track_playing_ = PlayTrack();
   const double fps = frames_per_second_ > 0 ? frames_per_second_ : 12;
   frames_->start(std::max(1, static_cast<int>(std::lround(1000 / fps))));
   NextFrame();
@@ -168,6 +204,12 @@ void Player::SetPaused(bool paused) {
       frames_->stop();
     else
       frames_->start();
+  }
+  if (video_ && sink_) {
+    if (paused)
+      sink_->suspend();
+    else
+      sink_->resume();
   } else if (sink_) {
     if (paused) {
       sink_->suspend();
@@ -207,6 +249,12 @@ void Player::Seek(double seconds) {
       ++frame_;
     }
     if (last) emit Picture(ToImage(*last));
+    // The sound track goes to the picture's place.
+    if (sink_ && track_rate_ > 0) {
+      const qint64 frame_bytes = 2 * static_cast<qint64>(std::max(track_channels_, 1));
+      const auto at = static_cast<qint64>(Position() * track_rate_) * frame_bytes;
+      samples_->seek(std::clamp<qint64>(at, 0, samples_->size()));
+    }
   } else {
     const qint64 frame_bytes = 2 * static_cast<qint64>(std::max(channels_, 1));
     const auto at = static_cast<qint64>(seconds * rate_) * frame_bytes;
@@ -231,6 +279,7 @@ void Player::Stop() {
   const bool was_playing = playing_;
   playing_ = false;
   paused_ = false;
+  track_playing_ = false;
   frames_->stop();
   ticker_->stop();
   reader_.reset();

@@ -6,8 +6,11 @@
 // that check the files when they are made, for every codec a movie can hold
 // (Nellymoser, screen video and VP6 included), whatever media framework the
 // system has. The samples go to Qt's audio output; the pictures are shown in
-// the preview at the stream's frame rate. Without a sound device a sound
-// cannot be heard, and the player says so; a video still plays, silently.
+// the preview at the stream's frame rate. A video plays with the movie's sound
+// stream of its timeline when it is given one (SetSoundTrack): both start
+// together, and pausing, seeking and the volume apply to both. Without a sound
+// device a sound cannot be heard, and the player says so; a video still
+// plays, silently.
 
 #include <QImage>
 #include <QObject>
@@ -37,6 +40,15 @@ class Player : public QObject {
   void Load(ByteView file);
   // Nothing to play; stops what was playing.
   void Unload();
+  // The sound that plays beside the loaded video (the playable file of its
+  // sound stream; a copy is kept), or none when `file` is empty. Kept until
+  // the next Load() or Unload().
+  void SetSoundTrack(ByteView file);
+  bool HasSoundTrack() const { return track_ != nullptr; }
+  // Whether the video that plays is heard: it has a sound track, a sound
+  // device took it and it decoded. TrackMessage() says why not.
+  bool TrackPlaying() const { return track_playing_; }
+  QString TrackMessage() const { return track_message_; }
   bool Loaded() const { return bytes_ != nullptr; }
   bool IsVideo() const { return video_; }
   bool Playing() const { return playing_; }
@@ -79,6 +91,10 @@ class Player : public QObject {
  private:
   bool PlaySound();
   bool PlayVideo();
+  // Starts the sound track of the video; false, with TrackMessage() saying
+  // why, when it cannot be heard.
+  bool PlayTrack();
+  bool StartSink(const Bytes& pcm, int rate, int channels);
   void NextFrame();
   void Finish(const QString& message);
 
@@ -92,6 +108,11 @@ class Player : public QObject {
   int channels_ = 0;
   double frames_per_second_ = 0;
   QString message_;
+  std::shared_ptr<const Bytes> track_;  // the video's sound track, or none
+  bool track_playing_ = false;
+  QString track_message_;
+  int track_rate_ = 0;
+  int track_channels_ = 0;
 
   QAudioSink* sink_ = nullptr;
   QBuffer* samples_ = nullptr;

@@ -125,6 +125,13 @@ inline QString SoundFailed() { return QStringLiteral("声音无法播放："); }
 inline QString NoSoundDevice() { return QStringLiteral("没有可用的声音设备，无法播放"); }
 inline QString SoundDeviceFailed() { return QStringLiteral("声音设备出错，播放已停止"); }
 inline QString SoundDeviceUnavailable() { return QStringLiteral("声音设备无法打开，无法播放"); }
+// A video and the sound stream of its timeline.
+inline QString VideoWithSound(const QString& line) { return QStringLiteral("与声音流 %1 一起播放").arg(line); }
+inline QString VideoWithoutSound() { return QStringLiteral("无声播放：影片在这段视频的时间轴上没有声音流"); }
+inline QString VideoSilentNoDevice() { return QStringLiteral("无声播放：没有可用的声音设备"); }
+inline QString VideoSilentDeviceFailed() { return QStringLiteral("无声播放：声音设备无法打开"); }
+inline QString VideoSilentTrackFailed() { return QStringLiteral("无声播放：声音流无法解码："); }
+inline QString PlayNoteName() { return QStringLiteral("视频的声音"); }
 
 // ---- saving
 inline QString ReplaceAll() { return QStringLiteral("全部替换"); }

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,8 @@ TEST_P(PlayableMedia, SavedItemIsAFileThatPlaysAsEncoded) {
     EXPECT_EQ(item.facts.width, stream["width"].get<std::uint32_t>());
     EXPECT_EQ(item.facts.height, stream["height"].get<std::uint32_t>());
     EXPECT_EQ(item.facts.frame_rate, kMovieFps);
+    // The timeline its frames lie in: a sound stream of that timeline plays beside it.
+    EXPECT_EQ(item.facts.timeline, row.holder == Holder::kSpriteVideo ? 8 : 0);
     EXPECT_EQ(stream["nb_read_frames"], std::to_string(media.packets.size()));
     EXPECT_EQ(stream["avg_frame_rate"], "12/1");
     // With B-frames the first picture is shown a little after time 0.
@@ -256,6 +259,12 @@ TEST_P(PlayableMedia, SavedItemIsAFileThatPlaysAsEncoded) {
   EXPECT_EQ(stream["channels"], row.channels);
   EXPECT_EQ(item.facts.rate, static_cast<std::uint32_t>(std::stoul(stream["sample_rate"].get<std::string>())));
   EXPECT_EQ(item.facts.channels, stream["channels"].get<std::uint8_t>());
+  // A stream tells the timeline it plays in; an event sound plays in none of its own.
+  const std::optional<std::uint16_t> timeline =
+      row.holder == Holder::kStream ? std::optional<std::uint16_t>(0)
+      : row.holder == Holder::kSpriteStream ? std::optional<std::uint16_t>(7)
+                                            : std::nullopt;
+  EXPECT_EQ(item.facts.timeline, timeline);
   // An event sound of a format we decode is kept to its stated count; MP3
   // and streams are what their packets hold.
   const bool stated = row.holder == Holder::kEventSound && !mp3;

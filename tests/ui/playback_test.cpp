@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "corpus.h"
+#include "media_fixtures.h"
+#include "temp_dir.h"
 #include "ui/browsing_panes.h"
 #include "ui/controls.h"
 #include "ui/player.h"
@@ -129,6 +131,8 @@ TEST_F(PlaybackTest, AVideoPausesResumesAndSeeks) {
   SelectLine(0);
   EXPECT_FALSE(form->ui().playBar->isHidden());
   EXPECT_EQ(form->ui().playTime->text(), "0:00.0 / 0:05.6");
+  // Its movie's MP3 stream runs in the same (main) timeline.
+  EXPECT_EQ(form->ui().playNote->text(), QStringLiteral("与声音流 0.MP3 一起播放"));
   form->ui().playAction->trigger();
   ASSERT_TRUE(form->ui().player->Playing());
   form->ui().pauseAction->trigger();
@@ -151,6 +155,76 @@ TEST_F(PlaybackTest, AVideoPausesResumesAndSeeks) {
   EXPECT_DOUBLE_EQ(form->ui().player->Volume(), 0.4);
   form->ui().playAction->trigger();  // 停止
   EXPECT_FALSE(form->ui().player->Playing());
+}
+
+// A video plays with the sound stream of its timeline, made by real
+// encoders: H.263 pictures and an ADPCM stream, each with their own frames of
+// the timeline.
+struct SoundBesideRow {
+  const char* name;
+  enum class Stream { kNone, kSameTimeline, kSprite } stream;
+  bool heard;  // the note names the stream (else: it says the video plays silently)
+};
+
+TEST_F(PlaybackTest, AVideoPlaysWithTheSoundStreamOfItsTimelineOrSaysItIsSilent) {
+  if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "needs ffmpeg (Debian package ffmpeg)";
+  TempDir dir;
+  const EncodedMedia video = EncodeWithFfmpeg(dir.path(), "h263.flv", PictureInput(64, 48, 12) + " -c:v flv -f flv");
+  const EncodedMedia adpcm =
+      EncodeWithFfmpeg(dir.path(), "adpcm.flv", ToneInput(11025, 1, 3 * 4096) + " -c:a adpcm_swf -f flv");
+  const std::uint8_t format = 1 << 4 | 1 << 2 | 1 << 1;  // ADPCM, 11 kHz, 16-bit, mono
+  const Bytes stream = Concat({StreamHeadTag(format, 4096), StreamBlockTags(format, adpcm.packets, 4096)});
+  const SoundBesideRow rows[] = {
+      {"a stream in the video's timeline", SoundBesideRow::Stream::kSameTimeline, true},
+      {"a stream in a sprite, the video in the movie's own timeline", SoundBesideRow::Stream::kSprite, false},
+      {"no sound at all", SoundBesideRow::Stream::kNone, false},
+  };
+  form->ui().allMediaAction->trigger();
+  for (const SoundBesideRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    SwfBuilder movie;
+    if (row.stream == SoundBesideRow::Stream::kSameTimeline) movie.Raw(stream);
+    if (row.stream == SoundBesideRow::Stream::kSprite)
+      movie.Raw(SpriteTag(7, static_cast<std::uint16_t>(adpcm.packets.size()), stream));
+    movie.Raw(VideoStreamTags(3, 2, 64, 48, video));
+    const QString path = Path(QStringLiteral("video-%1.swf").arg(static_cast<int>(row.stream)));
+    WriteBytes(path, movie.End().Fws());
+    OpenInFilePane(path);
+    int line = -1;
+    for (int i = 0; i < form->ui().itemTable->Count(); ++i)
+      if (form->ui().itemTable->Line(i) == "3.FLV") line = i;
+    ASSERT_GE(line, 0);
+    SelectLine(line);
+
+    const QLabel* note = form->ui().playNote;
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), row.heard ? QStringLiteral("与声音流 0.WAV 一起播放")
+                                      : QStringLiteral("无声播放：影片在这段视频的时间轴上没有声音流"));
+    EXPECT_EQ(form->ui().player->HasSoundTrack(), row.heard);
+
+    form->ui().playAction->trigger();
+    ASSERT_TRUE(form->ui().player->Playing()) << "a video plays, with a sound device or without";
+    if (row.heard && form->ui().player->TrackPlaying()) {
+      // Both go together: a pause, a jump and the volume are the sound's too.
+      form->ui().pauseAction->trigger();
+      EXPECT_TRUE(form->ui().player->Paused());
+      form->ui().pauseAction->trigger();
+      form->ui().volumeSlider->setValue(30);
+      EXPECT_DOUBLE_EQ(form->ui().player->Volume(), 0.3);
+      EXPECT_EQ(note->text(), QStringLiteral("与声音流 0.WAV 一起播放"));
+    } else if (row.heard) {
+      EXPECT_EQ(note->text(), form->ui().player->TrackMessage()) << "why it is silent, in the preview";
+      EXPECT_TRUE(note->text().startsWith(QStringLiteral("无声播放：")));
+    }
+    form->ui().playAction->trigger();  // 停止
+    EXPECT_FALSE(form->ui().player->Playing());
+
+    // Another line takes the note away.
+    if (form->ui().itemTable->Count() > 1) {
+      SelectLine(line == 0 ? 1 : 0);
+      EXPECT_TRUE(note->isHidden());
+    }
+  }
 }
 
 }  // namespace
