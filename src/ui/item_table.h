@@ -102,9 +102,8 @@ class ItemTable : public QTableView {
 
   // Where a row shows in the view (sorted and filtered), or -1 when hidden.
   int ViewRow(int row) const;
-  // What a drag of the selected rows carries (files made on demand); none
-  // when it returns nullptr.
-  // What a drag of the selected rows carries now, or nullptr.
+  // What a drag of the selected rows carries (files made on demand), or
+  // nullptr.
   QMimeData* DragData() const;
   void SetDragSource(std::function<QMimeData*(const std::vector<int>& rows)> source) { drag_source_ = std::move(source); }
 

@@ -40,6 +40,7 @@
 #include "ui/glyphs.h"
 #include "ui/item_table.h"
 #include "ui/presenter.h"
+#include "ui/qt_path.h"
 #include "ui/player.h"
 #include "ui/preview.h"
 #include "ui/preview_choice.h"
@@ -47,25 +48,6 @@
 
 namespace quarrimo {
 namespace {
-
-// What the empty preview says until a movie is open, and once an open movie
-// turns out to hold nothing to list.
-
-std::filesystem::path ToPath(const QString& path) {
-#ifdef _WIN32
-  return std::filesystem::path(path.toStdWString());
-#else
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString FromPath(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return QString::fromStdWString(path.wstring());
-#else
-  return QFile::decodeName(QByteArray::fromStdString(path.string()));
-#endif
-}
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 

@@ -19,30 +19,11 @@
 #include "ui/item_table.h"
 #include "ui/main_window.h"
 #include "ui/presenter.h"
+#include "ui/qt_path.h"
 #include "ui/texts.h"
 
 namespace quarrimo {
-namespace {
-
 namespace fs = std::filesystem;
-
-std::filesystem::path ToPath(const QString& path) {
-#ifdef _WIN32
-  return std::filesystem::path(path.toStdWString());
-#else
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString FromPath(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return QString::fromStdWString(path.wstring());
-#else
-  return QFile::decodeName(QByteArray::fromStdString(path.string()));
-#endif
-}
-
-}  // namespace
 
 // Every saveable item in movie order with the name -o gives it, those of
 // `rows` (all when empty) kept. An item that -o does not save (of an
