@@ -1,6 +1,7 @@
 #include "swf/movie.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,15 @@
 
 namespace quarrimo {
 namespace {
+
+// A buffer holding the movie's header, which the body is inflated after.
+// (Copied by hand: GCC 12 at -O3 misreads a range copy of a vector with this
+// allocator as an overflow.)
+MovieBytes HeaderOf(const MovieBytes& file) {
+  MovieBytes header(kSwfHeaderSize);
+  std::memcpy(header.data(), file.data(), kSwfHeaderSize);
+  return header;
+}
 
 // A ZWS movie's compressed length (4 bytes) and LZMA properties (5 bytes).
 constexpr std::size_t kZwsFieldsSize = 9;
@@ -59,11 +69,9 @@ OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
       }
     // The compressed length at byte 8 is not needed: the data runs to the
     // end of the file, and the decoder stops at FileLength.
-    MovieBytes inflated;
+    MovieBytes inflated = HeaderOf(file);
     const ByteView rest = ByteView(file).subspan(kSwfHeaderSize + kZwsFieldsSize);
     const std::span<const std::uint8_t, 5> properties(file.data() + kSwfHeaderSize + 4, 5);
-    inflated.reserve(kSwfHeaderSize);
-    inflated.assign(file.begin(), file.begin() + kSwfHeaderSize);
     const LzmaResult r =
         LzmaDecodeAppend(properties, rest, file_length - kSwfHeaderSize, options.lzma_memory, inflated);
     if (r.damaged())
@@ -79,7 +87,6 @@ OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
   } else if (compressed) {
     if (file_length < kSwfHeaderSize) return Refuse(std::move(movie), ProblemCode::kNotSwf);
     // The compressed stream must live apart from the buffer it inflates into.
-    MovieBytes inflated;
     const ByteView body = ByteView(file).subspan(kSwfHeaderSize);
     if (options.admit_body)
       if (std::optional<Problem> refused = options.admit_body(
@@ -87,8 +94,7 @@ OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
         movie.refusal = std::move(refused);
         return movie;
       }
-    inflated.reserve(kSwfHeaderSize);
-    inflated.assign(file.begin(), file.begin() + kSwfHeaderSize);
+    MovieBytes inflated = HeaderOf(file);
     const InflateResult r = InflateAppend(body, file_length - kSwfHeaderSize, inflated);
     if (r.damaged())
       movie.damage = Problem(ProblemCode::kCompressedBodyDamaged, {}, "zlib: " + r.message);
