@@ -88,17 +88,17 @@ void RequireBackedByData(TagContext& ctx, std::uint32_t width, std::uint32_t hei
 
 // A lossless bitmap's BMP, built when first asked for: a run that only lists
 // never holds the picture. Its size is the BMP's, known from its layout.
-class LosslessBmp : public BytesRecipe {
+class LosslessBmp : public RecipeFromBytes {
  public:
   LosslessBmp(ItemBytes compressed, const LosslessBitmap& bitmap, std::uint16_t id)
-      : compressed_(std::move(compressed)), bitmap_(bitmap), id_(id) {}
+      : RecipeFromBytes(std::move(compressed)), bitmap_(bitmap), id_(id) {}
 
   Bytes Make() const override {
     Inflater inflater;
     InflateResult result;
     const BmpFile bmp =
         BuildBmp(bitmap_.layout, bitmap_.colour_table_bytes, bitmap_.order, [&](std::span<std::uint8_t> out) {
-          result = inflater.Into(compressed_.Contiguous(), out);
+          result = inflater.Into(source().Contiguous(), out);
           return result.produced;
         });
     if (result.status == InflateResult::Status::Corrupt)
@@ -109,13 +109,8 @@ class LosslessBmp : public BytesRecipe {
   std::optional<std::size_t> KnownSize() const override {
     return static_cast<std::size_t>(bitmap_.layout.FileSize());
   }
-  const void* BorrowedSource() const override { return compressed_.Source(); }
-  std::size_t BorrowedSize() const override { return compressed_.BorrowedSize(); }
-  std::size_t SourceSize() const override { return compressed_.SourceSize(); }
-  void Detach() override { compressed_.Detach(); }
 
  private:
-  ItemBytes compressed_;
   LosslessBitmap bitmap_;
   std::uint16_t id_;
 };
@@ -124,7 +119,7 @@ class LosslessBmp : public BytesRecipe {
 // saved): its zlib data is kept where it lies in the movie and inflated
 // then, so a listing costs no decoding. Data the inflater rejects fails the
 // making of the picture, with the problem saying why.
-class AlphaBitmapPng : public BytesRecipe {
+class AlphaBitmapPng : public RecipeFromBytes {
  public:
   struct Shape {
     std::uint32_t width;
@@ -134,13 +129,13 @@ class AlphaBitmapPng : public BytesRecipe {
   };
 
   AlphaBitmapPng(ItemBytes compressed, Shape shape, ItemOrigin origin)
-      : compressed_(std::move(compressed)), shape_(shape), origin_(origin) {}
+      : RecipeFromBytes(std::move(compressed)), shape_(shape), origin_(origin) {}
 
   Bytes Make() const override {
     const std::uint64_t table_bytes = 4u * std::uint64_t{shape_.entries};
     Bytes data(static_cast<std::size_t>(table_bytes + shape_.stride * shape_.height));
     // What short data leaves out reads as zeros, as for lossless bitmaps.
-    const InflateResult r = Inflater().Into(compressed_.Contiguous(), data);
+    const InflateResult r = Inflater().Into(source().Contiguous(), data);
     if (r.status == InflateResult::Status::Corrupt)
       throw ProblemError(Problem(ProblemCode::kBitmapDataCorrupt, {}, r.message)
                              .AtTag(origin_.tag)
@@ -158,13 +153,8 @@ class AlphaBitmapPng : public BytesRecipe {
     return EncodeIndexedPng(shape_.width, shape_.height, std::span(data).subspan(table.size()),
                             static_cast<std::size_t>(shape_.stride), table);
   }
-  const void* BorrowedSource() const override { return compressed_.Source(); }
-  std::size_t BorrowedSize() const override { return compressed_.BorrowedSize(); }
-  std::size_t SourceSize() const override { return compressed_.SourceSize(); }
-  void Detach() override { compressed_.Detach(); }
 
  private:
-  ItemBytes compressed_;
   Shape shape_;
   ItemOrigin origin_;
 };

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/bytes.h"
@@ -108,6 +109,23 @@ class ItemBytes {
   mutable std::size_t size_ = 0;
   mutable std::shared_ptr<BytesRecipe> recipe_;
   std::size_t source_size_ = 0;
+};
+
+// A recipe made from one item's bytes (a bitmap's zlib data, a sound's
+// samples): what it borrows is what those bytes borrow.
+class RecipeFromBytes : public BytesRecipe {
+ public:
+  explicit RecipeFromBytes(ItemBytes source) : source_(std::move(source)) {}
+  const void* BorrowedSource() const override { return source_.Source(); }
+  std::size_t BorrowedSize() const override { return source_.BorrowedSize(); }
+  std::size_t SourceSize() const override { return source_.SourceSize(); }
+  void Detach() override { source_.Detach(); }
+
+ protected:
+  const ItemBytes& source() const { return source_; }
+
+ private:
+  ItemBytes source_;
 };
 
 }  // namespace quarrimo

@@ -47,12 +47,12 @@ Problem Undecodable(const ItemOrigin& origin, const std::string& why) {
 }
 
 // PCM as it is, cut to the frames stated, in a WAV.
-class PcmWav : public BytesRecipe {
+class PcmWav : public RecipeFromBytes {
  public:
   PcmWav(SoundEncoding encoding, ItemBytes data, std::optional<std::uint64_t> frames)
-      : encoding_(encoding), data_(std::move(data)), frames_(frames) {}
+      : RecipeFromBytes(std::move(data)), encoding_(encoding), frames_(frames) {}
   Bytes Make() const override {
-    std::vector<ByteView> pieces(data_.Pieces().begin(), data_.Pieces().end());
+    std::vector<ByteView> pieces(source().Pieces().begin(), source().Pieces().end());
     if (frames_) {
       // Cut what lies beyond the stated frames (a writer's padding).
       std::uint64_t keep = *frames_ * static_cast<std::uint64_t>(encoding_.Channels() * encoding_.Bits() / 8);
@@ -63,14 +63,9 @@ class PcmWav : public BytesRecipe {
     }
     return WriteWav(static_cast<int>(encoding_.rate), encoding_.Channels(), encoding_.Bits(), pieces);
   }
-  const void* BorrowedSource() const override { return data_.Source(); }
-  std::size_t BorrowedSize() const override { return data_.BorrowedSize(); }
-  std::size_t SourceSize() const override { return data_.SourceSize(); }
-  void Detach() override { data_.Detach(); }
 
  private:
   SoundEncoding encoding_;
-  ItemBytes data_;
   std::optional<std::uint64_t> frames_;
 };
 
