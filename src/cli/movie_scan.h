@@ -32,7 +32,7 @@ struct ScannedMovies {
 // arguments each get a subfolder named after the movie (without extension) or
 // the folder, and a folder's movies mirror its folders, each in a subfolder
 // named after the movie. Each of those names is made safe (SafeName,
-// extract/item_files.h: a movie named "...swf" gets "_..", never "..") and a
+// extract/item_files.h: a movie named "...swf" gets "__", never "..") and a
 // name that is taken gets "-2", "-3"…, so the items of two movies never share
 // a folder and never leave the -o folder.
 ScannedMovies ScanMovies(const std::vector<std::filesystem::path>& arguments);

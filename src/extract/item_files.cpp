@@ -45,11 +45,6 @@ bool IsReservedOnWindows(std::string_view name) {
          number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
-// Only dots and spaces: ".", "..", and what Windows trims down to them.
-bool IsOnlyDots(std::string_view name) {
-  return name.find_first_not_of(". ") == std::string_view::npos;
-}
-
 }  // namespace
 
 std::string UniqueName(std::set<std::string>& used, const std::string& name) {
@@ -63,7 +58,11 @@ std::string SafeName(std::string_view name) {
   std::string safe(name);
   std::replace_if(safe.begin(), safe.end(), [](char c) { return c == '/' || c == '\\' || c == '\0'; }, '_');
   if (safe.empty()) return "_";
-  if (IsOnlyDots(safe) || IsReservedOnWindows(safe)) return "_" + safe;
+  if (IsReservedOnWindows(safe)) return "_" + safe;
+  // Windows drops the dots and spaces that end a name: "a." would be "a",
+  // ".." the parent folder. Each becomes "_", so "." and ".." are "_" and
+  // "__", and the name is the same file on every system.
+  for (auto it = safe.rbegin(); it != safe.rend() && (*it == '.' || *it == ' '); ++it) *it = '_';
   return safe;
 }
 

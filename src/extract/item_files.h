@@ -21,13 +21,15 @@ namespace quarrimo {
 // records the result in `used`.
 std::string UniqueName(std::set<std::string>& used, const std::string& name);
 
-// `name` as one file or folder name that stays inside its folder on every
-// system. Names taken from outside (a movie's file name, a line) may be
-// empty, ".", "..", hold a separator ('/' or '\\') or a NUL, or be a name
-// Windows reserves for a device whatever its extension ("CON", "nul.txt",
-// "COM1", "LPT9.bmp"...); such a name gets a safe replacement: an empty one
-// "_", the others a leading "_" ("_..", "_CON", "_nul.txt") with the
-// separators and NULs turned to "_". Any other name is returned as it is.
+// `name` as one file or folder name that stays inside its folder and names
+// the same file on every system. Names taken from outside (a movie's file
+// name, a line) may be empty, ".", "..", hold a separator ('/' or '\\') or a
+// NUL, end in dots or spaces (which Windows drops), or be a name Windows
+// reserves for a device whatever its extension ("CON", "nul.txt", "COM1",
+// "LPT9.bmp"...). Such a name gets a safe replacement: an empty one "_",
+// separators, NULs and the dots and spaces that end it each turned to "_"
+// (".." is "__", "a." is "a_"), a device name behind a leading "_" ("_CON",
+// "_nul.txt"). Any other name is returned as it is.
 std::string SafeName(std::string_view name);
 
 // The file names of one movie's items, in the order they are saved.

@@ -61,7 +61,8 @@ TEST(OutputNames, RepeatedNamesGetANumberBeforeTheExtension) {
 // and is no device on Windows; every other name stays as it is.
 TEST(OutputNames, UnsafeNamesGetASafeReplacement) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", "_"},           {".", "_."},          {"..", "_.."},       {"...", "_..."},   {". .", "_. ."},
+      {"", "_"},           {".", "_"},           {"..", "__"},        {"...", "___"},    {". .", "___"},
+      {"a.", "a_"},        {"tune. ", "tune__"}, {"v1.0.", "v1.0_"},  {" x", " x"},
       {"a/b", "a_b"},      {"..\\x", ".._x"},    {"/", "_"},         {std::string("a\0b", 3), "a_b"},
       {"CON", "_CON"},     {"con", "_con"},      {"nul.txt", "_nul.txt"}, {"Aux .bmp", "_Aux .bmp"},
       {"COM1", "_COM1"},   {"lpt9.swf", "_lpt9.swf"}, {"COM\xC2\xB9", "_COM\xC2\xB9"}, {"CONOUT$", "_CONOUT$"},
@@ -81,7 +82,7 @@ TEST(OutputNames, ItemFilesFollowTheLines) {
   EXPECT_EQ(files.NameFor("5/3.MP3"), "5/3-2.MP3");
   EXPECT_EQ(files.NameFor("5.x/3"), "5.x/3");
   EXPECT_EQ(files.NameFor("5.x/3"), "5.x/3-2");
-  EXPECT_EQ(files.NameFor("../CON/x.bin"), "_../_CON/x.bin");
+  EXPECT_EQ(files.NameFor("../CON/x.bin"), "__/_CON/x.bin");
 }
 
 TEST(Batch, JsonLinesDescribeEveryItemAndTheFilesWritten) {
@@ -214,13 +215,14 @@ TEST(Batch, SeveralMoviesGoToOneFolderEachAndFailuresSetTheStatus) {
   EXPECT_NE(os.str().find("wrong\n"), std::string::npos);
 }
 
-// Movies named "...swf", "CON.swf" or ".swf" in a folder: their folders under
-// -o are made safe and unique, and nothing is written outside -o.
+// Movies named "...swf", "CON.swf", ".swf" or "a..swf" in a folder: their
+// folders under -o are made safe and unique, and nothing is written outside
+// -o.
 TEST(Batch, MovieNamesNeverLeaveTheOutputFolder) {
   TempDir dir;
   const fs::path in = dir.path() / "in";
   fs::create_directories(in / "CON");
-  for (const char* name : {"...swf", "CON.swf", ".swf", "_...swf", "CON/x.swf"}) WriteFile(in / name, SoundMovie());
+  for (const char* name : {"...swf", "CON.swf", ".swf", "__.swf", "a..swf", "CON/x.swf"}) WriteFile(in / name, SoundMovie());
   const fs::path out = dir.path() / "box" / "out";
   std::ostringstream os;
   BatchOptions options;
@@ -228,9 +230,9 @@ TEST(Batch, MovieNamesNeverLeaveTheOutputFolder) {
   EXPECT_EQ(RunBatch({in}, options, os), 0);
   std::set<std::string> folders;
   for (const auto& e : fs::directory_iterator(out)) folders.insert(e.path().filename().string());
-  EXPECT_EQ(folders, (std::set<std::string>{"_CON", "_..", "_.-2.", ".swf", "_CON-2"}));
+  EXPECT_EQ(folders, (std::set<std::string>{"_CON", "__", "__-2", ".swf", "a_", "_CON-2"}));
   EXPECT_TRUE(fs::exists(out / "_CON" / "x" / "4.WAV"));
-  EXPECT_TRUE(fs::exists(out / "_.." / "4.WAV"));
+  EXPECT_TRUE(fs::exists(out / "__" / "4.WAV"));
   std::set<std::string> beside;
   for (const auto& e : fs::directory_iterator(dir.path() / "box")) beside.insert(e.path().filename().string());
   EXPECT_EQ(beside, (std::set<std::string>{"out"}));
