@@ -20,6 +20,7 @@
 #include "extract/messages.h"
 #include "extract/shared_memory_budget.h"
 #include "platform/file_io.h"
+#include "platform/memory.h"
 #include "platform/open_file.h"
 #include "platform/utf8_path.h"
 #include "swf/movie.h"
@@ -88,14 +89,23 @@ std::optional<fs::path> OutputFolder(const MovieInput& movie, const BatchOptions
   return std::nullopt;
 }
 
+// What the items made ahead of their saving may take at once: the movie's
+// memory limit, or half of what the system has available.
+std::uint64_t MakingMemory(const Limits& limits) {
+  if (limits.memory) return *limits.memory;
+  const std::optional<std::uint64_t> available = SystemAvailableMemory();
+  return available ? *available / 2 : limits.ask_system_above;
+}
+
 // Where one movie's items are saved, in order. Full mode's items are made on
 // every processor ahead of their saving, unless other movies keep the
-// processors busy.
+// processors busy, as many at once as the memory limit allows.
 struct Saving {
-  Saving(fs::path into, const std::vector<Item>& items, unsigned make_threads) : folder(std::move(into)) {
+  Saving(fs::path into, const std::vector<Item>& items, unsigned make_threads, const Limits& limits)
+      : folder(std::move(into)) {
     if (make_threads > 1 &&
         std::any_of(items.begin(), items.end(), [](const Item& item) { return item.bytes.Deferred(); }))
-      make_ahead.emplace(items, make_threads, 4 * std::size_t{make_threads});
+      make_ahead.emplace(items, make_threads, 4 * std::size_t{make_threads}, MakingMemory(limits));
   }
 
   fs::path folder;
@@ -174,7 +184,7 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
   const std::vector<Item>& items = catalogue.ResourceItems();
   std::optional<Saving> saving;
   if (const std::optional<fs::path> folder = OutputFolder(movie, options, ui))
-    saving.emplace(*folder, items, options.make_threads);
+    saving.emplace(*folder, items, options.make_threads, options.limits);
   else
     report.saved_all = !options.output_dir;
   nlohmann::json json_items = nlohmann::json::array();

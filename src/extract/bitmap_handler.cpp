@@ -131,6 +131,11 @@ class AlphaBitmapPng : public RecipeFromBytes {
   AlphaBitmapPng(ItemBytes compressed, Shape shape, ItemOrigin origin)
       : RecipeFromBytes(std::move(compressed)), shape_(shape), origin_(origin) {}
 
+  // The inflated data, held while its PNG is made.
+  std::uint64_t MakingCost() const override {
+    return 4u * std::uint64_t{shape_.entries} + shape_.stride * shape_.height;
+  }
+
   Bytes Make() const override {
     const std::uint64_t table_bytes = 4u * std::uint64_t{shape_.entries};
     Bytes data(static_cast<std::size_t>(table_bytes + shape_.stride * shape_.height));
@@ -172,7 +177,9 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
       throw ProblemError(ProblemCode::kBitmapTooLarge,
                          {.width = record.width, .height = record.height, .size = bitmap->layout.FileSize()});
     RequireBackedByData(ctx, record.width, record.height, bitmap->ExpectedSize(), record.data.size());
-    ctx.open.memory.Require(bitmap->layout.FileSize(), 0, id);
+    // Built now and kept, unless the run only lists: then it is made only if
+    // asked for, and Add checks that it could be.
+    if (!ctx.open.list_only) ctx.open.memory.Require(bitmap->layout.FileSize(), 0, id);
   } catch (ProblemError& e) {
     e.problem().character = id;
     throw;
@@ -218,7 +225,6 @@ void DefineBitsLossless2Handler(TagContext& ctx, const Tag& tag) {
   try {
     RequirePixels(record);
     RequireBackedByData(ctx, record.width, record.height, expected, record.data.size());
-    ctx.open.memory.Require(0, expected, id);  // decoded only while its PNG is made
   } catch (ProblemError& e) {
     e.problem().character = id;
     throw;

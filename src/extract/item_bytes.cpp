@@ -47,7 +47,9 @@ void ItemBytes::Own(std::vector<std::uint8_t> bytes) const {
 
 void ItemBytes::Make() const {
   if (!recipe_) return;
-  Bytes made = recipe_->Make();  // on failure the recipe stays, to be asked again
+  std::vector<Problem> notices;
+  Bytes made = recipe_->MakeNoting(notices);  // on failure the recipe stays, to be asked again
+  notices_ = std::move(notices);
   size_ = made.size();
   Own(std::move(made));
   recipe_.reset();

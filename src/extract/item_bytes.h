@@ -41,6 +41,11 @@ class BytesRecipe {
   }
   // The size the bytes will have, when it is known without making them.
   virtual std::optional<std::size_t> KnownSize() const { return std::nullopt; }
+  // The most memory making them takes at once: the bytes and what is decoded
+  // on the way (pixels, samples). Booked as scratch when the item is listed
+  // (a walk refuses an item that could never be made within its budget) and
+  // bounding how many items are made ahead of their saving.
+  virtual std::uint64_t MakingCost() const { return KnownSize().value_or(0); }
   // The shared buffer the recipe points into (nullptr for none), how many of
   // its bytes the recipe uses, and letting go of it by taking copies.
   virtual const void* BorrowedSource() const { return nullptr; }
@@ -85,6 +90,12 @@ class ItemBytes {
   Bytes MakeWithoutKeeping(std::vector<Problem>* notices = nullptr) const;
   // The size, when it is known without making deferred bytes.
   std::optional<std::size_t> KnownSize() const { return recipe_ ? recipe_->KnownSize() : size_; }
+  // What making deferred bytes takes (BytesRecipe::MakingCost); 0 once made.
+  std::uint64_t MakingCost() const { return recipe_ ? recipe_->MakingCost() : 0; }
+  // What the bytes lack although they were made, once made and kept (a
+  // video kept without its damaged frames); MakeWithoutKeeping hands them to
+  // its caller instead.
+  const std::vector<Problem>& Notices() const { return notices_; }
 
   // The shared buffer the item points into (its recipe does, while deferred),
   // nullptr when it points into none; how many of that buffer's bytes it
@@ -108,6 +119,7 @@ class ItemBytes {
   mutable bool borrowed_ = false;
   mutable std::size_t size_ = 0;
   mutable std::shared_ptr<BytesRecipe> recipe_;
+  mutable std::vector<Problem> notices_;
   std::size_t source_size_ = 0;
 };
 

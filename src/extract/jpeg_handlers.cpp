@@ -117,8 +117,11 @@ std::optional<MadeJpeg> AddImageFromData(TagContext& ctx, ByteView data, const T
 // of this picture alone, with the problem saying why; the JPEG item stays.
 class JpegWithAlpha : public BytesRecipe {
  public:
-  JpegWithAlpha(ItemBytes jpeg, ItemBytes alpha, std::uint64_t max_pixels, ItemOrigin origin)
-      : jpeg_(std::move(jpeg)), alpha_(std::move(alpha)), max_pixels_(max_pixels), origin_(origin) {}
+  JpegWithAlpha(ItemBytes jpeg, ItemBytes alpha, std::uint64_t pixels, std::uint64_t max_pixels, ItemOrigin origin)
+      : jpeg_(std::move(jpeg)), alpha_(std::move(alpha)), pixels_(pixels), max_pixels_(max_pixels), origin_(origin) {}
+
+  // The RGBA picture, held while its PNG is made.
+  std::uint64_t MakingCost() const override { return pixels_ * 4; }
 
   Bytes Make() const override {
     const DecodedPixels rgb = DecodeJpeg(jpeg_.Pieces(), max_pixels_);
@@ -156,6 +159,7 @@ class JpegWithAlpha : public BytesRecipe {
  private:
   ItemBytes jpeg_;
   ItemBytes alpha_;
+  std::uint64_t pixels_;  // as the JPEG's header gives them
   std::uint64_t max_pixels_;
   ItemOrigin origin_;
 };
@@ -214,9 +218,8 @@ void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag) {
                                                                .height = std::uint64_t(jpeg->size.height),
                                                                .most = ctx.limits.decoded_pixels})
                            .Of(id));
-  ctx.open.memory.Require(0, pixels * 4, id);  // decoded only while its PNG is made
   const ItemOrigin origin{tag.code, id, tag.offset};
-  auto recipe = std::make_shared<JpegWithAlpha>(std::move(jpeg->bytes), ctx.MoviePieces({record.alpha}),
+  auto recipe = std::make_shared<JpegWithAlpha>(std::move(jpeg->bytes), ctx.MoviePieces({record.alpha}), pixels,
                                                 ctx.limits.decoded_pixels, origin);
   ctx.Add(Item{std::to_string(id) + "a" + std::to_string(tag.code) + ".alpha.PNG", ItemKind::kPng,
                ItemBytes::Deferred(std::move(recipe)), origin, PictureFacts(jpeg->size)});

@@ -1,6 +1,7 @@
 #include "extract/playable_sound.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "codec/audio_decoder.h"
@@ -40,17 +41,27 @@ std::optional<SoundCodec> Decoder(SoundFormat format) {
   }
 }
 
+// Speex in a movie is wideband: 320 samples a frame, and no frame is shorter
+// than 5 bits (the narrowband layer's mode alone).
+constexpr std::uint64_t kSpeexFrameSamples = 320, kSpeexLeastFrameBits = 5;
+
 bool IsPcm(SoundFormat format) { return format == SoundFormat::kPcm || format == SoundFormat::kPcmLittleEndian; }
 
 Problem Undecodable(const ItemOrigin& origin, const std::string& why) {
   return Problem(ProblemCode::kSoundUndecodable, {}, why).AtTag(origin.tag).AtOffset(origin.offset).Of(origin.character);
 }
 
+// Room for a WAV file's headers as WriteWav's muxer writes them (the format
+// chunk and a LIST chunk naming the writer).
+constexpr std::uint64_t kWavHeaderBytes = 1024;
+
 // PCM as it is, cut to the frames stated, in a WAV.
 class PcmWav : public RecipeFromBytes {
  public:
   PcmWav(SoundEncoding encoding, ItemBytes data, std::optional<std::uint64_t> frames)
       : RecipeFromBytes(std::move(data)), encoding_(encoding), frames_(frames) {}
+  // The samples copied behind the header.
+  std::uint64_t MakingCost() const override { return kWavHeaderBytes + source().Size(); }
   Bytes Make() const override {
     std::vector<ByteView> pieces(source().Pieces().begin(), source().Pieces().end());
     if (frames_) {
@@ -76,10 +87,27 @@ class DecodedWav : public BytesRecipe {
   DecodedWav(SoundEncoding encoding, std::vector<ItemBytes> packets, std::optional<std::uint64_t> frames,
              std::uint64_t max_frames, ItemOrigin origin)
       : encoding_(encoding), packets_(std::move(packets)), frames_(frames), max_frames_(max_frames), origin_(origin) {}
+  // The decoded samples, and their copy in the WAV: 16 bits each, for as
+  // many frames as the data can hold (or as stated, if fewer).
+  std::uint64_t MakingCost() const override {
+    std::uint64_t held = 0;
+    for (const ItemBytes& packet : packets_) {
+      const std::span<const ByteView> pieces = packet.Pieces();
+      std::uint64_t frames = MostFrames();  // for a packet in several pieces, which the walk never makes
+      if (pieces.empty())
+        frames = 0;
+      else if (encoding_.format == SoundFormat::kSpeex)
+        frames = (std::uint64_t{packet.Size()} * 8 / kSpeexLeastFrameBits + 1) * kSpeexFrameSamples;
+      else if (pieces.size() == 1)
+        frames = FramesHeld(encoding_, pieces.front()).value_or(MostFrames());
+      held = std::min(held + frames, MostFrames());
+    }
+    return kWavHeaderBytes + 2 * held * static_cast<std::uint64_t>(encoding_.Channels()) * 2;
+  }
   Bytes Make() const override {
     std::vector<std::vector<ByteView>> packets;
     for (const ItemBytes& p : packets_) packets.emplace_back(p.Pieces().begin(), p.Pieces().end());
-    const std::uint64_t most = std::min(frames_.value_or(max_frames_), max_frames_);
+    const std::uint64_t most = MostFrames();
     try {
       const DecodedSound sound = DecodeSound(*Decoder(encoding_.format), static_cast<int>(encoding_.rate),
                                              encoding_.Channels(), packets, most);
@@ -100,6 +128,8 @@ class DecodedWav : public BytesRecipe {
   }
 
  private:
+  std::uint64_t MostFrames() const { return std::min(frames_.value_or(max_frames_), max_frames_); }
+
   SoundEncoding encoding_;
   std::vector<ItemBytes> packets_;
   std::optional<std::uint64_t> frames_;

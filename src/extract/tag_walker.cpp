@@ -156,6 +156,11 @@ void TagContext::Add(Item item) {
   if (open.stopped) throw ProblemError(ProblemCode::kMemoryBudgetSpent);
   if (open.items >= limits.items_per_movie)
     Stop(Problem(ProblemCode::kTooManyItems, {.most = limits.items_per_movie}));
+  // An item made when it is first asked for (a PNG, a decoded sound) must be
+  // one that can be made within the budget: what making it takes is checked
+  // now, and held only while it is made. Such an item that could never be
+  // made is refused here, the walk going on.
+  if (item.bytes.Deferred()) open.memory.Require(0, item.bytes.MakingCost(), item.origin.character);
   // Every item costs its bookkeeping, whatever its bytes.
   try {
     open.memory.Require(limits.item_bookkeeping, 0, item.origin.character);

@@ -173,6 +173,15 @@ class FlvRecipe : public BytesRecipe {
     if (stream_->frames.empty()) return 0;
     return std::nullopt;
   }
+  // The FLV: the frames behind their tag headers, and room for the file's
+  // header and metadata. (Frames come after the stream is listed, so this
+  // bounds the making ahead of saving rather than the walk.)
+  std::uint64_t MakingCost() const override {
+    if (stream_->frames.empty()) return 0;
+    std::uint64_t bytes = 4096;
+    for (const ByteView frame : stream_->frames) bytes += frame.size() + 16;
+    return bytes;
+  }
   // H.264 streams carry their decoder configuration in a packet of their own.
   VideoStreamFormat Format() const {
     VideoStreamFormat format = stream_->format;

@@ -228,19 +228,22 @@ TEST(ParallelRun, ListingsSavedFilesAndMessagesAreTheSameForAnyNumberOfJobs) {
   }
 }
 
-// Movies of two 1 MiB bitmaps under a 2.5 MiB limit: each fits alone, no two
-// fit together, so most of them find the others in the way and are opened
-// again alone. Every one lists both bitmaps, as with one job; the movie of
-// three bitmaps is refused the third alone as well.
+// Movies of two 1 MiB bitmaps saved under a 2.5 MiB limit (their BMPs are
+// built and held until saved): each fits alone, no two fit together, so most
+// of them find the others in the way and are opened again alone. Every one
+// saves both bitmaps, as with one job; the movie of three bitmaps is refused
+// the third alone as well.
 TEST(ParallelRun, MoviesShareTheMemoryLimitAndOneThatNeedsItAllRunsAlone) {
   TempDir dir;
   for (int i = 0; i < 6; ++i) WriteFile(dir.path() / "a" / ("m" + std::to_string(i) + ".swf"), BitmapsMovie(2));
   WriteFile(dir.path() / "a" / "three.swf", BitmapsMovie(3));
   BatchOptions options;
   options.json = true;
+  options.output_dir = dir.path() / "out";
   options.limits.memory = 5 * Limits::kMiB / 2;
   options.jobs = 1;
   const Outcome one = Batch({dir.path() / "a"}, options);
+  fs::remove_all(dir.path() / "out");
   options.jobs = 4;
   const Outcome many = Batch({dir.path() / "a"}, options);
   EXPECT_EQ(many.out, one.out);
@@ -251,11 +254,30 @@ TEST(ParallelRun, MoviesShareTheMemoryLimitAndOneThatNeedsItAllRunsAlone) {
     const auto j = nlohmann::json::parse(line);
     const bool three = j["path"].get<std::string>().ends_with("three.swf");
     EXPECT_EQ(j["items"].size(), 2u) << line;
-    EXPECT_EQ(j["problems"].size(), three ? 1u : 0u) << line;
+    ASSERT_EQ(j["problems"].size(), three ? 1u : 0u) << line;
     if (three) {
       EXPECT_EQ(j["problems"][0]["code"], "out-of-memory");
     }
   }
+}
+
+// A listing holds no picture, so pictures that could not all be held at once
+// are all listed; saving holds each BMP until it is written, and refuses what
+// does not fit.
+TEST(Bounds, ListingSpendsNoBudgetOnPicturesItDoesNotHold) {
+  TempDir dir;
+  WriteFile(dir.path() / "three.swf", BitmapsMovie(3));
+  BatchOptions options;
+  options.json = true;
+  options.limits.memory = 5 * Limits::kMiB / 2;
+  const auto listed = nlohmann::json::parse(Batch({dir.path() / "three.swf"}, options).out);
+  EXPECT_EQ(listed["items"].size(), 3u);
+  EXPECT_EQ(listed["problems"].size(), 0u) << listed.dump();
+  options.output_dir = dir.path() / "out";
+  const auto saved = nlohmann::json::parse(Batch({dir.path() / "three.swf"}, options).out);
+  EXPECT_EQ(saved["items"].size(), 2u);
+  ASSERT_EQ(saved["problems"].size(), 1u);
+  EXPECT_EQ(saved["problems"][0]["code"], "out-of-memory");
 }
 
 TEST(SharedMemoryBudgetTest, BookingsBesideOthersStayWithinTheLimitAndAMovieAloneGetsAll) {

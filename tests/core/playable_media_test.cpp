@@ -226,8 +226,13 @@ TEST_P(PlayableMedia, SavedItemIsAFileThatPlaysAsEncoded) {
   EXPECT_TRUE(o->ui.problems.empty()) << Describe(o->ui.problems);
   ASSERT_EQ(o->ui.lines, std::vector<std::string>{row.line});
   const Item& item = *o->catalogue.Entry(0);
+  // What making it was booked to take covers what it made.
+  const std::uint64_t cost = item.bytes.MakingCost();
   fs::path file;
   ASSERT_NO_THROW(file = Save(item, dir.path()));
+  if (item.kind == ItemKind::kWav) {
+    EXPECT_GE(cost, fs::file_size(file));
+  }
 
   EXPECT_EQ(DecodeComplaints(file), "");
   const nlohmann::json probe = Probe(file);
