@@ -423,12 +423,17 @@ void MainWindow::ItemChosen() {
   const Item* item = line >= 0 ? catalogue_.Entry(static_cast<std::size_t>(line)) : nullptr;
   if (!item) return;
   ui_.preview->Home();
+  const bool made_now = item->bytes.Deferred();
   try {
     ShowPreview(*item);
   } catch (...) {
     ui_.preview->Clear(QString());  // what is on show is another line's picture
     throw;
   }
+  // What the item lacks although it was made (a video's damaged frames),
+  // told once, when it is made.
+  if (made_now && !item->bytes.Deferred())
+    for (const Problem& notice : item->bytes.Notices()) AddProblem(notice);
   ui_.statusPanels->SetPanelText(0, ui_.itemTable->Line(line));
 }
 

@@ -57,15 +57,17 @@ int MainWindow::WriteFiles(const std::vector<PlannedFile>& plan, ExistingFile ex
     const Item& item = items[plan[static_cast<std::size_t>(k)].item];
     Bytes made;
     std::vector<ByteView> made_pieces;
+    std::vector<Problem> notices;  // what the saved item lacks
     try {
       const SavedItem saved =
           SaveItemFile(plan[static_cast<std::size_t>(k)].file, existing, [&]() -> std::span<const ByteView> {
             if (!item.bytes.Deferred()) return item.bytes.Pieces();
-            made = item.bytes.MakeWithoutKeeping();
+            made = item.bytes.MakeWithoutKeeping(&notices);
             made_pieces.assign(1, ByteView(made));
             return made_pieces;
           });
       if (saved == SavedItem::kWritten) ++written;
+      for (const Problem& notice : notices) AddProblem(notice);
     } catch (ProblemError& e) {
       // This item is lost (damaged data found only now, a name taken since
       // the question); the others are still saved.

@@ -7,10 +7,12 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
+#include <QTreeWidget>
 #include <QUrl>
 #include <map>
 
 #include "corpus.h"
+#include "media_fixtures.h"
 #include "ui/browsing_panes.h"
 #include "ui/controls.h"
 #include "ui/item_table.h"
@@ -75,6 +77,49 @@ TEST_F(SaveAllTest, SavesWhatTheCommandLineSavesByteForByte) {
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(Tree(window), expected);
     EXPECT_EQ(form->ui().statusPanels->PanelText(0), QString("已保存 %1 个文件").arg(expected.size()));
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
+// A video saved or previewed without its damaged frames says so in the
+// problem list, as the command line's listing does: once, when it is made.
+TEST_F(SaveAllTest, AVideoMadeWithoutItsDamagedFramesSaysSo) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "needs ffmpeg on the PATH (Debian package ffmpeg)";
+  // H.263 from the real encoder, its fourth frame cut to its first bytes.
+  EncodedMedia h263 = EncodeWithFfmpeg(scratch.path().toStdString(), "h263.flv",
+                                       PictureInput(64, 48, 6) + " -c:v flv -f flv");
+  ASSERT_GE(h263.packets.size(), 4u);
+  h263.packets[3].resize(3);
+  // A picture first: the line the window shows on opening.
+  const QImage picture = Filled(8, 8, Qt::red);
+  const QString movie = Path("damaged.swf");
+  WriteBytes(movie, SwfBuilder()
+                        .LongTag(21, Concat({U16(1), ToVector(Encode(picture, "PNG"))}))
+                        .Raw(VideoStreamTags(5, 2, 64, 48, h263))
+                        .End()
+                        .Fws());
+  const auto damaged_rows = [&] {
+    int rows = 0;
+    const QTreeWidget& problems = *form->ui().problemList;
+    for (int i = 0; i < problems.topLevelItemCount(); ++i)
+      if (problems.topLevelItem(i)->text(0) == "video-frames-damaged") ++rows;
+    return rows;
+  };
+  if (!form->ui().allMediaAction->isChecked()) form->ui().allMediaAction->trigger();
+  for (const bool preview_first : {false, true}) {
+    SCOPED_TRACE(preview_first ? "previewed, then saved" : "saved");
+    OpenInFilePane(movie);
+    ASSERT_EQ(form->ui().itemTable->Count(), 2);
+    EXPECT_EQ(damaged_rows(), 0);
+    if (preview_first) {
+      SelectLine(1);
+      SelectLine(1);
+      EXPECT_EQ(damaged_rows(), 1);
+    }
+    const QString folder = Path(preview_first ? "previewed" : "saved");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SaveAllInto(folder);
+    EXPECT_EQ(damaged_rows(), 1);
   }
   EXPECT_TRUE(Errors().empty());
 }
