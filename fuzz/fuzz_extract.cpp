@@ -2,7 +2,8 @@
 // builds every item's saved bytes and decodes every JPEG item, and checks the
 // promises the window relies on (the front end heard every item, a BMP item is
 // a complete BMP file image, a WAV or FLV of full mode is one, the bar stays
-// in range, a refusal says why).
+// in range, a refusal says why), and that a run which only lists finds the
+// same items and problems as one that saves.
 
 #include <algorithm>
 #include <cstddef>
@@ -40,10 +41,10 @@ void Check(bool ok, const char* what) {
 // Shows nothing; keeps what it needs to check the walk's promises.
 class NullFrontEnd : public quarrimo::FrontEnd {
  public:
-  void ClearList() override { lines = 0; }
+  void ClearList() override { lines.clear(); }
   void ItemAdded(const Item& item) override {
     Check(!item.line.empty(), "a list line is empty");
-    ++lines;
+    lines.push_back(item.line);
   }
   int ProgressMax() override { return 100; }
   void SetProgress(int position) override {
@@ -53,10 +54,12 @@ class NullFrontEnd : public quarrimo::FrontEnd {
   void ReportProblems(std::span<const quarrimo::Problem> problems) override {
     Check(!problems.empty(), "an empty report");
     ++reports;
+    for (const quarrimo::Problem& problem : problems) codes.push_back(problem.code);
     for (const quarrimo::UserMessage& m : quarrimo::MessagesFor(problems)) Check(!m.text.empty(), "an empty message");
   }
 
-  std::size_t lines = 0;
+  std::vector<std::string> lines;
+  std::vector<quarrimo::ProblemCode> codes;
   std::size_t reports = 0;
   int last_progress = 0;
 };
@@ -135,19 +138,29 @@ void CheckInflaters(std::span<const std::uint8_t> input) {
         "the fast inflater and zlib give different bytes");
 }
 
-// One open of the input in `mode`, with the promises checked.
-void Extract(std::span<const std::uint8_t> input, quarrimo::ExtractMode mode) {
+// What an open listed and reported.
+struct Found {
+  std::vector<std::string> lines;
+  std::vector<quarrimo::ProblemCode> codes;
+};
+
+// One open of the input in `mode`, with the promises checked; one that only
+// lists makes none of its items.
+Found Extract(std::span<const std::uint8_t> input, quarrimo::ExtractMode mode, bool list_only = false) {
   NullFrontEnd ui;
   Catalogue catalogue;
   quarrimo::SwfExtractor extractor(catalogue, ui, quarrimo::Limits{}, mode);
+  extractor.SetListOnly(list_only);
   const bool walked = extractor.ExtractSwfFromBytes(input);
 
   const std::size_t items = catalogue.ItemCount();
-  Check(ui.lines == items, "list lines and catalogue items differ");
+  Check(ui.lines.size() == items, "list lines and catalogue items differ");
   Check(walked || items == 0, "a refused movie left items");
   Check(walked || ui.reports == 1, "a refused movie without a problem reported");
   Check(ui.last_progress == 0, "the bar is not back at 0");
-  for (const Item& item : catalogue.ResourceItems()) CheckItem(item, mode);
+  if (!list_only)
+    for (const Item& item : catalogue.ResourceItems()) CheckItem(item, mode);
+  return {std::move(ui.lines), std::move(ui.codes)};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -156,6 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Both modes: the default, and full mode with every reader it adds
   // (embedded movies, sprites, alpha planes), whose PNGs are all made.
   Extract(input, quarrimo::ExtractMode::kDefault);
-  Extract(input, quarrimo::ExtractMode::kAllMedia);
+  const Found saving = Extract(input, quarrimo::ExtractMode::kAllMedia);
+  const Found listing = Extract(input, quarrimo::ExtractMode::kAllMedia, /*list_only=*/true);
+  Check(listing.lines == saving.lines, "a run that only lists finds other items");
+  Check(listing.codes == saving.codes, "a run that only lists finds other problems");
   return 0;
 }
