@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Peak memory and time of the hostile movies under the default memory budget
 # and a small one: the fan-out of embedded movies (alone and in a batch), the
-# movie whose body inflates to 4 GB, and ten 1 GB bitmaps listed. Each run is
+# movie whose body inflates to 4 GB, ten 1 GB bitmaps listed, and four long
+# sounds decoded as they are saved. Each run is
 # measured with /usr/bin/time -v (wall time, peak resident memory); the
 # table gives its exit status and the problem codes of its JSON lines.
 # A last run shows that the system refusing memory costs that movie alone.
@@ -14,7 +15,7 @@ nice -n 5 ninja -C "$build" quarrimo-extract quarrimo-hostile >/dev/null
 extract=$build/src/cli/quarrimo-extract
 movies=${TMPDIR:-/tmp}/quarrimo-bounds
 mkdir -p "$movies"
-[[ -f $movies/bitmaps.swf ]] || "$build/bench/quarrimo-hostile" "$movies"
+[[ -f $movies/sounds.swf ]] || "$build/bench/quarrimo-hostile" "$movies"
 ls -l "$movies"
 
 echo
@@ -46,6 +47,13 @@ measure "4 GB bomb" "$movies/bomb.swf"
 measure "4 GB bomb" --max-memory 64M "$movies/bomb.swf"
 measure "ten 1 GB bitmaps, listed" --all --max-memory 64G "$movies/bitmaps.swf"
 measure "ten 1 GB bitmaps, listed" "$movies/bitmaps.swf"
+# Four sounds of 512 MiB decoded, saved: made ahead two at a time on two
+# processors, unless the cap allows only one at a time.
+rm -rf "$movies/out"
+measure "four 512 MiB sounds, saved" --all -o "$movies/out" "$movies/sounds.swf"
+rm -rf "$movies/out"
+measure "four 512 MiB sounds, saved" --all --max-memory 2000M -o "$movies/out" "$movies/sounds.swf"
+rm -rf "$movies/out"
 # The system refusing memory costs that movie alone: the bomb under a 2 GB
 # address-space cap with a budget that lets it try, in a batch.
 (

@@ -87,8 +87,9 @@ class DecodedWav : public BytesRecipe {
   DecodedWav(SoundEncoding encoding, std::vector<ItemBytes> packets, std::optional<std::uint64_t> frames,
              std::uint64_t max_frames, ItemOrigin origin)
       : encoding_(encoding), packets_(std::move(packets)), frames_(frames), max_frames_(max_frames), origin_(origin) {}
-  // The decoded samples, and their copy in the WAV: 16 bits each, for as
-  // many frames as the data can hold (or as stated, if fewer).
+  // The samples three times over (the decoder's frame, the converted
+  // samples, the WAV), 16 bits each, for as many frames as the data can hold
+  // (or as stated, if fewer).
   std::uint64_t MakingCost() const override {
     std::uint64_t held = 0;
     for (const ItemBytes& packet : packets_) {
@@ -102,7 +103,7 @@ class DecodedWav : public BytesRecipe {
         frames = FramesHeld(encoding_, pieces.front()).value_or(MostFrames());
       held = std::min(held + frames, MostFrames());
     }
-    return kWavHeaderBytes + 2 * held * static_cast<std::uint64_t>(encoding_.Channels()) * 2;
+    return kWavHeaderBytes + 3 * held * static_cast<std::uint64_t>(encoding_.Channels()) * 2;
   }
   Bytes Make() const override {
     std::vector<std::vector<ByteView>> packets;

@@ -527,10 +527,10 @@ std::vector<Row> MovieBoundsRows() {
                   true, {{ProblemCode::kOutOfMemory, 87, kFirstTag + kSoundTag, 5}}, {"1.MP3", "5.SWF", "2.MP3"},
                   8 * kMiB, kAll});
   // A sound decoded when it is made: 2 MiB of 2-bit ADPCM is 8 M samples
-  // (whatever it claims), 16 MiB of 16-bit PCM, held twice while its WAV is
-  // written: far beyond 8 MiB. Refused as it is listed, the rest kept.
+  // (whatever it claims), 16 MiB of 16-bit PCM, held three times over while
+  // its WAV is made: far beyond 8 MiB. Refused as it is listed, the rest kept.
   const Bytes adpcm = Concat({U16(9), U8(0x1E), U32(1u << 28), Bytes(2 * kMiB, 0)});
-  rows.push_back({"ADPCM sound decoding to 32 MiB within 8 MiB",
+  rows.push_back({"ADPCM sound decoding to 16 MiB within 8 MiB",
                   AfterAnItem(test::TagBytes(14, adpcm, true)).Tag(14, Sound(2)).End().Cws(), true,
                   {{ProblemCode::kSoundShort, 14, kFirstTag + kSoundTag, 9},
                    {ProblemCode::kOutOfMemory, 14, kFirstTag + kSoundTag, 9}},
