@@ -8,18 +8,19 @@
 // to the filled list, without the program's start-up) is printed there too.
 // Run it with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
+#include <QDir>
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
-#include "platform/utf8_path.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/help_window.h"
 #include "ui/glyphs.h"
 #include "ui/item_table.h"
 #include "ui/presenter.h"
+#include "ui/qt_path.h"
 #include "ui/translations.h"
 
 namespace {
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
   quarrimo::QtPresenter interactive;
   BenchmarkPresenter unattended;
   quarrimo::Presenter& presenter = benchmark ? static_cast<quarrimo::Presenter&>(unattended) : interactive;
-  quarrimo::StartupInfo startup{quarrimo::PathFromUtf8(QApplication::applicationFilePath().toStdString()),
+  quarrimo::StartupInfo startup{quarrimo::ToPath(QDir::toNativeSeparators(QApplication::applicationFilePath())),
                                 arguments};
   quarrimo::MainWindow window(presenter, std::move(startup));
   auto* helpWindow = new quarrimo::HelpWindow(&window);  // owned by the main window, hidden until asked for
