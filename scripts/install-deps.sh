@@ -15,7 +15,7 @@ set -euo pipefail
 
 windows=(cmake ninja-build pkg-config dpkg-dev make nasm g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
          googletest libcli11-dev nlohmann-json3-dev perl qt6-base-dev-tools qt6-shader-baker qt6-shadertools-dev
-         qt6-translations-l10n nsis zip unzip util-linux icoutils librsvg2-bin)
+         qt6-translations-l10n nsis zip unzip util-linux icoutils librsvg2-bin fonts-wine)
 want=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libjpeg62-turbo-dev liblzma-dev libpng-dev
       libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libspeex-dev
       libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
