@@ -55,7 +55,11 @@ void AddContextMenuEntry(const std::filesystem::path& exe_path) {
     throw ShellError(std::string("Failed to create key ") + kCommandKeyText, SystemText(status));
   const KeyHandle command(raw);
 
-  const std::wstring line = L"\"" + exe_path.wstring() + L"\" \"%1\"";
+  // Written with Windows' own separators, however the path came (Qt names
+  // the running program with "/").
+  std::filesystem::path exe = exe_path;
+  exe.make_preferred();
+  const std::wstring line = L"\"" + exe.wstring() + L"\" \"%1\"";
   const auto bytes = static_cast<DWORD>((line.size() + 1) * sizeof(wchar_t));  // with the terminating null
   if (const LSTATUS status =
           RegSetValueExW(command.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()), bytes);
