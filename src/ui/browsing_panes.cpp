@@ -23,9 +23,11 @@ QString AbsoluteFrom(const QString& base, const QString& path) {
   return QDir::cleanPath(dir.absoluteFilePath(path));
 }
 
-// True when `folder` lies on the file system mounted at `root`.
+// True when `folder` lies on the file system mounted at `root`. A root ends
+// in "/" when it is a whole tree ("/", on Windows "C:/"), otherwise it is a
+// folder mounted on one ("/media/usb").
 bool IsUnder(const QString& folder, const QString& root) {
-  if (root == QLatin1String("/")) return folder.startsWith(u'/');
+  if (root.endsWith(u'/')) return folder.startsWith(root);
   return folder == root || folder.startsWith(root + u'/');
 }
 
@@ -211,11 +213,13 @@ void FileListBox::Refill() {
   selecting_ = false;
 }
 
-QString FileListBox::FileName() const {
+QString FileListBox::SelectedPath() const {
   const QListWidgetItem* item = currentItem();
   if (!item || !item->isSelected()) return QString();
-  return QDir::toNativeSeparators(QDir(directory_).filePath(item->text()));
+  return QDir(directory_).filePath(item->text());
 }
+
+QString FileListBox::FileName() const { return QDir::toNativeSeparators(SelectedPath()); }
 
 bool FileListBox::SelectName(const QString& name) {
   const QList<QListWidgetItem*> found = findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -229,8 +233,12 @@ bool FileListBox::SelectName(const QString& name) {
 }
 
 void FileListBox::BrowseToFile(const QString& path) {
-  if (path.isEmpty() || path == FileName()) return;
-  const QFileInfo target(AbsoluteFrom(directory_, path));
+  if (path.isEmpty()) return;
+  // The selected file again, in whichever form its path comes (on Windows
+  // "\\" from the user, "/" from Qt's dialogs and drops).
+  const QString absolute = AbsoluteFrom(directory_, QDir::fromNativeSeparators(path));
+  if (absolute == SelectedPath()) return;
+  const QFileInfo target(absolute);
   const QString folder = target.absolutePath();
   const QString file = target.fileName();
 

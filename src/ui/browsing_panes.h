@@ -98,7 +98,8 @@ class FileListBox : public QListWidget {
   QString Mask() const { return mask_; }
   void SetMask(const QString& mask);
 
-  // Full path of the selected file; empty when no file is selected.
+  // Full path of the selected file in the system's own form (on Windows with
+  // "\\"); empty when no file is selected.
   QString FileName() const;
 
   // Moves the panes to the folder of `path` and selects its file, without
@@ -121,6 +122,8 @@ class FileListBox : public QListWidget {
  private:
   void Refill();
   bool SelectName(const QString& name);
+  // The selected file's full path with "/" separators, as QDir makes it.
+  QString SelectedPath() const;
 
   QString directory_;
   QString mask_ = QStringLiteral("*.swf");

@@ -51,9 +51,11 @@ namespace {
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// The user's own settings, in the per-user configuration folder.
+// The user's own settings: in the per-user configuration folder, on Windows
+// in the user's registry (the default format is the system's own unless a
+// test points it at a folder of its own).
 QSettings UserSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("quarrimo"),
+  return QSettings(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("quarrimo"),
                    QStringLiteral("quarrimo"));
 }
 

@@ -90,7 +90,8 @@ TEST_F(PanesTest, DriveChooserFollowsTheFolderAndMovesItToTheDriveRoot) {
 
 // In a chroot or a container the mount table may name no file system for
 // "/" or for the folder shown; the folder is then on the nearest named mount
-// above it, or on the root.
+// above it, or on the root (on Windows the system's drive, which holds the
+// scratch folder; its other drives stand for the other file systems).
 TEST_F(PanesTest, DriveChooserWhenTheMountTableDoesNotNameTheFolder) {
   struct Case {
     const char* name;
@@ -98,11 +99,18 @@ TEST_F(PanesTest, DriveChooserWhenTheMountTableDoesNotNameTheFolder) {
     QString drive;
   };
   const QString top = root.path();
+  const QString system_root = QDir::rootPath();
+  ASSERT_TRUE(top.startsWith(system_root)) << top.toStdString();
+#ifdef Q_OS_WIN
+  const QStringList others{"D:/", "E:/"};
+#else
+  const QStringList others{"/proc", "/dev"};
+#endif
   const Case cases[] = {
-      {"empty mount table", {}, "/"},
-      {"only other file systems (a chroot)", {"/proc", "/dev"}, "/"},
-      {"a sibling that shares the name's start", {"/", top + "-other"}, "/"},
-      {"the nearest named mount above the folder", {"/proc", top}, top},
+      {"empty mount table", {}, system_root},
+      {"only other file systems (a chroot)", others, system_root},
+      {"a sibling that shares the name's start", {system_root, top + "-other"}, system_root},
+      {"the nearest named mount above the folder", {others.front(), top}, top},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +132,7 @@ TEST_F(PanesTest, BrowseToFileMovesThePanesAndSelectsWithoutAUserClick) {
   const QString far = root.filePath("other/far.swf");
   files.BrowseToFile(far);
   EXPECT_EQ(folders.Directory(), root.filePath("other"));
-  EXPECT_EQ(files.FileName(), far);
+  EXPECT_EQ(files.FileName(), QDir::toNativeSeparators(far));
   EXPECT_EQ(clicks.count(), 0);
 
   // The same path again changes nothing: a file made since is not listed.
@@ -132,7 +140,7 @@ TEST_F(PanesTest, BrowseToFileMovesThePanesAndSelectsWithoutAUserClick) {
   files.BrowseToFile(far);
   EXPECT_EQ(Lines(files), QStringList{"far.swf"});
   files.BrowseToFile("");
-  EXPECT_EQ(files.FileName(), far);
+  EXPECT_EQ(files.FileName(), QDir::toNativeSeparators(far));
 }
 
 TEST_F(PanesTest, BrowseToFileRules) {
@@ -155,7 +163,7 @@ TEST_F(PanesTest, BrowseToFileRules) {
     files.SetMask("*.swf");
     files.BrowseToFile(c.path);
     EXPECT_EQ(files.Mask(), c.mask);
-    EXPECT_EQ(files.FileName(), c.selected);
+    EXPECT_EQ(files.FileName(), QDir::toNativeSeparators(c.selected));
   }
   EXPECT_EQ(Lines(files), (QStringList{"notes.txt", "x[1].txt"})) << "the wildcard mask lists its files";
 }
@@ -180,7 +188,7 @@ TEST_F(PanesTest, UserSelectionIsAClickAndDoubleClickIsReportedAnywhere) {
   QSignalSpy double_clicks(&files, &FileListBox::DblClick);
   QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, files.visualItemRect(files.item(2)).center());
   EXPECT_EQ(clicks.count(), 1);
-  EXPECT_EQ(files.FileName(), Folder() + "/b.swf");
+  EXPECT_EQ(files.FileName(), QDir::toNativeSeparators(Folder() + "/b.swf"));
   QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, files.visualItemRect(files.item(2)).center());
   EXPECT_EQ(clicks.count(), 2) << "a click on the selected line is still a click";
 

@@ -1,7 +1,11 @@
 // The window's side of the desktop integration: the first-run rule, the two
-// menu items and the settings marker written on close.
+// menu items and the settings marker written on close. The entry is a
+// desktop entry in the user's data folder on Linux, the context-menu entry
+// of every file in the registry on Windows.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include "ui/browsing_panes.h"
 #include "ui/controls.h"
@@ -20,8 +24,25 @@ class DesktopIntegrationTest : public WindowTest {
   }
   void TearDown() override { qputenv("XDG_DATA_HOME", saved_data_home); }
 
+#ifdef Q_OS_WIN
+  // The command of the context-menu entry; empty when there is none.
+  QString EntryCommand() const {
+    return QSettings(R"(HKEY_CLASSES_ROOT\*\Shell\Quarrimo..\command)", QSettings::NativeFormat)
+        .value("Default")
+        .toString();
+  }
+  bool EntryPresent() const { return !EntryCommand().isEmpty(); }
+  // The program the entry starts, as Windows names it.
+  bool EntryStartsTheProgram() const {
+    return EntryCommand() == "\"" + QDir::toNativeSeparators(Path("quarrimo")) + "\" \"%1\"";
+  }
+#else
   // The "Open With" entry the integration writes for SWF files.
   bool EntryPresent() const { return QFileInfo::exists(Path("data/applications/quarrimo.desktop")); }
+  bool EntryStartsTheProgram() const {
+    return ReadAll(Path("data/applications/quarrimo.desktop")).contains(Path("quarrimo").toUtf8());
+  }
+#endif
 
   QByteArray saved_data_home;
 };
@@ -29,7 +50,7 @@ class DesktopIntegrationTest : public WindowTest {
 TEST_F(DesktopIntegrationTest, FirstStartWritesTheEntryLaterStartsLeaveItAlone) {
   Start();
   EXPECT_TRUE(EntryPresent());
-  EXPECT_TRUE(ReadAll(Path("data/applications/quarrimo.desktop")).contains(Path("quarrimo").toUtf8()));
+  EXPECT_TRUE(EntryStartsTheProgram());
 
   form->ui().removeContextMenuAction->trigger();
   EXPECT_FALSE(EntryPresent());
@@ -46,6 +67,9 @@ TEST_F(DesktopIntegrationTest, FirstStartWritesTheEntryLaterStartsLeaveItAlone) 
 }
 
 TEST_F(DesktopIntegrationTest, AFailingFirstRunStepShowsTheErrorAndEndsTheStartUpThere) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "the registry cannot be made to refuse the entry from a test";
+#endif
   QFile blocker(Path("not-a-folder"));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();

@@ -76,7 +76,7 @@ TEST_F(KeyboardTest, AMovieIsOpenedBrowsedAndSavedWithoutAMouse) {
   // The file pane has the focus from the start: pick the movie, Enter opens it.
   EXPECT_EQ(form->focusWidget(), form->ui().fileList);
   Press(Qt::Key_Down);
-  EXPECT_EQ(form->ui().fileList->FileName(), movie);
+  EXPECT_EQ(form->ui().fileList->FileName(), QDir::toNativeSeparators(movie));
   Press(Qt::Key_Return);
   ASSERT_EQ(form->ui().itemTable->Count(), 3);
   EXPECT_EQ(form->ui().statusPanels->PanelText(0), "1a21.PNG");
@@ -123,7 +123,7 @@ TEST_F(KeyboardTest, OpenByItsShortcutWithATypedPathThenEnter) {
   TypeIntoNextDialog(movie, Qt::Key_Return);
   Press(Qt::CTRL | Qt::Key_O);
   ASSERT_EQ(presenter.dialogs.size(), 1u);
-  EXPECT_EQ(form->ui().fileList->FileName(), movie);
+  EXPECT_EQ(form->ui().fileList->FileName(), QDir::toNativeSeparators(movie));
   EXPECT_EQ(form->focusWidget(), form->ui().fileList);
   for (const QCompleter* completer : form->OpenDialog().findChildren<QCompleter*>())
     EXPECT_FALSE(completer->popup()->isVisible()) << "the completer's list went with its dialog";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "ui/glyphs.h"
@@ -15,6 +16,11 @@ int main(int argc, char** argv) {
   if (!home.isValid()) return 1;
   for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
     qputenv(name, home.path().toUtf8() + "/" + name);
+  // The window's settings go to this process's folder too: on Windows the
+  // system's own format is the registry, which every test process would
+  // share (ctest runs them side by side).
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path() + "/XDG_CONFIG_HOME");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Dormiset"));
   QApplication::setFont(quarrimo::InterfaceFont(12));

@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, StartWithAMovieElsewhereSelectsItWithoutOpeningIt) {
   const QString movie = WriteEmptyMovie("elsewhere/intro.swf");
   Start({movie, Path("second-is-ignored.swf")});
   EXPECT_EQ(form->ui().folderList->Directory(), Path("elsewhere"));
-  EXPECT_EQ(form->ui().fileList->FileName(), movie);
+  EXPECT_EQ(form->ui().fileList->FileName(), QDir::toNativeSeparators(movie));
   EXPECT_EQ(form->ui().statusPanels->PanelText(0), "") << "selecting by argument is no user click";
   EXPECT_EQ(form->ui().itemTable->Count(), 0);
   EXPECT_FALSE(form->ui().itemTable->isEnabled());
@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, StartWithANameTheMaskHidesMakesItTheMask) {
   QFile(Path("readme.txt")).open(QIODevice::WriteOnly);
   Start({Path("readme.txt")});
   EXPECT_EQ(form->ui().fileList->Mask(), "readme.txt");
-  EXPECT_EQ(form->ui().fileList->FileName(), Path("readme.txt"));
+  EXPECT_EQ(form->ui().fileList->FileName(), QDir::toNativeSeparators(Path("readme.txt")));
 }
 
 TEST_F(MainWindowTest, StartWithAMissingFileShowsTheErrorAndTheWindowStillOpens) {
@@ -238,12 +238,12 @@ TEST_F(MainWindowTest, OpenCommandSelectsTheChosenFileOnly) {
   form->ui().openAction->trigger();
   ASSERT_EQ(presenter.dialogs.size(), 1u);
   EXPECT_EQ(presenter.dialogs[0].name, "openDialog");
-  EXPECT_EQ(form->ui().fileList->FileName(), movie);
+  EXPECT_EQ(form->ui().fileList->FileName(), QDir::toNativeSeparators(movie));
   EXPECT_EQ(form->ui().statusPanels->PanelText(0), "") << "nothing is opened";
 
   form->ui().openButton->click();  // cancelled: nothing changes
   EXPECT_EQ(presenter.dialogs.size(), 2u);
-  EXPECT_EQ(form->ui().fileList->FileName(), movie);
+  EXPECT_EQ(form->ui().fileList->FileName(), QDir::toNativeSeparators(movie));
 }
 
 TEST_F(MainWindowTest, ProgressBarFollowsTheWalkAndEndsAtZero) {

@@ -226,7 +226,7 @@ TEST_F(SaveAllTest, AMovieDroppedOnTheWindowOpens) {
   EXPECT_EQ(form->ui().itemTable->Count(), 0);
   EXPECT_TRUE(drop(movie));
   EXPECT_EQ(form->ui().itemTable->Count(), 1);
-  EXPECT_EQ(form->ui().fileList->FileName(), movie);
+  EXPECT_EQ(form->ui().fileList->FileName(), QDir::toNativeSeparators(movie));
   EXPECT_EQ(form->windowTitle(), "dropped.swf - Quarrimo助手");
 }
 
