@@ -90,11 +90,10 @@ std::optional<fs::path> OutputFolder(const MovieInput& movie, const BatchOptions
 }
 
 // What the items made ahead of their saving may take at once: the movie's
-// memory limit, or half of what the system has available.
+// memory limit, as its walk has it.
 std::uint64_t MakingMemory(const Limits& limits) {
   if (limits.memory) return *limits.memory;
-  const std::optional<std::uint64_t> available = SystemAvailableMemory();
-  return available ? *available / 2 : limits.ask_system_above;
+  return UnsetMemoryLimit(0).value_or(limits.ask_system_above);
 }
 
 // Where one movie's items are saved, in order. Full mode's items are made on

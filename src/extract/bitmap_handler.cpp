@@ -132,13 +132,11 @@ class AlphaBitmapPng : public RecipeFromBytes {
       : RecipeFromBytes(std::move(compressed)), shape_(shape), origin_(origin) {}
 
   // The inflated data, held while its PNG is made.
-  std::uint64_t MakingCost() const override {
-    return 4u * std::uint64_t{shape_.entries} + shape_.stride * shape_.height;
-  }
+  std::uint64_t MakingCost() const override { return InflatedSize(); }
 
   Bytes Make() const override {
     const std::uint64_t table_bytes = 4u * std::uint64_t{shape_.entries};
-    Bytes data(static_cast<std::size_t>(table_bytes + shape_.stride * shape_.height));
+    Bytes data(static_cast<std::size_t>(InflatedSize()));
     // What short data leaves out reads as zeros, as for lossless bitmaps.
     const InflateResult r = Inflater().Into(source().Contiguous(), data);
     if (r.status == InflateResult::Status::Corrupt)
@@ -160,6 +158,9 @@ class AlphaBitmapPng : public RecipeFromBytes {
   }
 
  private:
+  // The palette (RGBA entries) and the rows, as the zlib data holds them.
+  std::uint64_t InflatedSize() const { return 4u * std::uint64_t{shape_.entries} + shape_.stride * shape_.height; }
+
   Shape shape_;
   ItemOrigin origin_;
 };

@@ -10,8 +10,7 @@ namespace quarrimo {
 bool MemoryBudget::Fits(std::uint64_t bytes) {
   if (!limit_ && !asked_system_ && used_ + bytes > ask_above_) {
     asked_system_ = true;
-    // What is booked so far is already allocated, so no longer available.
-    if (const auto available = SystemAvailableMemory()) limit_ = used_ + *available / 2;
+    limit_ = UnsetMemoryLimit(used_);
   }
   return !limit_ || used_ + bytes <= *limit_;
 }

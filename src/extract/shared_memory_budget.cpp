@@ -45,8 +45,7 @@ bool SharedMemoryBudget::Share::Book(std::uint64_t keep, std::uint64_t scratch) 
 bool SharedMemoryBudget::FitsLocked(std::uint64_t bytes) {
   if (!limit_ && !asked_system_ && booked_ + bytes > ask_above_) {
     asked_system_ = true;
-    // What is booked is already allocated, so no longer available.
-    if (const auto available = SystemAvailableMemory()) limit_ = booked_ + *available / 2;
+    limit_ = UnsetMemoryLimit(booked_);
   }
   return !limit_ || booked_ + bytes <= *limit_;
 }

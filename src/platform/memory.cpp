@@ -59,6 +59,12 @@ std::optional<std::uint64_t> SystemAvailableMemory() {
   return available ? available : headroom;
 }
 
+std::optional<std::uint64_t> UnsetMemoryLimit(std::uint64_t held) {
+  const std::optional<std::uint64_t> available = SystemAvailableMemory();
+  if (!available) return std::nullopt;
+  return held + *available / 2;
+}
+
 void ReturnFreedMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);

@@ -11,6 +11,11 @@ namespace quarrimo {
 // a memory cgroup (a container's limit) has left. Nothing when unknown.
 std::optional<std::uint64_t> SystemAvailableMemory();
 
+// What a memory limit left unset (Limits::memory) comes to when it is first
+// needed: `held`, which is allocated already, and half of what the system can
+// still give. Nothing when the system does not tell.
+std::optional<std::uint64_t> UnsetMemoryLimit(std::uint64_t held);
+
 // Gives the memory that the allocator keeps after frees back to the system.
 // Each thread allocates from an arena of its own (glibc), so when several
 // threads open movies, what one movie freed stays with its thread while
