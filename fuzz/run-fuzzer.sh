@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the fuzz target, prepares its seeds, fuzzes the whole core for the
-# given number of seconds, then replays every kept regression input.
+# given number of seconds, shared out over one worker per processor (two
+# workers fuzz for half the time each, into one grown corpus), then replays
+# every kept regression input.
 # Exits non-zero on any finding; a finding's input lands in
 # fuzz/corpus-work/findings/ (keep it in fuzz/regressions/ once fixed).
 #   fuzz/run-fuzzer.sh [SECONDS]        (default 180)
 # Environment: QUARRIMO_FUZZ_BUILD (build folder, default build-fuzz; one
 #   configured with QUARRIMO_FUZZ=ON already is built, not configured),
-#   QUARRIMO_FUZZ_JOBS (build jobs, default 2), QUARRIMO_CORPUS (corpus folder).
+#   QUARRIMO_FUZZ_JOBS (build jobs, default 2), QUARRIMO_FUZZ_WORKERS (fuzzing
+#   processes, default one per processor), QUARRIMO_CORPUS (corpus folder).
 set -euo pipefail
 seconds=${1:-180}
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,14 +48,25 @@ fi
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 status=0
-echo "== fuzz: ${seconds}s"
+workers=${QUARRIMO_FUZZ_WORKERS:-$(nproc)}
+per_worker=$(((seconds + workers - 1) / workers))
+echo "== fuzz: ${seconds}s, as $workers workers of ${per_worker}s"
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=20)
-"$fuzzer" -max_total_time="$seconds" "${limits[@]}" -max_len=327680 \
-  -dict="$src/fuzz/swf.dict" -artifact_prefix="$work/findings/" -print_final_stats=1 \
-  "$work/grown" "$work/seeds" 2>"$work/last-run.log" || status=$?
-grep -E "^(stat::|Done |INFO: Seed|==[0-9]+==ERROR|SUMMARY)" "$work/last-run.log" || true
+# Each worker writes its log, fuzz-<n>.log, into the folder it starts in, and
+# takes up what the others add to the grown corpus as it goes.
+rm -rf "$work/logs"
+mkdir -p "$work/logs"
+(cd "$work/logs" && "$fuzzer" -jobs="$workers" -workers="$workers" -max_total_time="$per_worker" "${limits[@]}" \
+  -max_len=327680 -dict="$src/fuzz/swf.dict" -artifact_prefix="$work/findings/" -print_final_stats=1 \
+  "$work/grown" "$work/seeds") 2>"$work/last-run.log" || status=$?
+logs=("$work/logs"/fuzz-*.log)
+[[ -f ${logs[0]} ]] || { cat "$work/last-run.log"; echo "fuzz: no worker started"; exit 1; }
+for log in "${logs[@]}"; do
+  echo "-- $(basename "$log")"
+  grep -E "^(stat::|Done |INFO: Seed|==[0-9]+==ERROR|SUMMARY)" "$log" || true
+done
 if [[ $status -ne 0 ]]; then
-  echo "fuzz: FINDING (exit $status); the input is in $work/findings/, the log in $work/last-run.log"
+  echo "fuzz: FINDING (exit $status); the input is in $work/findings/, the workers' logs in $work/logs/"
 fi
 
 echo "== fuzz: replaying fuzz/regressions"
