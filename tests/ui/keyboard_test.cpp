@@ -51,7 +51,10 @@ class KeyboardTest : public WindowTest {
   // name box and ends with `last` (Return or Escape).
   void TypeIntoNextDialog(const QString& text, Qt::Key last) {
     auto* poll = new QTimer(form.get());
-    poll->setInterval(10);
+    // Not under 20 ms: Qt on Windows runs such timers on the multimedia
+    // timer, whose ticks did not wake the dialog's own event loop under Wine;
+    // the test then went on only when another timer fired, half a minute on.
+    poll->setInterval(25);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, text, last] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (dialog == nullptr || !dialog->isVisible()) return;
