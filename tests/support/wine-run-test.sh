@@ -4,10 +4,9 @@
 #   wine-run-test.sh PROGRAM.exe [GOOGLE TEST ARGUMENTS...]
 #
 # Wine has two ways of failing a program that are its own:
-#   - its server kills a program that is slow to leave once its last thread
-#     has ended (about half a second, counted on the server's clock), so a
-#     program that ran every test and wrote its report can still be ended
-#     by SIGKILL;
+#   - its server kills a program whose Linux process is still there a
+#     moment (under a second) after its last thread ended, so a program that
+#     ran every test and wrote its report can still be ended by SIGKILL;
 #   - a program can end before it runs any of its own code, with a status
 #     and no output at all.
 # So the program writes Google Test's JSON report, which it writes after its
