@@ -42,6 +42,27 @@ std::optional<FileFormat> SniffFormat(ByteView data) {
   return std::nullopt;
 }
 
+std::optional<PictureFileSize> PictureFileSizeOf(ByteView data) {
+  const std::optional<FileFormat> format = SniffFormat(data);
+  if (format == FileFormat::kPng) {
+    // The signature, then the first chunk, which must be IHDR: its length and
+    // type (4 bytes each), then the width and height, big-endian.
+    constexpr std::size_t kIhdrType = 12, kIhdrWidth = 16, kIhdrEnd = 24;
+    constexpr std::string_view kIhdr = "IHDR";
+    if (data.size() < kIhdrEnd || !std::equal(kIhdr.begin(), kIhdr.end(), data.begin() + kIhdrType,
+                                              [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+      return std::nullopt;
+    return PictureFileSize{LoadBe32(data.data() + kIhdrWidth), LoadBe32(data.data() + kIhdrWidth + 4)};
+  }
+  if (format == FileFormat::kGif) {
+    // The signature (6 bytes), then the logical screen's width and height, little-endian.
+    constexpr std::size_t kScreen = 6;
+    if (data.size() < kScreen + 4) return std::nullopt;
+    return PictureFileSize{LoadLe16(data.data() + kScreen), LoadLe16(data.data() + kScreen + 2)};
+  }
+  return std::nullopt;
+}
+
 std::optional<SwfCompression> SwfSignature(ByteView data) {
   if (const Signature* s = Match(data); s != nullptr && s->format == FileFormat::kSwf) return s->compression;
   return std::nullopt;

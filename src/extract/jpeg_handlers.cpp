@@ -104,7 +104,8 @@ std::optional<MadeJpeg> AddImageFromData(TagContext& ctx, ByteView data, const T
   if (format == FileFormat::kPng || format == FileFormat::kGif) {
     const bool png = format == FileFormat::kPng;
     std::string line = std::to_string(origin.character) + "a" + std::to_string(tag.code) + (png ? ".PNG" : ".GIF");
-    ctx.Add(Item{std::move(line), png ? ItemKind::kPng : ItemKind::kGif, ctx.MoviePieces({data}), origin});
+    ctx.Add(Item{std::move(line), png ? ItemKind::kPng : ItemKind::kGif, ctx.MoviePieces({data}), origin,
+                 PictureFileFacts(data)});
     return std::nullopt;
   }
   return AddJpegItem(ctx, ForPicture(origin.character, [&] { return AssembleImageBlocks(data); }), tag.code,
@@ -166,6 +167,22 @@ class JpegWithAlpha : public BytesRecipe {
 
 
 }  // namespace
+
+ItemFacts PictureFileFacts(ByteView file) {
+  ItemFacts facts;
+  if (const std::optional<PictureFileSize> size = PictureFileSizeOf(file)) {
+    facts.width = size->width;
+    facts.height = size->height;
+  } else if (SniffFormat(file) == FileFormat::kJpeg) {
+    try {
+      const ByteView pieces[] = {file};
+      facts = PictureFacts(ReadJpegHeader(pieces));
+    } catch (const JpegError&) {
+      // listed as the data it is, without a size
+    }
+  }
+  return facts;
+}
 
 JpegPieces SpliceJpegTables(ByteView image, ByteView tables) {
   if (tables.empty()) return {image};

@@ -23,6 +23,11 @@ void DefineBitsJpegHandler(TagContext& ctx, const Tag& tag);
 // "<id>a<code>.alpha.PNG".
 void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag);
 
+// The size a whole picture file (PNG, GIF or JPEG, as image tags and binary
+// data hold them) states in its header, read without decoding; no facts
+// when the header does not say.
+ItemFacts PictureFileFacts(ByteView file);
+
 // Runs where the movie ends (its End tag, or the point where a damaged movie
 // breaks off): a DefineBits still waiting for tables is dealt with here.
 void FlushPendingJpeg(TagContext& ctx);

@@ -5,16 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "extract/catalogue.h"
 #include "extract/extractor.h"
+#include "codec/png_writer.h"
 #include "jpeg_fixtures.h"
+#include "media_fixtures.h"
 #include "recording_front_end.h"
 #include "swf_builder.h"
+#include "temp_dir.h"
 
 namespace quarrimo {
 namespace {
@@ -25,9 +30,22 @@ using test::U16;
 using test::U32;
 using test::U8;
 
+// A GIF file from a real encoder: ffmpeg's (Debian package ffmpeg).
+Bytes EncodeGif(int width, int height) {
+  const test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "picture.gif";
+  const test::CommandResult run =
+      test::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" + std::to_string(width) + "x" +
+                       std::to_string(height) + " -frames:v 1 " + test::Quoted(file));
+  if (run.status != 0) throw std::runtime_error("ffmpeg (Debian package ffmpeg) could not make a GIF: " + run.output);
+  return test::ReadFile(file);
+}
+
 // The movie: every medium, with sizes and formats that differ from one
 // another, at SwfBuilder's 12 frames a second.
 Bytes EveryKind() {
+  const Bytes png = EncodePng(RgbaPicture{9, 4, Bytes(9 * 4 * 4, 0x80)});
+  const Bytes gif = EncodeGif(6, 3);
   const Bytes jpeg = test::EncodeJpeg(test::TestPicture(24, 16));
   const test::AbbreviatedJpeg split = test::EncodeAbbreviated(test::TestPicture(40, 8));
   const Bytes alpha = test::ZlibCompress(Bytes(32 * 8, 0xFF));
@@ -52,7 +70,12 @@ Bytes EveryKind() {
       .LongTag(19, block)
       // Sorenson H.263, 176 × 144, 30 frames announced.
       .Tag(60, Concat({U16(9), U16(30), U16(176), U16(144), U8(0), U8(2)}))
-      .Tag(87, Concat({U16(10), U32(0), test::Text("data")}));
+      .Tag(87, Concat({U16(10), U32(0), test::Text("data")}))
+      // Whole picture files in a JPEG tag and in binary data.
+      .LongTag(21, Concat({U16(11), png}))
+      .LongTag(21, Concat({U16(12), gif}))
+      .LongTag(87, Concat({U16(13), U32(0), gif}))
+      .LongTag(87, Concat({U16(14), U32(0), test::EncodeJpeg(test::TestPicture(10, 20))}));
   return movie.End().Fws();
 }
 
@@ -116,6 +139,8 @@ TEST(ItemFacts, EachKindTellsWhatItsTagsState) {
       {"5a35.JPG", Picture(32, 8)},
       {"6.MP3", Sound("mp3", 44100, 2, 2304)},
       {"7.WAV", Sound("adpcm", 11025, 1, 90)},
+      {"11a21.PNG", Picture(9, 4)},  // from the PNG's IHDR
+      {"12a21.GIF", Picture(6, 3)},  // from the GIF's logical screen
   };
   const std::vector<Case> default_only = {
       {"8.WAV", Sound(std::nullopt, std::nullopt, std::nullopt, 100)},  // the extension of the sound before it
@@ -128,6 +153,8 @@ TEST(ItemFacts, EachKindTellsWhatItsTagsState) {
       {"0.WAV", Sound("pcm-le", 22050, 2, 300)},
       {"9.FLV", video},
       {"10.BIN", ItemFacts{}},
+      {"13.GIF", Picture(6, 3)},
+      {"14.JPG", Picture(10, 20)},
   };
   const Bytes movie = EveryKind();
   for (const ExtractMode mode : {ExtractMode::kDefault, ExtractMode::kAllMedia}) {
