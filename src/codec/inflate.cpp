@@ -106,6 +106,32 @@ std::optional<InflateResult::Status> ZlibStep(z_stream& zs, std::span<const std:
   return std::nullopt;
 }
 
+// zlib alone over the stream, through a small buffer used over and over.
+InflateResult ZlibDiscard(std::span<const std::uint8_t> input, std::size_t max_output, DeflateFraming framing) {
+  InflateResult result;
+  ZlibInflater zlib(framing);
+  constexpr std::size_t kScratch = std::size_t{256} << 10;
+  std::vector<std::uint8_t> scratch(std::min(max_output, kScratch));
+  std::size_t in_pos = 0;
+  std::size_t out_pos = 0;
+  while (true) {
+    if (out_pos >= max_output) {
+      result.status = InflateResult::Status::OutputFull;
+      break;
+    }
+    std::size_t written = 0;
+    const auto finished = ZlibStep(zlib.get(), input, in_pos, scratch.data(),
+                                   std::min(scratch.size(), max_output - out_pos), written, result.message);
+    out_pos += written;
+    if (finished) {
+      result.status = *finished;
+      break;
+    }
+  }
+  result.produced = out_pos;
+  return result;
+}
+
 }  // namespace
 
 std::size_t MaxInflatedSize(std::size_t compressed) { return ScaledSize(compressed, 1032, 1024); }
@@ -203,28 +229,26 @@ InflateResult Inflater::Into(std::span<const std::uint8_t> input, std::span<std:
 }
 
 InflateResult InflateDiscard(std::span<const std::uint8_t> input, std::size_t max_output, DeflateFraming framing) {
-  InflateResult result;
-  ZlibInflater zlib(framing);
-  constexpr std::size_t kScratch = std::size_t{256} << 10;
-  std::vector<std::uint8_t> scratch(std::min(max_output, kScratch));
-  std::size_t in_pos = 0;
-  std::size_t out_pos = 0;
-  while (true) {
-    if (out_pos >= max_output) {
-      result.status = InflateResult::Status::OutputFull;
-      break;
-    }
-    std::size_t written = 0;
-    const auto finished = ZlibStep(zlib.get(), input, in_pos, scratch.data(),
-                                   std::min(scratch.size(), max_output - out_pos), written, result.message);
-    out_pos += written;
-    if (finished) {
-      result.status = *finished;
-      break;
-    }
+  return Inflater().Discard(input, max_output, framing);
+}
+
+InflateResult Inflater::Discard(std::span<const std::uint8_t> input, std::size_t max_output,
+                                DeflateFraming framing) {
+  InflateResult result = ZlibDiscard(input, max_output, framing);
+  if (result.status != InflateResult::Status::Corrupt || fast_ == nullptr || max_output == 0) return result;
+  // libdeflate takes some streams that zlib rejects (a code zlib calls
+  // invalid that the data never reaches, say), and Into keeps what it takes.
+  MovieBytes scratch;
+  try {
+    scratch.resize(max_output);
+  } catch (const std::bad_alloc&) {
+    return result;
   }
-  result.produced = out_pos;
-  return result;
+  std::size_t produced = 0;
+  if (!FastInflate(fast_.get(), input, framing, scratch, produced)) return result;
+  InflateResult taken;
+  taken.produced = produced;
+  return taken;
 }
 
 InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std::uint8_t> out,

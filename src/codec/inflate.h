@@ -80,6 +80,14 @@ class Inflater {
                        DeflateFraming framing = DeflateFraming::kZlib);
   InflateResult Append(std::span<const std::uint8_t> input, std::size_t max_output, MovieBytes& out,
                        DeflateFraming framing = DeflateFraming::kZlib);
+  // What Into a buffer of `max_output` bytes would report, keeping none of
+  // the bytes: the same judge of every stream, for a caller that only needs
+  // to know whether the data is sound. zlib reads it through a small buffer
+  // used over and over; only a stream zlib rejects is tried with the fast
+  // decoder too (into a buffer of `max_output` bytes), since Into takes what
+  // that decoder takes whole.
+  InflateResult Discard(std::span<const std::uint8_t> input, std::size_t max_output,
+                        DeflateFraming framing = DeflateFraming::kZlib);
 
  private:
   template <class Buffer>
@@ -93,10 +101,7 @@ class Inflater {
   std::unique_ptr<libdeflate_decompressor, FreeDecompressor> fast_;
 };
 
-// Inflates up to `max_output` bytes of the stream `input` and keeps none of
-// them: what InflateInto into a buffer of `max_output` bytes would report
-// (status, bytes produced, zlib's words), through a small buffer used over
-// and over, for a caller that only needs to know whether the data is sound.
+// Inflater().Discard.
 InflateResult InflateDiscard(std::span<const std::uint8_t> input, std::size_t max_output,
                              DeflateFraming framing = DeflateFraming::kZlib);
 

@@ -190,7 +190,7 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
   if (ctx.open.list_only) {
     // Only listed: the data is checked as it would be inflated into the BMP,
     // and nothing of it is kept.
-    const InflateResult checked = InflateDiscard(record.data, bitmap->ExpectedSize());
+    const InflateResult checked = ctx.open.inflater.Discard(record.data, bitmap->ExpectedSize());
     if (checked.status == InflateResult::Status::Corrupt)
       throw ProblemError(Problem(ProblemCode::kBitmapDataCorrupt, {}, checked.message).Of(id));
     ctx.Add(Item{std::to_string(id) + ".BMP", ItemKind::kBitmap,

@@ -222,6 +222,9 @@ std::vector<Row> BitmapRows() {
   bad_sum.back() ^= 0x01;
   rows.push_back({"bitmap data with a wrong checksum", around(Lossless(11, 5, 64, 64, bad_sum)), true,
                   {{ProblemCode::kBitmapDataCorrupt, 20, std::nullopt, 11}}, both});
+  // Data that zlib rejects and libdeflate takes whole: listed and saved alike.
+  rows.push_back({"bitmap data only libdeflate takes", around(Lossless(99, 5, 24, 24, test::kInvalidCodeForZlib)),
+                  true, {}, {"1.MP3", "99.BMP", "2.MP3"}});
   // Each 4 MB of zeros, with no data at all: the first 16 fit the walk's
   // 64 MiB allowance for padding, the rest are refused.
   Bytes flood;

@@ -272,8 +272,14 @@ TEST(Inflate, StopsAtTheStreamEndOrTheLimit) {
 
 // Checking data without keeping it tells what inflating it into a buffer of
 // the same room tells: status, bytes produced and zlib's words, also past the
-// small buffer it reuses.
+// small buffer it reuses, and also for a stream that only one of the two
+// decoders takes.
 TEST(Inflate, DiscardingTellsWhatInflatingIntoABufferTells) {
+  {
+    Bytes out(24 * 24 * 4);
+    ASSERT_EQ(ZlibInflateInto(test::kInvalidCodeForZlib, out).status, InflateResult::Status::Corrupt);
+    ASSERT_EQ(InflateInto(test::kInvalidCodeForZlib, out).status, InflateResult::Status::StreamEnd);
+  }
   const Bytes data = test::Noise(3 << 20);
   const Bytes z = test::ZlibCompress(data);
   Bytes bad_sum = z;
@@ -282,12 +288,13 @@ TEST(Inflate, DiscardingTellsWhatInflatingIntoABufferTells) {
   for (std::size_t i = z.size() / 2; i < z.size() / 2 + 64; ++i) broken[i] ^= 0x5A;
   const std::pair<const char*, Bytes> inputs[] = {
       {"whole", z}, {"wrong checksum", bad_sum}, {"corrupt in the middle", broken},
-      {"cut short", Bytes(z.begin(), z.begin() + static_cast<long>(z.size() / 3))}, {"not zlib", Bytes(64, 0x55)}};
+      {"cut short", Bytes(z.begin(), z.begin() + static_cast<long>(z.size() / 3))}, {"not zlib", Bytes(64, 0x55)},
+      {"taken by libdeflate, rejected by zlib", test::kInvalidCodeForZlib}};
   for (const auto& [name, input] : inputs)
     for (const std::size_t room : {std::size_t{0}, std::size_t{1000}, data.size() - 1, data.size(), data.size() + 100}) {
       SCOPED_TRACE(std::string(name) + ", room " + std::to_string(room));
       Bytes out(room);
-      const InflateResult into = ZlibInflateInto(input, out);
+      const InflateResult into = InflateInto(input, out);
       const InflateResult discarded = InflateDiscard(input, room);
       EXPECT_EQ(discarded.status, into.status);
       EXPECT_EQ(discarded.produced, into.produced);
