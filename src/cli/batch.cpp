@@ -58,7 +58,7 @@ std::uint64_t MovieFootprint(const fs::path& movie) {
 // Opens the movie and walks its tags into `catalogue`; false when it could
 // not be read.
 bool Extract(const MovieInput& movie, const BatchOptions& options, SharedMemoryBudget::Share& share,
-             Catalogue& catalogue, CliFrontEnd& ui) {
+             Catalogue& catalogue, CliFrontEnd& ui, std::optional<MovieHeader>& header) {
   SwfExtractor extractor(catalogue, ui, options.limits,
                          options.all_media ? ExtractMode::kAllMedia : ExtractMode::kDefault);
   extractor.ShareMemory(&share);
@@ -66,6 +66,7 @@ bool Extract(const MovieInput& movie, const BatchOptions& options, SharedMemoryB
   bool ok = false;
   try {
     ok = extractor.ExtractSwf(movie.path);
+    header = extractor.Header();
   } catch (const std::bad_alloc&) {
     // The system had no more to give: what was found is still listed.
     ui.ReportSaveProblem(Problem(ProblemCode::kOutOfMemory));
@@ -177,7 +178,8 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
   Catalogue catalogue;
   CliFrontEnd ui(bar);
   MovieReport report;
-  report.ok = Extract(movie, options, share, catalogue, ui);
+  std::optional<MovieHeader> header;
+  report.ok = Extract(movie, options, share, catalogue, ui, header);
   if (share.NeedsToRunAlone()) return std::nullopt;
 
   const std::vector<Item>& items = catalogue.ResourceItems();
@@ -197,7 +199,7 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
       report.listing += ItemText(listed);
   }
   if (saving && (saving->stopped || saving->items_lost)) report.saved_all = false;
-  report.listing += options.json ? MovieJsonLine(movie.path, report.ok, std::move(json_items), ui)
+  report.listing += options.json ? MovieJsonLine(movie.path, report.ok, header, std::move(json_items), ui)
                                  : std::string(report.ok ? kStatusComplete : kStatusWrong) + '\n';
   report.messages = ui.shown();
   return report;
@@ -240,7 +242,7 @@ MovieReport FailedMovie(const MovieInput& movie, const BatchOptions& options, st
     CliFrontEnd ui(nullptr);
     ui.ReportSaveProblem(FailureProblem(failure));
     report.saved_all = !options.output_dir;
-    report.listing = options.json ? MovieJsonLine(movie.path, false, nlohmann::json::array(), ui)
+    report.listing = options.json ? MovieJsonLine(movie.path, false, std::nullopt, nlohmann::json::array(), ui)
                                   : std::string(kStatusWrong) + '\n';
     report.messages = ui.shown();
   } catch (...) {

@@ -49,7 +49,31 @@ nlohmann::json ProblemsJson(const CliFrontEnd& ui) {
   return problems;
 }
 
+// Pixels of a length in twips: a whole number when it is one.
+nlohmann::json Pixels(std::int64_t twips) {
+  if (twips % 20 == 0) return twips / 20;
+  return static_cast<double>(twips) / 20.0;
+}
+
+std::string_view CompressionName(SwfCompression compression) {
+  switch (compression) {
+    case SwfCompression::kZlib: return "zlib";
+    case SwfCompression::kLzma: return "lzma";
+    case SwfCompression::kNone: break;
+  }
+  return "none";
+}
+
 }  // namespace
+
+nlohmann::json MovieHeaderJson(const MovieHeader& header) {
+  return {{"version", header.version},
+          {"compression", CompressionName(header.compression)},
+          {"width", Pixels(header.stage.Width())},
+          {"height", Pixels(header.stage.Height())},
+          {"frame_rate", header.FrameRate()},
+          {"frames", header.frame_count}};
+}
 
 std::string ItemText(const ListedItem& listed) {
   const std::string_view kind = listed.item.Kind();
@@ -74,10 +98,12 @@ nlohmann::json ItemJson(const ListedItem& listed) {
   return j;
 }
 
-std::string MovieJsonLine(const std::filesystem::path& path, bool ok, nlohmann::json items, const CliFrontEnd& ui) {
+std::string MovieJsonLine(const std::filesystem::path& path, bool ok, const std::optional<MovieHeader>& header,
+                          nlohmann::json items, const CliFrontEnd& ui) {
   const nlohmann::json j = {{"path", Utf8FromPath(path)},
                             {"ok", ok},
                             {"status", ok ? kStatusComplete : kStatusWrong},
+                            {"movie", header ? MovieHeaderJson(*header) : nlohmann::json(nullptr)},
                             {"items", std::move(items)},
                             {"messages", ui.messages()},
                             {"problems", ProblemsJson(ui)}};

@@ -10,6 +10,7 @@
 
 #include "cli/cli_front_end.h"
 #include "extract/item.h"
+#include "swf/movie.h"
 
 namespace quarrimo {
 
@@ -30,9 +31,14 @@ std::string ItemText(const ListedItem& listed);
 // defines a character) and the facts its tags tell, each only when known.
 nlohmann::json ItemJson(const ListedItem& listed);
 
+// What the movie's header says: {"version", "compression" ("none", "zlib",
+// "lzma"), "width", "height" (the stage, in pixels), "frame_rate", "frames"}.
+nlohmann::json MovieHeaderJson(const MovieHeader& header);
+
 // The movie's JSON Lines line: its path, whether it was read, the status,
-// `items` (made by ItemJson), the messages and the problems the front end
-// gathered.
-std::string MovieJsonLine(const std::filesystem::path& path, bool ok, nlohmann::json items, const CliFrontEnd& ui);
+// "movie" (its header, null when it was refused), `items` (made by
+// ItemJson), the messages and the problems the front end gathered.
+std::string MovieJsonLine(const std::filesystem::path& path, bool ok, const std::optional<MovieHeader>& header,
+                          nlohmann::json items, const CliFrontEnd& ui);
 
 }  // namespace quarrimo

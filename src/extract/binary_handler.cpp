@@ -5,7 +5,6 @@
 
 #include "codec/sniff.h"
 #include "extract/jpeg_handlers.h"
-#include "extract/tag_walker.h"
 
 namespace quarrimo {
 namespace {
@@ -35,7 +34,7 @@ void DefineBinaryDataHandler(TagContext& ctx, const Tag& tag) {
   const Shape shape = ShapeOf(record.data);
   ctx.Add(Item{std::to_string(record.id) + shape.suffix, shape.kind, ctx.MoviePieces({record.data}),
                {tag.code, record.id, tag.offset}, PictureFileFacts(record.data)});
-  if (shape.kind == ItemKind::kSwf) WalkEmbeddedMovie(ctx, record.id, record.data);
+  if (shape.kind == ItemKind::kSwf) ctx.WalkEmbeddedMovie(record.id, record.data);
 }
 
 }  // namespace quarrimo

@@ -1,10 +1,12 @@
 #include "extract/extractor.h"
 
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "extract/tag_walker.h"
+#include "extract/walk_state.h"
 #include "platform/file_io.h"
-#include "swf/movie.h"
 
 namespace quarrimo {
 namespace {
@@ -22,12 +24,61 @@ std::optional<MovieBytes> ReadMovieFile(const std::filesystem::path& path, std::
   return std::nullopt;
 }
 
+// How every movie of an open is opened, the movie itself and those embedded
+// in it: the versions its mode reads, what LZMA may take, and what its body
+// may take of the budget (`admit_body`).
+OpenOptions MovieOpenOptions(ExtractMode mode, const Limits& limits,
+                             std::function<std::optional<Problem>(std::uint64_t)> admit_body) {
+  OpenOptions options;
+  options.first_version = FirstVersion(mode);
+  options.lzma_memory = limits.lzma_memory;
+  options.admit_body = std::move(admit_body);
+  return options;
+}
+
+// TagContext::WalkEmbeddedMovie: the movie that binary data `id` holds,
+// opened within what is left of the open's budget and walked as the movie
+// itself is, its lines under "<id>/".
+void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data) {
+  if (parent.movie_depth >= parent.limits.embedded_movie_depth)
+    throw ProblemError(ProblemCode::kNestedTooDeep,
+                       {.depth = static_cast<std::uint64_t>(parent.limits.embedded_movie_depth)});
+  if (parent.open.embedded_movies >= parent.limits.embedded_movies)
+    parent.Stop(Problem(ProblemCode::kTooManyEmbeddedMovies, {.most = parent.limits.embedded_movies}));
+  ++parent.open.embedded_movies;
+  const std::string prefix = parent.line_prefix + std::to_string(id) + "/";
+  // A body that could not fit what is left is not inflated: this movie is
+  // skipped, as an item that does not fit is.
+  const OpenOptions options =
+      MovieOpenOptions(parent.open.mode, parent.limits, [&](std::uint64_t bound) -> std::optional<Problem> {
+        try {
+          parent.open.memory.Require(0, bound, id);
+        } catch (const ProblemError& e) {
+          return e.problem();
+        }
+        return std::nullopt;
+      });
+  OpenedMovie movie = OpenMovie(MovieBytes(data.begin(), data.end()), options);
+  if (movie.refusal) {
+    movie.refusal->movie = prefix;
+    throw ProblemError(std::move(*movie.refusal));
+  }
+  // The embedded movie stays in memory while its items point into it.
+  parent.open.memory.Require(movie.data->size(), 0, id);
+  WalkState state;
+  TagContext ctx(parent.open, state, ByteView(*movie.data), movie.data, prefix, parent.movie_depth + 1);
+  ctx.header = *movie.header;
+  if (movie.damage) ctx.Report(std::move(*movie.damage));
+  WalkMovieTags(ctx, movie.first_tag);
+}
+
 }  // namespace
 
 bool SwfExtractor::ExtractSwf(const std::filesystem::path& path) {
   catalogue_.Reset();
   ui_.ClearList();
   problems_.clear();
+  header_.reset();
   std::string reason;
   std::optional<MovieBytes> file = ReadMovieFile(path, reason);
   if (!file) {
@@ -41,27 +92,25 @@ bool SwfExtractor::ExtractSwfFromBytes(ByteView file) {
   catalogue_.Reset();
   ui_.ClearList();
   problems_.clear();
+  header_.reset();
   return AcceptMovie(MovieBytes(file.begin(), file.end()));
 }
 
 bool SwfExtractor::AcceptMovie(MovieBytes file) {
-  FSwfData.reset();
   // One budget for all the movie takes, its body first: a compressed body
   // that could not fit is refused before it is inflated.
   MemoryBudget memory(limits_, share_);
-  OpenOptions options;
-  options.first_version = FirstVersion(mode_);
-  options.lzma_memory = limits_.lzma_memory;
-  options.admit_body = [&memory](std::uint64_t bound) -> std::optional<Problem> {
+  const OpenOptions options = MovieOpenOptions(mode_, limits_, [&memory](std::uint64_t bound) -> std::optional<Problem> {
     if (memory.Fits(bound)) return std::nullopt;
     return Problem(ProblemCode::kMovieTooLarge, {.needed = bound, .most = memory.Limit().value_or(0)});
-  };
+  });
   OpenedMovie movie = OpenMovie(std::move(file), options);
-  FSwfSize = movie.file_length;
+  file_length_ = movie.file_length;
   if (movie.refusal) {
     problems_.push_back(std::move(*movie.refusal));
     return Finish(false);
   }
+  header_ = movie.header;
   if (movie.damage) problems_.push_back(std::move(*movie.damage));
   // A plain movie is its body as it was read: one that does not fit is not
   // walked, as a compressed one would not have been inflated.
@@ -70,9 +119,26 @@ bool SwfExtractor::AcceptMovie(MovieBytes file) {
         Problem(ProblemCode::kMovieTooLarge, {.needed = movie.data->size(), .most = memory.Limit().value_or(0)}));
     return Finish(false);
   }
-  FSwfData = std::move(movie.data);
-  memory.BookOwn(FSwfData->size());
-  return Finish(WalkTags(movie.first_tag, std::move(memory)));
+  memory.BookOwn(movie.data->size());
+  return Finish(WalkTags(movie, std::move(memory)));
+}
+
+bool SwfExtractor::WalkTags(const OpenedMovie& movie, MemoryBudget memory) {
+  OpenContext open(limits_, mode_, catalogue_, ui_, problems_, share_);
+  open.memory = std::move(memory);
+  open.list_only = list_only_;
+  open.walk_embedded = WalkEmbeddedMovie;
+  {
+    WalkState state;
+    TagContext ctx(open, state, ByteView(*movie.data), movie.data);
+    ctx.header = *movie.header;
+    WalkMovieTags(ctx, movie.first_tag, {&ui_, file_length_});
+  }
+  // The items keep what they point into; the movie goes now unless they
+  // take enough of it to be worth keeping.
+  catalogue_.KeepSourceOnlyIfWorthIt();
+  ui_.SetProgress(0);
+  return true;
 }
 
 bool SwfExtractor::Finish(bool result) {

@@ -6,25 +6,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "extract/catalogue.h"
+#include "extract/extract_mode.h"
 #include "extract/front_end.h"
 #include "extract/memory_budget.h"
 #include "extract/shared_memory_budget.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
 #include "platform/movie_bytes.h"
+#include "swf/movie.h"
 #include "swf/problem.h"
 
 namespace quarrimo {
-
-// What a walk lists: the media the system has always listed, or every
-// medium the movie holds (alpha bitmaps, alpha planes, binary data, embedded
-// movies, definitions inside sprites, sounds and videos as files a player
-// opens, movies of every version). The walk's dispatch table
-// (extract/tag_walker.h) decides everything that differs between the two.
-enum class ExtractMode { kDefault, kAllMedia };
 
 class SwfExtractor {
  public:
@@ -39,7 +35,11 @@ class SwfExtractor {
   // The same, for a file already in memory (everything after the read).
   bool ExtractSwfFromBytes(ByteView file);
 
-  std::uint32_t SwfSize() const { return FSwfSize; }
+  // The FileLength of the movie opened last (its file's size when it was
+  // refused before its version was read), and what its header says (unset
+  // when it was refused).
+  std::uint32_t SwfSize() const { return file_length_; }
+  const std::optional<MovieHeader>& Header() const { return header_; }
   const Limits& limits() const { return limits_; }
   ExtractMode mode() const { return mode_; }
   void SetMode(ExtractMode mode) { mode_ = mode; }
@@ -54,7 +54,7 @@ class SwfExtractor {
 
  private:
   bool AcceptMovie(MovieBytes file);
-  bool WalkTags(std::uint32_t first, MemoryBudget memory);
+  bool WalkTags(const OpenedMovie& movie, MemoryBudget memory);
   bool Finish(bool result);
 
   Catalogue& catalogue_;
@@ -63,8 +63,8 @@ class SwfExtractor {
   ExtractMode mode_;
   SharedMemoryBudget::Share* share_ = nullptr;
   bool list_only_ = false;
-  std::shared_ptr<MovieBytes> FSwfData;  // the movie, uncompressed; items share it
-  std::uint32_t FSwfSize = 0;
+  std::uint32_t file_length_ = 0;
+  std::optional<MovieHeader> header_;
   std::vector<Problem> problems_;  // of the open under way
 };
 

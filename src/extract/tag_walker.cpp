@@ -7,11 +7,9 @@
 
 #include "extract/binary_handler.h"
 #include "extract/bitmap_handler.h"
-#include "extract/extractor.h"
 #include "extract/jpeg_handlers.h"
 #include "extract/sound_handlers.h"
 #include "extract/video_handlers.h"
-#include "swf/movie.h"
 
 namespace quarrimo {
 namespace {
@@ -78,19 +76,16 @@ bool IsTimelineTag(std::uint16_t code) {
          code == Code(TagCode::kSoundStreamBlock);
 }
 
-// How one movie's walk goes: where the progress bar is told (the movie
-// itself only), and whether a damage is the movie's (it is reported once, as
-// the damaged-movie message) or an embedded movie's.
-struct WalkOptions {
-  FrontEnd* progress = nullptr;
-  std::uint32_t file_length = 0;
-};
+}  // namespace
 
-// The walk of one movie's tags from `first` to its End tag or its damage.
-void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkOptions& options) {
+const std::array<TagHandler, kTagCodeCount>& DispatchTable(ExtractMode mode) {
+  return mode == ExtractMode::kAllMedia ? kAllMediaTable : kDefaultTable;
+}
+
+void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkProgress& progress) {
   const Table& table = DispatchTable(ctx.open.mode);
   std::vector<Problem>& problems = ctx.open.problems;
-  bool damaged = options.progress != nullptr && std::any_of(problems.begin(), problems.end(), IsDamage);
+  bool damaged = progress.front_end != nullptr && std::any_of(problems.begin(), problems.end(), IsDamage);
   const auto damage = [&](Problem p) {
     if (!damaged) ctx.Report(std::move(p));
     damaged = true;
@@ -99,11 +94,11 @@ void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkOptions& opti
   TagIterator tags(ctx.movie, first);
   int shown = -1;
   while (true) {
-    if (options.progress != nullptr) {
+    if (progress.front_end != nullptr) {
       const int position =
-          ProgressPosition(tags.Position(), options.progress->ProgressMax(), options.file_length, ctx.movie.size());
+          ProgressPosition(tags.Position(), progress.front_end->ProgressMax(), progress.file_length, ctx.movie.size());
       if (position != shown) {
-        options.progress->SetProgress(position);
+        progress.front_end->SetProgress(position);
         shown = position;
       }
     }
@@ -124,25 +119,6 @@ void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkOptions& opti
     RunHandler(ctx, Tag{0, step.tag.offset, {}}, table[Code(TagCode::kEnd)]);
     break;
   }
-}
-
-// The movie's frame rate (8.8 fixed point) after the frame-size RECT; the
-// caller has checked that the header fits.
-std::uint16_t FrameRate(ByteView movie) {
-  const std::size_t at = kSwfHeaderSize + RectBytes(movie[kSwfHeaderSize]);
-  return at + 2 <= movie.size() ? LoadLe16(movie.data() + at) : 0;
-}
-
-}  // namespace
-
-const std::array<TagHandler, kTagCodeCount>& DispatchTable(ExtractMode mode) {
-  return mode == ExtractMode::kAllMedia ? kAllMediaTable : kDefaultTable;
-}
-
-// By default the versions the system has always read (OpenOptions gives
-// them); full mode reads them all.
-std::uint8_t FirstVersion(ExtractMode mode) {
-  return mode == ExtractMode::kAllMedia ? 1 : OpenOptions{}.first_version;
 }
 
 int ProgressPosition(std::uint64_t pos, int maximum, std::uint32_t size, std::uint64_t fallback_size) {
@@ -228,58 +204,6 @@ void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
   --ctx.sprite_depth;
   ctx.sprite = outer_sprite;
   RunHandler(ctx, tag, [&](TagContext& c, const Tag&) { FlushSpriteStream(c, stream, sprite.id, /*at_head=*/false); });
-}
-
-void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data) {
-  if (parent.movie_depth >= parent.limits.embedded_movie_depth)
-    throw ProblemError(ProblemCode::kNestedTooDeep,
-                       {.depth = static_cast<std::uint64_t>(parent.limits.embedded_movie_depth)});
-  if (parent.open.embedded_movies >= parent.limits.embedded_movies)
-    parent.Stop(Problem(ProblemCode::kTooManyEmbeddedMovies, {.most = parent.limits.embedded_movies}));
-  ++parent.open.embedded_movies;
-  const std::string prefix = parent.line_prefix + std::to_string(id) + "/";
-  OpenOptions options;
-  options.first_version = FirstVersion(parent.open.mode);
-  options.lzma_memory = parent.limits.lzma_memory;
-  // A body that could not fit what is left is not inflated: this movie is
-  // skipped, as an item that does not fit is.
-  options.admit_body = [&](std::uint64_t bound) -> std::optional<Problem> {
-    try {
-      parent.open.memory.Require(0, bound, id);
-    } catch (const ProblemError& e) {
-      return e.problem();
-    }
-    return std::nullopt;
-  };
-  OpenedMovie movie = OpenMovie(MovieBytes(data.begin(), data.end()), options);
-  if (movie.refusal) {
-    movie.refusal->movie = prefix;
-    throw ProblemError(std::move(*movie.refusal));
-  }
-  // The embedded movie stays in memory while its items point into it.
-  parent.open.memory.Require(movie.data->size(), 0, id);
-  WalkState state;
-  TagContext ctx(parent.open, state, ByteView(*movie.data), movie.data, prefix, parent.movie_depth + 1);
-  ctx.frame_rate_8_8 = FrameRate(ctx.movie);
-  if (movie.damage) ctx.Report(std::move(*movie.damage));
-  WalkMovieTags(ctx, movie.first_tag, {});
-}
-
-bool SwfExtractor::WalkTags(std::uint32_t first, MemoryBudget memory) {
-  OpenContext open(limits_, mode_, catalogue_, ui_, problems_, share_);
-  open.memory = std::move(memory);
-  open.list_only = list_only_;
-  WalkState state;
-  TagContext ctx(open, state, ByteView(*FSwfData), FSwfData);
-  ctx.frame_rate_8_8 = FrameRate(ctx.movie);
-  WalkMovieTags(ctx, first, {&ui_, FSwfSize});
-
-  // The items keep what they point into; the movie goes now unless they
-  // take enough of it to be worth keeping.
-  catalogue_.KeepSourceOnlyIfWorthIt();
-  FSwfData.reset();
-  ui_.SetProgress(0);
-  return true;
 }
 
 }  // namespace quarrimo

@@ -13,10 +13,19 @@
 namespace quarrimo {
 
 // What a mode reads is decided here alone: the handler for each tag code in
-// `mode` (nullptr for codes passed over), and the oldest version of movie it
-// opens.
+// `mode` (nullptr for codes passed over).
 const std::array<TagHandler, kTagCodeCount>& DispatchTable(ExtractMode mode = ExtractMode::kDefault);
-std::uint8_t FirstVersion(ExtractMode mode);
+
+// Where a movie's walk tells its progress: the movie itself tells the front
+// end, the movies embedded in it tell nobody.
+struct WalkProgress {
+  FrontEnd* front_end = nullptr;
+  std::uint32_t file_length = 0;  // what the bar's positions are shares of
+};
+
+// The walk of one movie's tags from the header at `first` to its End tag or
+// its damage, each tag handed to its handler in `ctx`'s mode.
+void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkProgress& progress = {});
 
 // Progress position for the tag header at `pos`: (pos × maximum) div size + 1,
 // in 64 bits and at most `maximum`. A size of 0 is replaced by `fallback_size`.
@@ -25,10 +34,6 @@ int ProgressPosition(std::uint64_t pos, int maximum, std::uint32_t size, std::ui
 // Runs `handler` on `tag`. A tag whose reading fails is skipped, with a
 // problem saying where; the walk goes on with the next one.
 void RunHandler(TagContext& ctx, const Tag& tag, const std::function<void(TagContext&, const Tag&)>& handler);
-
-// Opens the movie `data` that binary data `id` holds and lists its media
-// after it, each line under "<id>/" (full mode only).
-void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data);
 
 // DefineSprite (39) in full mode: the definitions inside the sprite are
 // handled as at the top level, and its own sound stream becomes items of its

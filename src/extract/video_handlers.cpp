@@ -252,7 +252,7 @@ void DefineVideoStreamHandler(TagContext& ctx, const Tag& tag) {
   stream->format.width = record.width;
   stream->format.height = record.height;
   // The movie's frame rate, 8.8 fixed point; a movie that says 0 plays at 12.
-  const int rate = ctx.frame_rate_8_8 != 0 ? ctx.frame_rate_8_8 : 12 * 256;
+  const int rate = ctx.header.frame_rate_8_8 != 0 ? ctx.header.frame_rate_8_8 : 12 * 256;
   stream->format.frame_rate_num = rate;
   stream->format.frame_rate_den = 256;
   ctx.state.VideoStreams[record.id] = stream;

@@ -12,11 +12,13 @@
 
 #include "codec/inflate.h"
 #include "extract/catalogue.h"
-#include "extract/extractor.h"
+#include "extract/extract_mode.h"
 #include "extract/front_end.h"
 #include "extract/memory_budget.h"
+#include "extract/shared_memory_budget.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
+#include "swf/movie.h"
 #include "swf/records.h"
 #include "swf/tag.h"
 
@@ -49,6 +51,8 @@ struct WalkState : StreamState {
   std::map<std::uint16_t, std::shared_ptr<struct VideoStream>> VideoStreams;
 };
 
+class TagContext;
+
 // What every walk of one open shares: a movie's own walk and the walks of
 // the movies embedded in it list into one catalogue, draw on one memory
 // budget and one padding allowance, and report into one list of problems.
@@ -75,6 +79,10 @@ struct OpenContext {
   std::uint64_t unbacked_bitmap_bytes = 0;  // zero padding that the bitmaps' data could not fill
   bool list_only = false;                   // SwfExtractor::SetListOnly
   Inflater inflater;                        // one decoder for all of the open's bitmaps
+  // Opens the movie that binary data `id` holds and lists its media after
+  // it (TagContext::WalkEmbeddedMovie); set by whoever opens the movie, so
+  // that the handlers need not know how movies are opened.
+  void (*walk_embedded)(TagContext& parent, std::uint16_t id, ByteView data) = nullptr;
 };
 
 // What a handler works with: the movie it walks, that movie's walk state, the
@@ -91,6 +99,11 @@ class TagContext {
   void Add(Item item);
   // Records a problem of this movie, with its path when it is an embedded one.
   void Report(Problem problem);
+  // Lists the media of the movie that binary data `id` holds, each line
+  // under "<id>/", right after the binary data's own item.
+  void WalkEmbeddedMovie(std::uint16_t id, ByteView data) {
+    if (open.walk_embedded != nullptr) open.walk_embedded(*this, id, data);
+  }
   // Ends the open where it is, for a limit of the whole movie: reports
   // `problem` as the movie's own and throws it, to leave the handler; the
   // walks then stop (OpenContext::stopped).
@@ -111,7 +124,7 @@ class TagContext {
   int movie_depth = 0;      // 0 for the movie itself
   int sprite_depth = 0;     // sprites looked into around the tag at hand
   std::uint16_t sprite = 0;  // the sprite whose timeline holds the tag at hand, 0 for the movie's own
-  std::uint16_t frame_rate_8_8 = 0;  // the movie's frame rate, 8.8 fixed point
+  MovieHeader header;  // of the movie this walk opened
 };
 
 using TagHandler = void (*)(TagContext&, const Tag&);

@@ -8,6 +8,7 @@
 #include "codec/inflate.h"
 #include "codec/lzma.h"
 #include "codec/sniff.h"
+#include "swf/bit_reader.h"
 
 namespace quarrimo {
 namespace {
@@ -38,6 +39,18 @@ std::uint32_t RectBytes(std::uint8_t first_byte) {
 }
 
 std::uint32_t FirstTagOffset(std::uint8_t rect_first_byte) { return 12 + RectBytes(rect_first_byte); }
+
+TwipsRect ReadRect(ByteView data, std::size_t* used) {
+  BitReader bits(data);
+  const unsigned nbits = bits.ub(5);
+  TwipsRect r;
+  r.x_min = bits.sb(nbits);
+  r.x_max = bits.sb(nbits);
+  r.y_min = bits.sb(nbits);
+  r.y_max = bits.sb(nbits);
+  if (used != nullptr) *used = bits.BytesUsed();
+  return r;
+}
 
 std::uint64_t OpenMovieFootprint(ByteView first_bytes, std::uint64_t file_size) {
   if (first_bytes.size() < kSwfHeaderSize || SwfSignature(first_bytes).value_or(SwfCompression::kNone) == SwfCompression::kNone) return file_size;
@@ -105,6 +118,17 @@ OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
   const std::uint32_t first = FirstTagOffset(file[kSwfHeaderSize]);
   if (file.size() < first) return Refuse(std::move(movie), ProblemCode::kNotSwf);
   movie.first_tag = first;
+  // The RECT, the frame rate and the frame count fit: the first tag follows them.
+  const ByteView rest = ByteView(file).subspan(kSwfHeaderSize);
+  std::size_t rect_bytes = 0;
+  MovieHeader header;
+  header.version = file[3];
+  header.compression = *signature;
+  header.file_length = file_length;
+  header.stage = ReadRect(rest, &rect_bytes);
+  header.frame_rate_8_8 = LoadLe16(rest.data() + rect_bytes);
+  header.frame_count = LoadLe16(rest.data() + rect_bytes + 2);
+  movie.header = header;
   movie.data = std::make_shared<MovieBytes>(std::move(file));
   return movie;
 }

@@ -9,6 +9,7 @@
 // RECT, frame rate and frame count, then the first tag. Bytes 0-7 are stored
 // uncompressed in every form.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "platform/bytes.h"
 #include "platform/limits.h"
 #include "platform/movie_bytes.h"
+#include "codec/sniff.h"
 #include "swf/problem.h"
 
 namespace quarrimo {
@@ -29,6 +31,35 @@ std::uint32_t RectBytes(std::uint8_t first_byte);
 // Offset of the first tag header: 12 + RectBytes.
 std::uint32_t FirstTagOffset(std::uint8_t rect_first_byte);
 
+// A RECT in twips (1/20 of a pixel), as the movie states it.
+struct TwipsRect {
+  std::int32_t x_min = 0;
+  std::int32_t x_max = 0;
+  std::int32_t y_min = 0;
+  std::int32_t y_max = 0;
+
+  std::int64_t Width() const { return std::int64_t{x_max} - x_min; }
+  std::int64_t Height() const { return std::int64_t{y_max} - y_min; }
+  bool operator==(const TwipsRect&) const = default;
+};
+
+// Reads a RECT from the start of `data`; `used` is set to its size in bytes.
+// Throws the ProblemError of a short record (kTagTruncated).
+TwipsRect ReadRect(ByteView data, std::size_t* used = nullptr);
+
+// What a movie's header says of it.
+struct MovieHeader {
+  std::uint8_t version = 0;
+  SwfCompression compression = SwfCompression::kNone;
+  std::uint32_t file_length = 0;  // as stated: the uncompressed movie, header included
+  TwipsRect stage;                // the frame size
+  std::uint16_t frame_rate_8_8 = 0;  // frames per second, 8.8 fixed point
+  std::uint16_t frame_count = 0;     // of the main timeline, as stated
+
+  double FrameRate() const { return frame_rate_8_8 / 256.0; }
+  bool operator==(const MovieHeader&) const = default;
+};
+
 struct OpenedMovie {
   // Set when the movie cannot be read at all (kVersionUnsupported, kNotSwf,
   // or what `OpenOptions::admit_body` refused it with).
@@ -38,6 +69,8 @@ struct OpenedMovie {
   // The movie, uncompressed, header included; shared so that items can point into it.
   std::shared_ptr<MovieBytes> data;
   std::uint32_t first_tag = 0;
+  // Set once the movie is accepted: what its header says.
+  std::optional<MovieHeader> header;
   // Set when a compressed body broke off or was corrupt: `data` then holds
   // what it yielded up to the damage.
   std::optional<Problem> damage;

@@ -40,6 +40,7 @@ Bytes DefineSound(std::uint16_t id, std::uint8_t format_code, const Bytes& data)
 // line text), one WAV.
 Bytes SoundMovie() {
   return SwfBuilder()
+      .Stage(15, 0, 11000, 0, 8010)
       .Tag(14, DefineSound(9, 6, Bytes(5, 0xC1)))
       .Tag(14, DefineSound(3, 2, Bytes(10, 0xA1)))
       .Tag(14, DefineSound(3, 2, Bytes(20, 0xA2)))
@@ -101,6 +102,8 @@ TEST(Batch, JsonLinesDescribeEveryItemAndTheFilesWritten) {
   EXPECT_EQ(j["path"], movie.string());
   EXPECT_EQ(j["ok"], true);
   EXPECT_EQ(j["status"], "Crack complete!");
+  EXPECT_EQ(j["movie"], nlohmann::json::parse(R"({"version": 10, "compression": "zlib", "width": 550,
+                                                  "height": 400.5, "frame_rate": 12.0, "frames": 1})"));
   EXPECT_TRUE(j["messages"].empty());
   const auto& items = j["items"];
   ASSERT_EQ(items.size(), 4u);

@@ -74,6 +74,36 @@ TEST(RectBytes, EveryNbitsWalksToItsEndTag) {
   }
 }
 
+// What the header says comes out typed, for each form of movie: the stage
+// with its signed fields, the frame rate and count; nothing for a movie
+// that is refused.
+TEST(MovieHeader, TellsWhatEveryFormStates) {
+  SwfBuilder movie;
+  movie.Version(9).Stage(16, -200, 11000, 40, 8040).FrameRate(0x1DF8).Frames(1234).Tag(14, Bytes(12, 1)).End();
+  struct Case {
+    const char* form;
+    Bytes file;
+    SwfCompression compression;
+  };
+  for (const Case& c : {Case{"FWS", movie.Fws(), SwfCompression::kNone}, Case{"CWS", movie.Cws(), SwfCompression::kZlib},
+                        Case{"ZWS", movie.Zws(), SwfCompression::kLzma}}) {
+    SCOPED_TRACE(c.form);
+    const OpenedMovie opened = OpenMovie(MovieBytes(c.file.begin(), c.file.end()));
+    ASSERT_TRUE(opened.header);
+    const MovieHeader& h = *opened.header;
+    EXPECT_EQ(h.version, 9);
+    EXPECT_EQ(h.compression, c.compression);
+    EXPECT_EQ(h.file_length, opened.data->size());
+    EXPECT_EQ(h.stage, (TwipsRect{-200, 11000, 40, 8040}));
+    EXPECT_EQ(h.stage.Width(), 11200);
+    EXPECT_EQ(h.frame_rate_8_8, 0x1DF8);
+    EXPECT_DOUBLE_EQ(h.FrameRate(), 29.96875);
+    EXPECT_EQ(h.frame_count, 1234);
+  }
+  const Bytes old_movie = SwfBuilder().Version(4).End().Fws();
+  EXPECT_FALSE(OpenMovie(MovieBytes(old_movie.begin(), old_movie.end())).header);
+}
+
 TEST(HeaderChecks, MessagesAndResults) {
   const ShownMessage version{VersionMessage(), ""};
   const ShownMessage not_swf{kNotSwfFile, kMessageCaption};

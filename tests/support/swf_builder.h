@@ -115,6 +115,15 @@ class SwfBuilder {
   // The RECT's first byte (Nbits in its top 5 bits); the rest of the RECT is zero.
   SwfBuilder& RectNbits(std::uint8_t nbits) { nbits_ = nbits; return *this; }
   SwfBuilder& FileLength(std::uint32_t length) { file_length_ = length; return *this; }
+  // The frame size, in twips, its fields `nbits` wide; the frame rate (8.8
+  // fixed point) and the frame count.
+  SwfBuilder& Stage(std::uint8_t nbits, std::int32_t x_min, std::int32_t x_max, std::int32_t y_min, std::int32_t y_max) {
+    nbits_ = nbits;
+    rect_ = Rect(nbits, x_min, x_max, y_min, y_max);
+    return *this;
+  }
+  SwfBuilder& FrameRate(std::uint16_t rate_8_8) { frame_rate_ = rate_8_8; return *this; }
+  SwfBuilder& Frames(std::uint16_t count) { frames_ = count; return *this; }
 
   SwfBuilder& Tag(std::uint16_t code, const Bytes& body) { return Raw(Concat({TagHeader(code, body.size()), body})); }
   SwfBuilder& LongTag(std::uint16_t code, const Bytes& body) {
@@ -127,7 +136,7 @@ class SwfBuilder {
   }
 
   // Everything after the 8-byte header: RECT, frame rate, frame count, tags.
-  Bytes Body() const { return Concat({FrameHeader(Rect(nbits_), 0x0C00, 1), tags_}); }
+  Bytes Body() const { return Concat({FrameHeader(rect_.value_or(Rect(nbits_)), frame_rate_, frames_), tags_}); }
   Bytes Fws() const { return Assemble("FWS", Body()); }
   Bytes Cws() const { return Assemble("CWS", ZlibCompress(Body())); }
   // The LZMA form: the compressed length, the 5 LZMA properties, then the
@@ -147,6 +156,9 @@ class SwfBuilder {
 
   std::uint8_t version_ = 10;
   std::uint8_t nbits_ = 15;
+  std::optional<Bytes> rect_;
+  std::uint16_t frame_rate_ = 0x0C00;
+  std::uint16_t frames_ = 1;
   std::optional<std::uint32_t> file_length_;
   Bytes tags_;
 };
