@@ -29,7 +29,8 @@ std::optional<LosslessBitmap> Describe(const LosslessBitmapRecord& record) {
   LosslessBitmap b;
   b.layout.width = record.width;
   b.layout.height = record.height;
-  switch (record.format) {
+  if (!record.format) return std::nullopt;
+  switch (*record.format) {
     case BitmapFormat::kColourMapped8:
       b.layout.bit_count = 8;
       b.layout.palette_entries = record.palette_entries;

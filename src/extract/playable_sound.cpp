@@ -28,8 +28,9 @@ std::uint64_t AdpcmFramesHeld(ByteView data, int channels) {
   return frames;
 }
 
-std::optional<SoundCodec> Decoder(SoundFormat format) {
-  switch (format) {
+std::optional<SoundCodec> Decoder(std::optional<SoundFormat> format) {
+  if (!format) return std::nullopt;
+  switch (*format) {
     case SoundFormat::kAdpcm: return SoundCodec::kAdpcm;
     case SoundFormat::kNellymoser16k:
     case SoundFormat::kNellymoser8k:
@@ -45,7 +46,7 @@ std::optional<SoundCodec> Decoder(SoundFormat format) {
 // than 5 bits (the narrowband layer's mode alone).
 constexpr std::uint64_t kSpeexFrameSamples = 320, kSpeexLeastFrameBits = 5;
 
-bool IsPcm(SoundFormat format) { return format == SoundFormat::kPcm || format == SoundFormat::kPcmLittleEndian; }
+bool IsPcm(std::optional<SoundFormat> format) { return format == SoundFormat::kPcm || format == SoundFormat::kPcmLittleEndian; }
 
 Problem Undecodable(const ItemOrigin& origin, const std::string& why) {
   return Problem(ProblemCode::kSoundUndecodable, {}, why).AtTag(origin.tag).AtOffset(origin.offset).Of(origin.character);
@@ -140,15 +141,15 @@ class DecodedWav : public BytesRecipe {
 
 }  // namespace
 
-bool NeedsDecoding(SoundFormat format) { return Decoder(format).has_value(); }
+bool NeedsDecoding(std::optional<SoundFormat> format) { return Decoder(format).has_value(); }
 
-ItemKind PlayableKind(SoundFormat format) {
+ItemKind PlayableKind(std::optional<SoundFormat> format) {
   if (format == SoundFormat::kMp3) return ItemKind::kMp3;
   if (IsPcm(format) || NeedsDecoding(format)) return ItemKind::kWav;
   return ItemKind::kNone;
 }
 
-const char* PlayableExtension(SoundFormat format) {
+const char* PlayableExtension(std::optional<SoundFormat> format) {
   switch (PlayableKind(format)) {
     case ItemKind::kMp3: return ".MP3";
     case ItemKind::kWav: return ".WAV";
@@ -158,7 +159,8 @@ const char* PlayableExtension(SoundFormat format) {
 
 std::optional<std::uint64_t> FramesHeld(const SoundEncoding& encoding, ByteView data) {
   const std::uint64_t bytes = data.size();
-  switch (encoding.format) {
+  if (!encoding.format) return std::nullopt;
+  switch (*encoding.format) {
     case SoundFormat::kPcm:
     case SoundFormat::kPcmLittleEndian:
       return bytes / static_cast<std::uint64_t>(encoding.Channels() * encoding.Bits() / 8);

@@ -16,11 +16,11 @@ namespace quarrimo {
 
 // Whether a player must decode the format before it is PCM (ADPCM,
 // Nellymoser, Speex, G.711).
-bool NeedsDecoding(SoundFormat format);
+bool NeedsDecoding(std::optional<SoundFormat> format);
 // The kind full mode gives a sound: MP3, WAV, or none for a format we cannot
 // play; and its extension (".MP3", ".WAV" or "").
-ItemKind PlayableKind(SoundFormat format);
-const char* PlayableExtension(SoundFormat format);
+ItemKind PlayableKind(std::optional<SoundFormat> format);
+const char* PlayableExtension(std::optional<SoundFormat> format);
 
 // The bytes of a playable sound made from `packets` (a whole event sound, or
 // a stream's blocks, each in pieces of the movie that `owner` keeps alive).

@@ -12,8 +12,9 @@ namespace {
 // ".WAV", MP3 ".MP3". Any other format leaves the extension as the previous
 // tag of its family set it, so a movie's later sounds of an odd format
 // inherit that label.
-void ChooseExtension(SoundFormat format, std::string& extension) {
-  switch (format) {
+void ChooseExtension(std::optional<SoundFormat> format, std::string& extension) {
+  if (!format) return;
+  switch (*format) {
     case SoundFormat::kPcm:
     case SoundFormat::kAdpcm:
       extension = ".WAV";
@@ -35,9 +36,8 @@ ItemKind KindOf(const std::string& extension) {
 ItemFacts SoundFacts(const SoundEncoding& encoding, std::optional<std::uint64_t> samples) {
   ItemFacts facts;
   facts.samples = samples;
-  const std::optional<std::string_view> name = SoundFormatName(encoding.format);
-  if (!name) return facts;  // the rate and channels of a format we do not know mean nothing
-  facts.format = std::string(*name);
+  if (!encoding.format) return facts;  // the rate and channels of a format we do not know mean nothing
+  facts.format = std::string(SoundFormatName(*encoding.format));
   facts.rate = encoding.rate;
   facts.channels = static_cast<std::uint8_t>(encoding.Channels());
   return facts;

@@ -20,8 +20,9 @@ struct VideoStream {
 
 namespace {
 
-std::optional<VideoCodec> CodecOf(VideoCodecId id) {
-  switch (id) {
+std::optional<VideoCodec> CodecOf(std::optional<VideoCodecId> id) {
+  if (!id) return std::nullopt;
+  switch (*id) {
     case VideoCodecId::kSorensonH263: return VideoCodec::kSorensonH263;
     case VideoCodecId::kScreenVideo: return VideoCodec::kScreenVideo;
     case VideoCodecId::kVp6: return VideoCodec::kVp6;
@@ -245,7 +246,7 @@ void DefineVideoStreamHandler(TagContext& ctx, const Tag& tag) {
   const VideoStreamRecord record = ReadVideoStream(tag);
   const std::optional<VideoCodec> codec = CodecOf(record.codec);
   if (!codec)
-    throw ProblemError(Problem(ProblemCode::kVideoCodecUnknown, {.codec = static_cast<std::uint8_t>(record.codec)})
+    throw ProblemError(Problem(ProblemCode::kVideoCodecUnknown, {.codec = record.codec_id})
                            .Of(record.id));
   auto stream = std::make_shared<VideoStream>();
   stream->format.codec = *codec;
@@ -262,7 +263,7 @@ void DefineVideoStreamHandler(TagContext& ctx, const Tag& tag) {
   ItemFacts facts;
   facts.width = record.width;
   facts.height = record.height;
-  facts.codec = std::string(*VideoCodecName(record.codec));
+  facts.codec = std::string(VideoCodecName(*record.codec));
   facts.frames = record.frames;
   facts.frame_rate = rate / 256.0;
   stream->line = ctx.open.catalogue.ItemCount();

@@ -1,10 +1,39 @@
 #include "swf/records.h"
 
 #include <algorithm>
+#include <array>
 
 #include "swf/byte_reader.h"
 
 namespace quarrimo {
+namespace {
+
+// The enumerator among `known` whose value is `value`: file data becomes an
+// enum only by matching one of its values, never by a cast.
+template <typename Enum, std::size_t N>
+constexpr std::optional<Enum> Known(std::uint8_t value, const std::array<Enum, N>& known) {
+  for (const Enum e : known)
+    if (static_cast<std::uint8_t>(e) == value) return e;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<BitmapFormat> BitmapFormatFrom(std::uint8_t value) {
+  return Known(value, std::array{BitmapFormat::kColourMapped8, BitmapFormat::kRgb15, BitmapFormat::kRgb24});
+}
+
+std::optional<SoundFormat> SoundFormatFrom(std::uint8_t value) {
+  return Known(value, std::array{SoundFormat::kPcm, SoundFormat::kAdpcm, SoundFormat::kMp3,
+                                 SoundFormat::kPcmLittleEndian, SoundFormat::kNellymoser16k,
+                                 SoundFormat::kNellymoser8k, SoundFormat::kNellymoser, SoundFormat::kAlaw,
+                                 SoundFormat::kMulaw, SoundFormat::kSpeex});
+}
+
+std::optional<VideoCodecId> VideoCodecFrom(std::uint8_t value) {
+  return Known(value, std::array{VideoCodecId::kSorensonH263, VideoCodecId::kScreenVideo, VideoCodecId::kVp6,
+                                 VideoCodecId::kVp6Alpha, VideoCodecId::kScreenVideo2, VideoCodecId::kH264});
+}
 
 std::optional<std::uint16_t> CharacterIdOf(const Tag& tag) {
   if (tag.body.size() < 2) return std::nullopt;
@@ -15,7 +44,7 @@ LosslessBitmapRecord ReadLosslessBitmap(const Tag& tag) {
   ByteReader body(tag.body);
   LosslessBitmapRecord r;
   r.id = body.u16le();
-  r.format = static_cast<BitmapFormat>(body.u8());
+  r.format = BitmapFormatFrom(body.u8());
   r.width = body.u16le();
   r.height = body.u16le();
   if (r.format == BitmapFormat::kColourMapped8) r.palette_entries = static_cast<std::uint16_t>(body.u8() + 1u);
@@ -45,7 +74,7 @@ ByteView ReadJpegTables(const Tag& tag) {
   return body.size() >= 4 ? body.subspan(2, body.size() - 4) : ByteView{};
 }
 
-std::optional<std::string_view> SoundFormatName(SoundFormat format) {
+std::string_view SoundFormatName(SoundFormat format) {
   switch (format) {
     case SoundFormat::kPcm: return "pcm";
     case SoundFormat::kAdpcm: return "adpcm";
@@ -58,11 +87,11 @@ std::optional<std::string_view> SoundFormatName(SoundFormat format) {
     case SoundFormat::kMulaw: return "mulaw";
     case SoundFormat::kSpeex: return "speex";
   }
-  return std::nullopt;
+  return {};
 }
 
 int SoundEncoding::Channels() const {
-  switch (format) {
+  switch (format.value_or(SoundFormat::kPcm)) {
     case SoundFormat::kNellymoser16k:
     case SoundFormat::kNellymoser8k:
     case SoundFormat::kNellymoser:
@@ -74,11 +103,11 @@ int SoundEncoding::Channels() const {
 SoundEncoding DecodeSoundEncoding(std::uint8_t format_byte) {
   static constexpr std::uint32_t kRates[] = {5512, 11025, 22050, 44100};
   SoundEncoding e;
-  e.format = static_cast<SoundFormat>(format_byte >> 4);
+  e.format = SoundFormatFrom(static_cast<std::uint8_t>(format_byte >> 4));
   e.rate = kRates[(format_byte >> 2) & 3];
   e.sixteen_bit = (format_byte & 2) != 0;
   e.stereo = (format_byte & 1) != 0;
-  switch (e.format) {
+  switch (e.format.value_or(SoundFormat::kPcm)) {
     case SoundFormat::kNellymoser16k:
     case SoundFormat::kSpeex: e.rate = 16000; break;
     case SoundFormat::kNellymoser8k:
@@ -116,7 +145,7 @@ SoundStreamHeadRecord ReadSoundStreamHead(const Tag& tag) {
   return r;
 }
 
-SoundStreamBlockRecord ReadSoundStreamBlock(const Tag& tag, SoundFormat stream_format) {
+SoundStreamBlockRecord ReadSoundStreamBlock(const Tag& tag, std::optional<SoundFormat> stream_format) {
   ByteReader body(tag.body);
   SoundStreamBlockRecord r;
   if (stream_format == SoundFormat::kMp3) {
@@ -127,7 +156,7 @@ SoundStreamBlockRecord ReadSoundStreamBlock(const Tag& tag, SoundFormat stream_f
   return r;
 }
 
-std::optional<std::string_view> VideoCodecName(VideoCodecId codec) {
+std::string_view VideoCodecName(VideoCodecId codec) {
   switch (codec) {
     case VideoCodecId::kSorensonH263: return "h263";
     case VideoCodecId::kScreenVideo: return "screen";
@@ -136,7 +165,7 @@ std::optional<std::string_view> VideoCodecName(VideoCodecId codec) {
     case VideoCodecId::kScreenVideo2: return "screen2";
     case VideoCodecId::kH264: return "h264";
   }
-  return std::nullopt;
+  return {};
 }
 
 VideoStreamRecord ReadVideoStream(const Tag& tag) {
@@ -149,7 +178,8 @@ VideoStreamRecord ReadVideoStream(const Tag& tag) {
   const std::uint8_t flags = body.u8();
   r.deblocking = static_cast<std::uint8_t>((flags >> 1) & 7);
   r.smoothing = (flags & 1) != 0;
-  r.codec = static_cast<VideoCodecId>(body.u8());
+  r.codec_id = body.u8();
+  r.codec = VideoCodecFrom(r.codec_id);
   return r;
 }
 

@@ -25,18 +25,20 @@ std::optional<std::uint16_t> CharacterIdOf(const Tag& tag);
 // Pictures
 
 // BitmapFormat of DefineBitsLossless and DefineBitsLossless2; a movie may hold
-// any other value, which no reader pictures.
+// any other value, which no reader pictures (BitmapFormatFrom gives nothing).
 enum class BitmapFormat : std::uint8_t {
   kColourMapped8 = 3,  // a colour table, then a byte per pixel
   kRgb15 = 4,          // 0RRRRRGG GGGBBBBB, big-endian (DefineBitsLossless only)
   kRgb24 = 5,          // a reserved byte (alpha in DefineBitsLossless2), red, green, blue
 };
 
+std::optional<BitmapFormat> BitmapFormatFrom(std::uint8_t value);
+
 // DefineBitsLossless (20) and DefineBitsLossless2 (36): the same layout, with
 // RGB colours in the first and premultiplied RGBA colours in the second.
 struct LosslessBitmapRecord {
   std::uint16_t id = 0;
-  BitmapFormat format{};
+  std::optional<BitmapFormat> format;  // nothing for a value that names no format
   std::uint16_t width = 0;
   std::uint16_t height = 0;
   std::uint16_t palette_entries = 0;  // format 3: BitmapColorTableSize + 1 (1 to 256); else 0
@@ -68,7 +70,8 @@ ByteView ReadJpegTables(const Tag& tag);
 // Sounds
 
 // Bits 7-4 of a sound's format byte. A movie may hold other values
-// (9, 10, 12 to 15), which name no format that a movie plays.
+// (9, 10, 12 to 15), which name no format that a movie plays
+// (SoundFormatFrom gives nothing).
 enum class SoundFormat : std::uint8_t {
   kPcm = 0,  // uncompressed, in the byte order of the machine that wrote it (little-endian in practice)
   kAdpcm = 1,
@@ -82,15 +85,17 @@ enum class SoundFormat : std::uint8_t {
   kSpeex = 11,
 };
 
+std::optional<SoundFormat> SoundFormatFrom(std::uint8_t value);
+
 // The format as a stable lower-case identifier for scripts and lists: "pcm",
 // "adpcm", "mp3", "pcm-le", "nellymoser-16k", "nellymoser-8k", "nellymoser",
-// "alaw", "mulaw", "speex"; nothing for a value that names no format.
-std::optional<std::string_view> SoundFormatName(SoundFormat format);
+// "alaw", "mulaw", "speex".
+std::string_view SoundFormatName(SoundFormat format);
 
 // What a format byte says: the format in bits 7-4, then the rate (bits 3-2:
 // 5.5, 11, 22 or 44 kHz), the sample size (bit 1) and the channels (bit 0).
 struct SoundEncoding {
-  SoundFormat format{};
+  std::optional<SoundFormat> format;  // nothing for a value that names no format
   // Samples per second as it plays: what the rate bits say, but the formats
   // that have one rate have it whatever they say (Nellymoser 16 and 8 kHz,
   // Speex 16 kHz, G.711 8 kHz, as FLV defines it and players read it).
@@ -137,14 +142,15 @@ struct SoundStreamBlockRecord {
   ByteView data;  // the MP3 frames, or the whole block
   std::optional<std::uint16_t> samples;  // MP3
 };
-SoundStreamBlockRecord ReadSoundStreamBlock(const Tag& tag, SoundFormat stream_format);
+SoundStreamBlockRecord ReadSoundStreamBlock(const Tag& tag, std::optional<SoundFormat> stream_format);
 // What MP3 puts ahead of a block's frames.
 inline constexpr std::size_t kMp3BlockCountsBytes = 4;
 
 // ---------------------------------------------------------------------------
 // Video
 
-// CodecID of DefineVideoStream; a movie may hold any other value.
+// CodecID of DefineVideoStream; a movie may hold any other value
+// (VideoCodecFrom gives nothing).
 enum class VideoCodecId : std::uint8_t {
   kSorensonH263 = 2,
   kScreenVideo = 3,
@@ -154,9 +160,11 @@ enum class VideoCodecId : std::uint8_t {
   kH264 = 7,
 };
 
+std::optional<VideoCodecId> VideoCodecFrom(std::uint8_t value);
+
 // The codec as a stable lower-case identifier: "h263", "screen", "vp6",
-// "vp6a", "screen2", "h264"; nothing for a value that names no codec.
-std::optional<std::string_view> VideoCodecName(VideoCodecId codec);
+// "vp6a", "screen2", "h264".
+std::string_view VideoCodecName(VideoCodecId codec);
 
 // DefineVideoStream (60).
 struct VideoStreamRecord {
@@ -166,7 +174,8 @@ struct VideoStreamRecord {
   std::uint16_t height = 0;
   std::uint8_t deblocking = 0;  // bits 3-1 of the flags: how to show it
   bool smoothing = false;
-  VideoCodecId codec{};
+  std::uint8_t codec_id = 0;          // as the tag holds it
+  std::optional<VideoCodecId> codec;  // nothing for a value that names no codec
 };
 VideoStreamRecord ReadVideoStream(const Tag& tag);
 

@@ -39,12 +39,13 @@ TEST(Records, LosslessBitmapsOfBothTags) {
   EXPECT_EQ(Of(a.data), data);
 
   // Formats without a colour table have their data right after the height;
-  // a format no reader knows is read all the same.
-  for (const std::uint8_t format : {std::uint8_t{5}, std::uint8_t{9}}) {
-    const Bytes body = Concat({U16(65535), U8(format), U16(1), U16(0), data});
+  // a format no reader knows is read all the same, as no format.
+  for (const auto& [value, format] : {std::pair{std::uint8_t{5}, std::optional(BitmapFormat::kRgb24)},
+                                      std::pair{std::uint8_t{9}, std::optional<BitmapFormat>()}}) {
+    const Bytes body = Concat({U16(65535), U8(value), U16(1), U16(0), data});
     const LosslessBitmapRecord b = ReadLosslessBitmap(TagOf(36, body));
     EXPECT_EQ(b.id, 65535);
-    EXPECT_EQ(static_cast<int>(b.format), format);
+    EXPECT_EQ(b.format, format);
     EXPECT_EQ(b.height, 0);
     EXPECT_EQ(b.palette_entries, 0);
     EXPECT_EQ(Of(b.data), data);
@@ -115,13 +116,14 @@ TEST(Records, SoundEncodingsAndTheirFixedRates) {
     SCOPED_TRACE(c.name);
     const SoundEncoding e = DecodeSoundEncoding(c.format_byte);
     EXPECT_EQ(e.format, c.format);
-    EXPECT_EQ(SoundFormatName(e.format), c.name);
+    ASSERT_TRUE(e.format);
+    EXPECT_EQ(SoundFormatName(*e.format), c.name);
     EXPECT_EQ(e.rate, c.rate);
     EXPECT_EQ(e.Channels(), c.channels);
     EXPECT_EQ(e.Bits(), c.bits);
   }
   for (const int unknown : {0x90, 0xAE, 0xF0}) {
-    EXPECT_EQ(SoundFormatName(DecodeSoundEncoding(static_cast<std::uint8_t>(unknown)).format), std::nullopt) << unknown;
+    EXPECT_EQ(DecodeSoundEncoding(static_cast<std::uint8_t>(unknown)).format, std::nullopt) << unknown;
   }
 }
 
@@ -165,8 +167,11 @@ TEST(Records, VideoBinaryDataAndSprites) {
   EXPECT_EQ(v.deblocking, 2);
   EXPECT_TRUE(v.smoothing);
   EXPECT_EQ(v.codec, VideoCodecId::kVp6);
-  EXPECT_EQ(VideoCodecName(v.codec), "vp6");
-  EXPECT_EQ(VideoCodecName(static_cast<VideoCodecId>(9)), std::nullopt);
+  EXPECT_EQ(VideoCodecName(*v.codec), "vp6");
+  const VideoStreamRecord unknown =
+      ReadVideoStream(TagOf(60, Concat({U16(9), U16(1), U16(6), U16(4), U8(0), U8(9)})));
+  EXPECT_EQ(unknown.codec, std::nullopt);
+  EXPECT_EQ(unknown.codec_id, 9);
 
   const Bytes picture = Repeat(0x77, 12);
   const Bytes frame = Concat({U16(9), U16(3), picture});
