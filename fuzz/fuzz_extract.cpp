@@ -93,7 +93,8 @@ void CheckItem(const Item& item, quarrimo::ExtractMode mode) {
     // report.
     try {
       item.bytes.Contiguous();
-    } catch (const quarrimo::JpegError&) {
+    } catch (const quarrimo::CodecError& e) {
+      if (e.kind() != quarrimo::CodecFailure::kJpegRejected) throw;
       return;
     } catch (const quarrimo::ProblemError& e) {
       Check(!quarrimo::ProblemText(e.problem()).empty(), "a problem without words");
@@ -113,7 +114,8 @@ void CheckItem(const Item& item, quarrimo::ExtractMode mode) {
       Check(pixels.rgb.size() ==
                 static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 3,
             "decoded pixels do not match the picture's size");
-    } catch (const quarrimo::JpegError&) {
+    } catch (const quarrimo::CodecError& e) {
+      if (e.kind() != quarrimo::CodecFailure::kJpegRejected) throw;
       // damaged picture data: the preview shows the decoder's error
     }
   }

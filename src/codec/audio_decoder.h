@@ -5,20 +5,14 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
+#include "codec/codec_error.h"
 #include "platform/bytes.h"
 
 namespace quarrimo {
 
 enum class SoundCodec { kAdpcm, kNellymoser, kSpeex, kAlaw, kMulaw };
-
-// The data does not decode; the text is libavcodec's.
-class SoundDecodeError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct DecodedSound {
   int rate = 0;
@@ -29,7 +23,8 @@ struct DecodedSound {
 
 // Decodes `packets` (each in pieces, as the movie stores them: a whole event
 // sound, or one stream block) and keeps at most `max_frames` samples per
-// channel. Throws SoundDecodeError when the decoder refuses the data.
+// channel. Throws CodecError (kSoundUndecodable, libavcodec's words) when the
+// decoder refuses the data.
 DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<const std::vector<ByteView>> packets,
                          std::uint64_t max_frames);
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "codec/codec_error.h"
+
 namespace quarrimo {
 namespace {
 
@@ -82,7 +84,8 @@ void FlipAndConvertRows(std::uint8_t* pixels, std::uint64_t height, std::size_t 
 
 BmpFile BuildBmp(const BmpLayout& layout, std::uint64_t colour_table_bytes, PixelOrder order,
                    const std::function<std::size_t(std::span<std::uint8_t>)>& fill) {
-  if (!layout.FitsBmp()) throw std::length_error("BuildBmp: the picture does not fit a BMP file");
+  if (!layout.FitsBmp())
+    throw CodecError(CodecFailure::kPictureTooLarge, "BuildBmp: the picture does not fit a BMP file");
   if (colour_table_bytes > layout.PaletteBytes() || colour_table_bytes < std::uint64_t{3} * layout.palette_entries)
     throw std::logic_error("BuildBmp: the colour table does not match the palette");
   // The movie's data is put where its rows land exactly on the BMP's pixel

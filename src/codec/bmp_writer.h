@@ -52,7 +52,8 @@ struct BmpFile {
 // buffer, where the palette is then laid out and the rows are put bottom row
 // first and converted by `order`: nothing picture-sized is allocated or copied
 // besides the file image itself, and no byte of it is written twice.
-// `layout` must fit the format (FitsBmp); std::length_error otherwise.
+// `layout` must fit the format (FitsBmp); CodecError (kPictureTooLarge)
+// otherwise.
 BmpFile BuildBmp(const BmpLayout& layout, std::uint64_t colour_table_bytes, PixelOrder order,
                  const std::function<std::size_t(std::span<std::uint8_t>)>& fill);
 

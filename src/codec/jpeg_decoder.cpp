@@ -188,20 +188,23 @@ int ToInt(std::uint64_t v) { return v <= static_cast<std::uint64_t>(std::numeric
 
 }  // namespace
 
-JpegError::JpegError(int code) : std::runtime_error("JPEG error #" + std::to_string(code)), code_(code) {}
+CodecError JpegRejected(int message_number) {
+  return CodecError(CodecFailure::kJpegRejected, "JPEG error #" + std::to_string(message_number),
+                    {.number = static_cast<std::uint64_t>(message_number)});
+}
 
 JpegSize ReadJpegHeader(JpegData pieces) {
   Decompressor d{};
   HeaderFacts facts{};
-  if (!ReadHeader(d, pieces, facts)) throw JpegError(d.errors.msg_code);
+  if (!ReadHeader(d, pieces, facts)) throw JpegRejected(d.errors.msg_code);
   return {ToInt(facts.width), ToInt(facts.height)};
 }
 
 DecodedPixels DecodeJpeg(JpegData pieces, std::uint64_t max_pixels) {
   Decompressor d{};
   HeaderFacts facts{};
-  if (!ReadHeader(d, pieces, facts)) throw JpegError(d.errors.msg_code);
-  if (std::uint64_t{facts.width} * facts.height > max_pixels) throw JpegError(JERR_IMAGE_TOO_BIG);
+  if (!ReadHeader(d, pieces, facts)) throw JpegRejected(d.errors.msg_code);
+  if (std::uint64_t{facts.width} * facts.height > max_pixels) throw JpegRejected(JERR_IMAGE_TOO_BIG);
 
   const bool cmyk = facts.color_space == JCS_CMYK || facts.color_space == JCS_YCCK;
   DecodedPixels out;
@@ -213,7 +216,7 @@ DecodedPixels DecodeJpeg(JpegData pieces, std::uint64_t max_pixels) {
   const DecodeTarget target{cmyk ? JCS_CMYK : JCS_RGB, components, facts.width, facts.height, out.rgb.data(),
                             &warnings};
   Decompressor decoder{};
-  if (!DecodeInto(decoder, pieces, target)) throw JpegError(decoder.errors.msg_code);
+  if (!DecodeInto(decoder, pieces, target)) throw JpegRejected(decoder.errors.msg_code);
   if (cmyk) CmykToRgbInPlace(out.rgb, facts.adobe);
   out.warnings = static_cast<int>(std::min<long>(warnings, std::numeric_limits<int>::max()));
   return out;

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
+#include "codec/codec_error.h"
 #include "platform/bytes.h"
 
 namespace quarrimo {
@@ -15,15 +15,9 @@ namespace quarrimo {
 // The pieces that, one after the other, make the JPEG data.
 using JpegData = std::span<const ByteView>;
 
-// A decoder error, with libjpeg's message number: "JPEG error #%d".
-class JpegError : public std::runtime_error {
- public:
-  explicit JpegError(int code);
-  int code() const { return code_; }
-
- private:
-  int code_;
-};
+// A decoder error: CodecError of kind kJpegRejected, with libjpeg's message
+// number as its figure and "JPEG error #<number>" as its words.
+CodecError JpegRejected(int message_number);
 
 struct JpegSize {
   int width = 0;
@@ -31,7 +25,7 @@ struct JpegSize {
 };
 
 // Parses the header (up to the first scan) and gives the picture's size;
-// throws JpegError when libjpeg rejects it.
+// throws JpegRejected when libjpeg rejects it.
 JpegSize ReadJpegHeader(JpegData pieces);
 
 struct DecodedPixels {
@@ -44,7 +38,7 @@ struct DecodedPixels {
 };
 
 // Decodes the whole picture to RGB (greyscale and CMYK pictures converted).
-// Throws JpegError on damaged data, and for a picture above `max_pixels`
+// Throws JpegRejected on damaged data, and for a picture above `max_pixels`
 // rather than allocate whatever its header claims.
 DecodedPixels DecodeJpeg(JpegData pieces, std::uint64_t max_pixels);
 

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "codec/codec_error.h"
 #include "platform/bytes.h"
 
 namespace quarrimo {
@@ -24,34 +24,10 @@ struct MediaPacket {
   std::int64_t composition_ms = 0;
 };
 
-// A container that cannot be written; the text is the library's.
-class MediaError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A video frame too large for an FLV tag.
-class FlvFrameTooLarge : public MediaError {
- public:
-  FlvFrameTooLarge(std::size_t frame, std::size_t size, std::size_t most)
-      : MediaError("a video frame too large for FLV"), frame_(frame), size_(size), most_(most) {}
-  std::size_t frame() const { return frame_; }  // counted from 0
-  std::size_t size() const { return size_; }
-  std::size_t most() const { return most_; }
-
- private:
-  std::size_t frame_, size_, most_;
-};
-
-// A video frame that does not decode.
-class VideoDecodeError : public MediaError {
- public:
-  VideoDecodeError(std::size_t frame, const std::string& why) : MediaError(why), frame_(frame) {}
-  std::size_t frame() const { return frame_; }  // counted from 0
-
- private:
-  std::size_t frame_;
-};
+// Everything here fails with CodecError: kMediaFailed for a container that
+// cannot be written (the text is the library's), kVideoFrameTooLarge for a
+// frame an FLV tag cannot hold, kVideoUndecodable for a frame that does not
+// decode.
 
 // A WAV file of `channels` interleaved channels at `rate` Hz, 8-bit unsigned
 // or 16-bit little-endian samples, from raw PCM data in pieces.
@@ -69,7 +45,7 @@ struct VideoStreamFormat {
 };
 
 // An FLV file holding `frames` as they are (no re-encoding); each frame's dts
-// counts frames. Throws FlvFrameTooLarge for a frame an FLV tag cannot hold.
+// counts frames. Throws kVideoFrameTooLarge for a frame an FLV tag cannot hold.
 // VP6 frames get the crop byte that shows them at `format`'s size.
 Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> frames);
 

@@ -75,13 +75,13 @@ Loaded Load() {
   return loaded;
 }
 
-// The module, loaded once for the life of the program; MediaError when it
+// The module, loaded once for the life of the program; CodecError (kMediaFailed) when it
 // cannot be, every time it is asked for.
 const av::Module& Module() {
   static std::once_flag once;
   static Loaded* loaded = nullptr;  // never unloaded: its code may be on some stack until exit
   std::call_once(once, [] { loaded = new Loaded(Load()); });
-  if (loaded->module == nullptr) throw MediaError(loaded->error);
+  if (loaded->module == nullptr) throw CodecError(CodecFailure::kMediaFailed, loaded->error);
   return *loaded->module;
 }
 
@@ -92,8 +92,8 @@ DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<con
   const av::Module* module = nullptr;
   try {
     module = &Module();
-  } catch (const MediaError& e) {
-    throw SoundDecodeError(e.what());
+  } catch (const CodecError& e) {
+    throw CodecError(CodecFailure::kSoundUndecodable, e.detail());
   }
   return module->decode_sound(codec, rate, channels, packets, max_frames);
 }

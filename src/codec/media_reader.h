@@ -2,7 +2,7 @@
 // Reading back a sound or video file we wrote (WAV, MP3, FLV) for the
 // preview: its length, its samples as 16-bit PCM, and its pictures one after
 // another. The file is read from memory; nothing is written anywhere.
-// Like everything else done with FFmpeg, this may throw MediaError when
+// Like everything else done with FFmpeg, this may throw CodecError (kMediaFailed) when
 // FFmpeg's libraries cannot be loaded.
 
 #include <cstdint>
@@ -44,7 +44,7 @@ struct VideoPicture {
 
 class MediaReader {
  public:
-  // Throws MediaError when the file cannot be read. A picture may have at
+  // Throws CodecError (kMediaFailed) when the file cannot be read. A picture may have at
   // most `max_pixels`. `strict`: a frame with damage is an error rather
   // than shown as well as it can be.
   MediaReader(ByteView file, std::uint64_t max_pixels, bool strict = false);
@@ -55,11 +55,11 @@ class MediaReader {
   const MediaInfo& Info() const;
 
   // A sound's samples, interleaved 16-bit at Info().rate, at most
-  // `max_frames` per channel. Throws MediaError.
+  // `max_frames` per channel. Throws CodecError (kMediaFailed).
   Bytes DecodeAudio(std::uint64_t max_frames);
 
   // The next picture of a video, nothing at its end. A picture in a layout
-  // other than the two above is converted by nobody: MediaError.
+  // other than the two above is converted by nobody: kMediaFailed.
   std::optional<VideoPicture> NextPicture();
 
  private:
@@ -81,8 +81,8 @@ struct VideoCheck {
 // a player would hide counts here. A frame that does not decode is noted and
 // the decoder goes on with the next. A frame may have at most
 // `max_frame_pixels`; once `max_total_pixels` have been decoded the rest is
-// taken on trust. Throws VideoDecodeError when the file cannot be read back
-// at all.
+// taken on trust. Throws CodecError (kVideoUndecodable) when the file cannot
+// be read back at all.
 VideoCheck CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
 
 }  // namespace quarrimo

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "codec/codec_error.h"
+
 namespace quarrimo {
 namespace {
 
@@ -104,7 +106,7 @@ Idat CompressedRows(const Picture& p) {
   const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered_size);
   Idat idat{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bound]), 0};
   idat.size = libdeflate_zlib_compress(compressor.get(), filtered.get(), filtered_size, idat.data.get(), bound);
-  if (idat.size == 0) throw std::runtime_error("PNG: the rows cannot be compressed");
+  if (idat.size == 0) throw CodecError(CodecFailure::kEncoderFailed, "PNG: the rows cannot be compressed");
   return idat;
 }
 
@@ -150,7 +152,7 @@ Bytes Encode(const Picture& p) {
   Bytes out;
   out.reserve(at_once ? idat.size + 1024 : 0);
   Sink sink{&out, {}};
-  if (!WritePicture(sink, p, at_once ? &idat : nullptr)) throw std::runtime_error(std::string("PNG: ") + sink.message);
+  if (!WritePicture(sink, p, at_once ? &idat : nullptr)) throw CodecError(CodecFailure::kEncoderFailed, std::string("PNG: ") + sink.message);
   return out;
 }
 

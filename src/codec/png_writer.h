@@ -17,7 +17,7 @@ struct RgbaPicture {
   Bytes pixels;
 };
 
-// Throws std::runtime_error with libpng's words when it refuses (it never
+// Throws CodecError (kEncoderFailed) with libpng's words when it refuses (it never
 // does for pictures of a valid size).
 Bytes EncodePng(const RgbaPicture& picture);
 

@@ -87,9 +87,9 @@ MadeJpeg AddJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t li
   JpegSize size;
   try {
     size = ReadJpegHeader(bytes.Pieces());
-  } catch (const JpegError& e) {
-    throw ProblemError(
-        Problem(ProblemCode::kJpegRejected, {.message_number = static_cast<std::uint64_t>(e.code())}).Of(origin.character));
+  } catch (const CodecError& e) {
+    if (e.kind() != CodecFailure::kJpegRejected) throw;
+    throw ProblemError(Problem(ProblemCode::kJpegRejected, {.message_number = e.figures().number}).Of(origin.character));
   }
   std::string line = std::to_string(line_id) + "a" + std::to_string(line_code) + ".JPG";
   ctx.Add(Item{std::move(line), ItemKind::kJpeg, bytes, origin, PictureFacts(size)});
@@ -177,7 +177,7 @@ ItemFacts PictureFileFacts(ByteView file) {
     try {
       const ByteView pieces[] = {file};
       facts = PictureFacts(ReadJpegHeader(pieces));
-    } catch (const JpegError&) {
+    } catch (const CodecError&) {
       // listed as the data it is, without a size
     }
   }

@@ -114,8 +114,9 @@ class DecodedWav : public BytesRecipe {
       const DecodedSound sound = DecodeSound(*Decoder(encoding_.format), static_cast<int>(encoding_.rate),
                                              encoding_.Channels(), packets, most);
       return WriteWav(sound.rate, sound.channels, 16, std::vector<ByteView>{ByteView(sound.pcm)});
-    } catch (const SoundDecodeError& e) {
-      throw ProblemError(Undecodable(origin_, e.what()));
+    } catch (const CodecError& e) {
+      if (e.kind() != CodecFailure::kSoundUndecodable) throw;
+      throw ProblemError(Undecodable(origin_, e.detail()));
     }
   }
   const void* BorrowedSource() const override { return packets_.empty() ? nullptr : packets_.front().Source(); }

@@ -158,13 +158,13 @@ class FlvRecipe : public BytesRecipe {
                                    {.held = packets.size(), .frame = check.damaged.front() + 1, .count = damaged},
                                    numbers)));
       return flv;
-    } catch (const FlvFrameTooLarge& e) {
-      throw ProblemError(
-          At(Problem(ProblemCode::kVideoFrameTooLarge, {.size = e.size(), .most = e.most(), .frame = e.frame() + 1})));
-    } catch (const VideoDecodeError& e) {
-      throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {.frame = e.frame() + 1}, e.what())));
-    } catch (const MediaError& e) {
-      throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {.frame = 1}, e.what())));
+    } catch (const CodecError& e) {
+      const CodecFigures& f = e.figures();
+      if (e.kind() == CodecFailure::kVideoFrameTooLarge)
+        throw ProblemError(At(Problem(ProblemCode::kVideoFrameTooLarge, {.size = f.size, .most = f.most, .frame = f.frame + 1})));
+      if (e.kind() == CodecFailure::kVideoUndecodable)
+        throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {.frame = f.frame + 1}, e.detail())));
+      throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {.frame = 1}, e.detail())));
     }
   }
   // The damaged frames a notice names by number; it counts them all.

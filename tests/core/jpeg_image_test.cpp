@@ -99,8 +99,9 @@ TEST(JpegDecoder, RejectedHeaderThrowsTheDecodersMessageNumber) {
     try {
       ReadJpegHeader(One(c.bytes));
       ADD_FAILURE() << c.name << ": read";
-    } catch (const JpegError& e) {
-      EXPECT_EQ(e.code(), c.code) << c.name;
+    } catch (const CodecError& e) {
+      EXPECT_EQ(e.kind(), CodecFailure::kJpegRejected) << c.name;
+      EXPECT_EQ(e.figures().number, static_cast<std::uint64_t>(c.code)) << c.name;
       EXPECT_EQ(std::string(e.what()), "JPEG error #" + std::to_string(c.code)) << c.name;
     }
   }
@@ -114,8 +115,8 @@ TEST(JpegDecoder, ImageWithoutItsTablesReadsButCannotBeDrawn) {
   try {
     DecodeJpeg(One(image), kMaxPixels);
     ADD_FAILURE() << "decoded";
-  } catch (const JpegError& e) {
-    EXPECT_EQ(e.code(), JERR_NO_QUANT_TABLE);
+  } catch (const CodecError& e) {
+    EXPECT_EQ(e.figures().number, std::uint64_t{JERR_NO_QUANT_TABLE});
   }
 }
 
@@ -140,8 +141,8 @@ TEST(JpegDecoder, HugeClaimedSizeIsReadButNotDecoded) {
   try {
     DecodeJpeg(One(bytes), kMaxPixels);
     ADD_FAILURE() << "decoded";
-  } catch (const JpegError& e) {
-    EXPECT_EQ(e.code(), JERR_IMAGE_TOO_BIG);
+  } catch (const CodecError& e) {
+    EXPECT_EQ(e.figures().number, std::uint64_t{JERR_IMAGE_TOO_BIG});
   }
 }
 

@@ -93,7 +93,8 @@ TEST_F(ListTest, JpegPreviewShowsWhatTheDecoderGivesOrItsError) {
     const DecodedPixels pixels = DecodeJpeg(std::vector<ByteView>{ByteView(reference)}, Limits{}.decoded_pixels);
     EXPECT_EQ(form->ui().picture->size(), QSize(pixels.width, pixels.height));
     EXPECT_EQ(form->ui().statusPanels->PanelText(0), "1.jpg");
-  } catch (const JpegError& e) {
+  } catch (const CodecError& e) {
+    EXPECT_EQ(e.kind(), CodecFailure::kJpegRejected);
     EXPECT_EQ(Errors(), (std::vector<Shown>{{"error", e.what(), "Dormiset"}}));
     EXPECT_EQ(form->ui().statusPanels->PanelText(0), "before") << "the preview stopped before the status";
   }

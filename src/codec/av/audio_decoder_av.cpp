@@ -54,7 +54,7 @@ class SpeexDecoder {
   explicit SpeexDecoder(int rate) {
     const int mode = rate <= 8000 ? SPEEX_MODEID_NB : rate <= 16000 ? SPEEX_MODEID_WB : SPEEX_MODEID_UWB;
     state_ = speex_decoder_init(speex_lib_get_mode(mode));
-    if (state_ == nullptr) throw SoundDecodeError("cannot open the decoder");
+    if (state_ == nullptr) throw CodecError(CodecFailure::kSoundUndecodable, "cannot open the decoder");
     speex_decoder_ctl(state_, SPEEX_GET_FRAME_SIZE, &frame_size_);
   }
   // The bits only ever point into the movie's data (set per run below), so
@@ -72,7 +72,7 @@ class SpeexDecoder {
            speex_bits_peek_unsigned(&bits_, 5) != 0xF) {
       const int rc = speex_decode_int(state_, &bits_, samples.data());
       if (rc == -1) break;  // the end of the run
-      if (rc < 0) throw SoundDecodeError("damaged Speex frame");
+      if (rc < 0) throw CodecError(CodecFailure::kSoundUndecodable, "damaged Speex frame");
       const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(samples.size(), max_frames - out.frames));
       const std::size_t at = out.pcm.size();
       out.pcm.resize(at + 2 * take);
@@ -105,10 +105,10 @@ DecodedSound DecodeSpeex(int rate, std::span<const std::vector<ByteView>> packet
       for (const ByteView piece : pieces) joined.insert(joined.end(), piece.begin(), piece.end());
       run = joined;
     }
-    if (run.size() > static_cast<std::size_t>(INT32_MAX)) throw SoundDecodeError("a block too large to decode");
+    if (run.size() > static_cast<std::size_t>(INT32_MAX)) throw CodecError(CodecFailure::kSoundUndecodable, "a block too large to decode");
     decoder.Decode(run, out, max_frames);
   }
-  if (out.frames == 0 && !packets.empty()) throw SoundDecodeError("no samples decoded");
+  if (out.frames == 0 && !packets.empty()) throw CodecError(CodecFailure::kSoundUndecodable, "no samples decoded");
   return out;
 }
 #endif
@@ -122,13 +122,13 @@ DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<con
 #endif
   ffmpeg::BeginQuietly();
   const AVCodec* decoder = FindDecoder(codec);
-  if (decoder == nullptr) throw SoundDecodeError("no decoder");
+  if (decoder == nullptr) throw CodecError(CodecFailure::kSoundUndecodable, "no decoder");
   ffmpeg::CodecContext context(avcodec_alloc_context3(decoder));
   if (!context) throw std::bad_alloc();
   context->sample_rate = rate;
   av_channel_layout_default(&context->ch_layout, channels);
   if (const int rc = avcodec_open2(context.get(), decoder, nullptr); rc < 0)
-    throw SoundDecodeError("cannot open the decoder: " + ffmpeg::ErrorText(rc));
+    throw CodecError(CodecFailure::kSoundUndecodable, "cannot open the decoder: " + ffmpeg::ErrorText(rc));
 
   DecodedSound out;
   out.rate = rate;
@@ -140,29 +140,29 @@ DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<con
     while (true) {
       const int rc = avcodec_receive_frame(context.get(), frame.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-      if (rc < 0) throw SoundDecodeError(ffmpeg::ErrorText(rc));
+      if (rc < 0) throw CodecError(CodecFailure::kSoundUndecodable, ffmpeg::ErrorText(rc));
       out.rate = frame->sample_rate;
       out.channels = frame->ch_layout.nb_channels;
       if (!convert.Append(*frame, out.pcm, out.frames, max_frames))
-        throw SoundDecodeError("cannot convert the samples");
+        throw CodecError(CodecFailure::kSoundUndecodable, "cannot convert the samples");
       av_frame_unref(frame.get());
     }
   };
   for (const std::vector<ByteView>& pieces : packets) {
     if (out.frames >= max_frames) break;
-    if (!ffmpeg::FillPacket(*packet, pieces)) throw SoundDecodeError("a block too large to decode");
+    if (!ffmpeg::FillPacket(*packet, pieces)) throw CodecError(CodecFailure::kSoundUndecodable, "a block too large to decode");
     if (packet->size == 0) {
       av_packet_unref(packet.get());
       continue;
     }
     const int rc = avcodec_send_packet(context.get(), packet.get());
     av_packet_unref(packet.get());
-    if (rc < 0 && rc != AVERROR(EAGAIN)) throw SoundDecodeError(ffmpeg::ErrorText(rc));
+    if (rc < 0 && rc != AVERROR(EAGAIN)) throw CodecError(CodecFailure::kSoundUndecodable, ffmpeg::ErrorText(rc));
     drain();
   }
   avcodec_send_packet(context.get(), nullptr);
   drain();
-  if (out.frames == 0 && !packets.empty()) throw SoundDecodeError("no samples decoded");
+  if (out.frames == 0 && !packets.empty()) throw CodecError(CodecFailure::kSoundUndecodable, "no samples decoded");
   return out;
 }
 

@@ -17,7 +17,7 @@ namespace quarrimo::av {
 namespace {
 
 void Check(int rc, const char* what) {
-  if (rc < 0) throw MediaError(std::string(what) + ": " + ffmpeg::ErrorText(rc));
+  if (rc < 0) throw CodecError(CodecFailure::kMediaFailed, std::string(what) + ": " + ffmpeg::ErrorText(rc));
 }
 
 struct ContextDeleter {
@@ -44,7 +44,7 @@ class Muxer {
   void Write(const std::vector<ByteView>& pieces, std::int64_t dts, std::int64_t duration, bool key,
              AVRational time_base, std::int64_t composition_ms = 0) {
     const ffmpeg::Packet packet = ffmpeg::NewPacket();
-    if (!ffmpeg::FillPacket(*packet, pieces)) throw MediaError("a packet too large to write");
+    if (!ffmpeg::FillPacket(*packet, pieces)) throw CodecError(CodecFailure::kMediaFailed, "a packet too large to write");
     packet->dts = av_rescale_q(dts, time_base, stream_->time_base);
     packet->pts = packet->dts + av_rescale_q(composition_ms, AVRational{1, 1000}, stream_->time_base);
     packet->duration = av_rescale_q(duration, time_base, stream_->time_base);
@@ -117,7 +117,8 @@ Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> fra
   for (std::size_t i = 0; i < frames.size(); ++i) {
     std::size_t size = header;
     for (const ByteView piece : frames[i].pieces) size += piece.size();
-    if (size > kFlvMaxTagData) throw FlvFrameTooLarge(i, size - header, kFlvMaxTagData - header);
+    if (size > kFlvMaxTagData) throw CodecError(CodecFailure::kVideoFrameTooLarge, "a video frame too large for FLV",
+                                                {.frame = i, .size = size - header, .most = kFlvMaxTagData - header});
   }
   ffmpeg::MemoryFile out;
   Muxer muxer("flv", out);

@@ -14,6 +14,10 @@ extern "C" {
 namespace quarrimo::av {
 namespace {
 
+CodecError VideoUndecodable(std::size_t frame, const std::string& why) {
+  return CodecError(CodecFailure::kVideoUndecodable, why, {.frame = frame});
+}
+
 struct InputDeleter {
   void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
@@ -36,7 +40,7 @@ VideoPicture Copy(const AVFrame& frame, double seconds) {
       picture.layout = VideoPicture::Layout::kBgr24;
       planes = 1;
       break;
-    default: throw MediaError("pictures of this kind cannot be shown");
+    default: throw CodecError(CodecFailure::kMediaFailed, "pictures of this kind cannot be shown");
   }
   for (int i = 0; i < planes; ++i) {
     const int rows = i == 0 ? frame.height : (frame.height + 1) / 2;
@@ -75,14 +79,14 @@ class FileReader : public Reader {
   explicit FileReader(ByteView file) : input(file) {}
 
   // The next decoded frame in `frame`; false at the end. Throws
-  // VideoDecodeError naming the packet that failed.
+  // kVideoUndecodable naming the packet that failed.
   bool Next() {
     while (true) {
       const int got = avcodec_receive_frame(decoder.get(), frame.get());
       if (got == 0 || got == AVERROR_EOF) ThrowIfComplained(packets == 0 ? 0 : packets - 1);
       if (got == 0) return true;
       if (got == AVERROR_EOF) return false;
-      if (got != AVERROR(EAGAIN)) throw VideoDecodeError(packets == 0 ? 0 : packets - 1, ffmpeg::ErrorText(got));
+      if (got != AVERROR(EAGAIN)) throw VideoUndecodable(packets == 0 ? 0 : packets - 1, ffmpeg::ErrorText(got));
       if (flushed) return false;
       const int read = av_read_frame(context.get(), packet.get());
       if (read == AVERROR_EOF) {
@@ -92,7 +96,7 @@ class FileReader : public Reader {
       }
       if (read < 0) {
         reading_failed = true;
-        throw VideoDecodeError(packets, "cannot read the file back: " + ffmpeg::ErrorText(read));
+        throw VideoUndecodable(packets, "cannot read the file back: " + ffmpeg::ErrorText(read));
       }
       if (packet->stream_index != stream) {
         av_packet_unref(packet.get());
@@ -101,7 +105,7 @@ class FileReader : public Reader {
       const int sent = avcodec_send_packet(decoder.get(), packet.get());
       av_packet_unref(packet.get());
       const std::size_t index = packets++;
-      if (sent < 0 && sent != AVERROR(EAGAIN)) throw VideoDecodeError(index, ffmpeg::ErrorText(sent));
+      if (sent < 0 && sent != AVERROR(EAGAIN)) throw VideoUndecodable(index, ffmpeg::ErrorText(sent));
       ThrowIfComplained(index);
     }
   }
@@ -112,7 +116,7 @@ class FileReader : public Reader {
   void ThrowIfComplained(std::size_t packet_index) {
     if (!checking) return;
     if (std::string complaint = ffmpeg::TakeComplaint(); !complaint.empty())
-      throw VideoDecodeError(packet_index, complaint);
+      throw VideoUndecodable(packet_index, complaint);
   }
 };
 
@@ -124,27 +128,27 @@ FileReader::FileReader(ByteView file, std::uint64_t max_pixels, bool strict) : F
   opened->flags |= AVFMT_FLAG_CUSTOM_IO;
   // On failure avformat_open_input frees the context itself.
   if (const int rc = avformat_open_input(&opened, nullptr, nullptr, nullptr); rc < 0)
-    throw MediaError("cannot read the file: " + ffmpeg::ErrorText(rc));
+    throw CodecError(CodecFailure::kMediaFailed, "cannot read the file: " + ffmpeg::ErrorText(rc));
   context.reset(opened);
   // FLV names its streams only as their first packets come.
   if (const int rc = avformat_find_stream_info(opened, nullptr); rc < 0)
-    throw MediaError("cannot read the file: " + ffmpeg::ErrorText(rc));
+    throw CodecError(CodecFailure::kMediaFailed, "cannot read the file: " + ffmpeg::ErrorText(rc));
   const int video = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   stream = video >= 0 ? video : av_find_best_stream(opened, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (stream < 0) throw MediaError("no sound or picture in the file");
+  if (stream < 0) throw CodecError(CodecFailure::kMediaFailed, "no sound or picture in the file");
   const AVStream* s = opened->streams[stream];
   const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
-  if (codec == nullptr) throw MediaError("no decoder for this codec");
+  if (codec == nullptr) throw CodecError(CodecFailure::kMediaFailed, "no decoder for this codec");
   decoder.reset(avcodec_alloc_context3(codec));
   if (!decoder) throw std::bad_alloc();
   AVCodecContext* d = decoder.get();
   if (const int rc = avcodec_parameters_to_context(d, s->codecpar); rc < 0)
-    throw MediaError("cannot set up the decoder: " + ffmpeg::ErrorText(rc));
+    throw CodecError(CodecFailure::kMediaFailed, "cannot set up the decoder: " + ffmpeg::ErrorText(rc));
   d->max_pixels = static_cast<std::int64_t>(std::min<std::uint64_t>(max_pixels, INT64_MAX));
   d->thread_count = 1;
   if (strict) d->err_recognition |= AV_EF_EXPLODE;
   if (const int rc = avcodec_open2(d, codec, nullptr); rc < 0)
-    throw MediaError("cannot open the decoder: " + ffmpeg::ErrorText(rc));
+    throw CodecError(CodecFailure::kMediaFailed, "cannot open the decoder: " + ffmpeg::ErrorText(rc));
   // What probing the stream logged is heard again when the frames are
   // decoded for real.
   checking = strict;
@@ -167,10 +171,11 @@ Bytes FileReader::DecodeAudio(std::uint64_t max_frames) {
     while (frames < max_frames && Next()) {
       const bool ok = convert.Append(*frame, pcm, frames, max_frames);
       av_frame_unref(frame.get());
-      if (!ok) throw MediaError("cannot convert the samples");
+      if (!ok) throw CodecError(CodecFailure::kMediaFailed, "cannot convert the samples");
     }
-  } catch (const VideoDecodeError& e) {
-    throw MediaError(e.what());
+  } catch (const CodecError& e) {
+    if (e.kind() != CodecFailure::kVideoUndecodable) throw;
+    throw CodecError(CodecFailure::kMediaFailed, e.detail());
   }
   return pcm;
 }
@@ -193,10 +198,9 @@ VideoCheck CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std:
   std::unique_ptr<FileReader> reader;
   try {
     reader = std::make_unique<FileReader>(file, max_frame_pixels, true);
-  } catch (const VideoDecodeError&) {
-    throw;
-  } catch (const MediaError& e) {
-    throw VideoDecodeError(0, e.what());
+  } catch (const CodecError& e) {
+    if (e.kind() == CodecFailure::kVideoUndecodable) throw;
+    throw VideoUndecodable(0, e.detail());
   }
   FileReader& state = *reader;
   VideoCheck check;
@@ -209,7 +213,8 @@ VideoCheck CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std:
   while (pixels < max_total_pixels) {
     try {
       if (!state.Next()) break;
-    } catch (const VideoDecodeError& e) {
+    } catch (const CodecError& e) {
+      if (e.kind() != CodecFailure::kVideoUndecodable) throw;
       // The packet is dropped; the decoder goes on with the next one. A file
       // that cannot be read back is no damage of one frame, and a decoder
       // that fails again without taking another packet goes no further.
@@ -219,7 +224,7 @@ VideoCheck CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std:
         break;
       }
       failed_at = state.packets;
-      note(e.frame(), e.what());
+      note(static_cast<std::size_t>(e.figures().frame), e.detail());
       continue;
     }
     pixels += static_cast<std::uint64_t>(state.frame->width) * static_cast<std::uint64_t>(state.frame->height);
