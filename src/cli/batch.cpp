@@ -69,7 +69,7 @@ bool Extract(const MovieInput& movie, const BatchOptions& options, SharedMemoryB
     header = extractor.Header();
   } catch (const std::bad_alloc&) {
     // The system had no more to give: what was found is still listed.
-    ui.ReportSaveProblem(Problem(ProblemCode::kOutOfMemory));
+    ui.ReportSaveProblem(Problem(LimitCode::kOutOfMemory));
   } catch (const std::exception& e) {
     ui.ShowError(e.what());
   }
@@ -159,7 +159,7 @@ std::uint64_t SaveItem(ListedItem& listed, Saving& saving, ExistingFile existing
     // A picture that cannot be made (damaged data found only now), or a name
     // that is taken: this item is lost, the others are still saved.
     Problem& problem = e.problem();
-    if (problem.code == ProblemCode::kItemFileExists)
+    if (problem.code == SaveCode::kItemFileExists)
       problem.AtTag(item.origin.tag).AtOffset(item.origin.offset).Of(item.origin.character);
     ui.ReportSaveProblem(problem);
     saving.items_lost = true;
@@ -223,13 +223,13 @@ Problem FailureProblem(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::bad_alloc&) {
-    return Problem(ProblemCode::kOutOfMemory);
+    return Problem(LimitCode::kOutOfMemory);
   } catch (const ProblemError& e) {
     return e.problem();
   } catch (const std::exception& e) {
-    return Problem(ProblemCode::kUnexpected, {}, e.what());
+    return Problem(SystemCode::kUnexpected, {}, e.what());
   } catch (...) {
-    return Problem(ProblemCode::kUnexpected);
+    return Problem(SystemCode::kUnexpected);
   }
 }
 

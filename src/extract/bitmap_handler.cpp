@@ -58,7 +58,7 @@ std::optional<LosslessBitmap> Describe(const LosslessBitmapRecord& record) {
 // with a notice rather than without a word.
 void RequirePixels(const LosslessBitmapRecord& record) {
   if (record.width == 0 || record.height == 0)
-    throw ProblemError(ProblemCode::kBitmapEmpty, {.width = record.width, .height = record.height});
+    throw ProblemError(MediaCode::kBitmapEmpty, {.width = record.width, .height = record.height});
 }
 
 ItemFacts SizeFacts(const LosslessBitmapRecord& record) {
@@ -77,7 +77,7 @@ void RequireBackedByData(TagContext& ctx, std::uint32_t width, std::uint32_t hei
   if (padding == 0) return;
   const std::uint64_t allowance = ctx.limits.bitmap_padding;
   if (ctx.open.unbacked_bitmap_bytes + padding > allowance)
-    throw ProblemError(ProblemCode::kBitmapUnbacked, {.needed = expected,
+    throw ProblemError(MediaCode::kBitmapUnbacked, {.needed = expected,
                                                       .width = width,
                                                       .height = height,
                                                       .compressed = compressed,
@@ -103,7 +103,7 @@ class LosslessBmp : public RecipeFromBytes {
           return result.produced;
         });
     if (result.status == InflateResult::Status::Corrupt)
-      throw ProblemError(Problem(ProblemCode::kBitmapDataCorrupt, {}, result.message).Of(id_));
+      throw ProblemError(Problem(MediaCode::kBitmapDataCorrupt, {}, result.message).Of(id_));
     const ByteView bytes = bmp.bytes();
     return Bytes(bytes.begin(), bytes.end());
   }
@@ -141,7 +141,7 @@ class AlphaBitmapPng : public RecipeFromBytes {
     // What short data leaves out reads as zeros, as for lossless bitmaps.
     const InflateResult r = Inflater().Into(source().Contiguous(), data);
     if (r.status == InflateResult::Status::Corrupt)
-      throw ProblemError(Problem(ProblemCode::kBitmapDataCorrupt, {}, r.message)
+      throw ProblemError(Problem(MediaCode::kBitmapDataCorrupt, {}, r.message)
                              .AtTag(origin_.tag)
                              .AtOffset(origin_.offset)
                              .Of(origin_.character));
@@ -176,7 +176,7 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
   try {
     RequirePixels(record);
     if (!bitmap->layout.FitsBmp())  // before inflating anything for it
-      throw ProblemError(ProblemCode::kBitmapTooLarge,
+      throw ProblemError(MediaCode::kBitmapTooLarge,
                          {.width = record.width, .height = record.height, .size = bitmap->layout.FileSize()});
     RequireBackedByData(ctx, record.width, record.height, bitmap->ExpectedSize(), record.data.size());
     // Built now and kept, unless the run only lists: then it is made only if
@@ -193,7 +193,7 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
     // and nothing of it is kept.
     const InflateResult checked = ctx.open.inflater.Discard(record.data, bitmap->ExpectedSize());
     if (checked.status == InflateResult::Status::Corrupt)
-      throw ProblemError(Problem(ProblemCode::kBitmapDataCorrupt, {}, checked.message).Of(id));
+      throw ProblemError(Problem(MediaCode::kBitmapDataCorrupt, {}, checked.message).Of(id));
     ctx.Add(Item{std::to_string(id) + ".BMP", ItemKind::kBitmap,
                  ItemBytes::Deferred(std::make_shared<LosslessBmp>(ctx.MoviePieces({record.data}), *bitmap, id)),
                  origin, SizeFacts(record)});
@@ -208,7 +208,7 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
         return result.produced;
       });
   if (result.status == InflateResult::Status::Corrupt)
-    throw ProblemError(Problem(ProblemCode::kBitmapDataCorrupt, {}, result.message).Of(id));
+    throw ProblemError(Problem(MediaCode::kBitmapDataCorrupt, {}, result.message).Of(id));
 
   ctx.Add(Item{std::to_string(id) + ".BMP", ItemKind::kBitmap, ItemBytes::Owning(bmp.buffer, bmp.bytes()),
                {tag.code, id, tag.offset}, SizeFacts(record)});

@@ -41,10 +41,10 @@ OpenOptions MovieOpenOptions(ExtractMode mode, const Limits& limits,
 // itself is, its lines under "<id>/".
 void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data) {
   if (parent.movie_depth >= parent.limits.embedded_movie_depth)
-    throw ProblemError(ProblemCode::kNestedTooDeep,
+    throw ProblemError(LimitCode::kNestedTooDeep,
                        {.depth = static_cast<std::uint64_t>(parent.limits.embedded_movie_depth)});
   if (parent.open.embedded_movies >= parent.limits.embedded_movies)
-    parent.Stop(Problem(ProblemCode::kTooManyEmbeddedMovies, {.most = parent.limits.embedded_movies}));
+    parent.Stop(Problem(LimitCode::kTooManyEmbeddedMovies, {.most = parent.limits.embedded_movies}));
   ++parent.open.embedded_movies;
   const std::string prefix = parent.line_prefix + std::to_string(id) + "/";
   // A body that could not fit what is left is not inflated: this movie is
@@ -82,7 +82,7 @@ bool SwfExtractor::ExtractSwf(const std::filesystem::path& path) {
   std::string reason;
   std::optional<MovieBytes> file = ReadMovieFile(path, reason);
   if (!file) {
-    problems_.push_back(Problem(ProblemCode::kFileUnreadable, {}, reason));
+    problems_.push_back(Problem(SystemCode::kFileUnreadable, {}, reason));
     return Finish(false);
   }
   return AcceptMovie(std::move(*file));
@@ -102,7 +102,7 @@ bool SwfExtractor::AcceptMovie(MovieBytes file) {
   MemoryBudget memory(limits_, share_);
   const OpenOptions options = MovieOpenOptions(mode_, limits_, [&memory](std::uint64_t bound) -> std::optional<Problem> {
     if (memory.Fits(bound)) return std::nullopt;
-    return Problem(ProblemCode::kMovieTooLarge, {.needed = bound, .most = memory.Limit().value_or(0)});
+    return Problem(LimitCode::kMovieTooLarge, {.needed = bound, .most = memory.Limit().value_or(0)});
   });
   OpenedMovie movie = OpenMovie(std::move(file), options);
   file_length_ = movie.file_length;
@@ -116,7 +116,7 @@ bool SwfExtractor::AcceptMovie(MovieBytes file) {
   // walked, as a compressed one would not have been inflated.
   if (!memory.Fits(movie.data->size())) {
     problems_.push_back(
-        Problem(ProblemCode::kMovieTooLarge, {.needed = movie.data->size(), .most = memory.Limit().value_or(0)}));
+        Problem(LimitCode::kMovieTooLarge, {.needed = movie.data->size(), .most = memory.Limit().value_or(0)}));
     return Finish(false);
   }
   memory.BookOwn(movie.data->size());

@@ -18,6 +18,7 @@
 #include "platform/limits.h"
 #include "platform/movie_bytes.h"
 #include "swf/movie.h"
+#include "extract/problem_codes.h"
 #include "swf/problem.h"
 
 namespace quarrimo {

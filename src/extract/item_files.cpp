@@ -82,7 +82,7 @@ SavedItem SaveItemFile(const fs::path& file, ExistingFile existing,
                        const std::function<std::span<const ByteView>()>& pieces) {
   const auto taken = [&]() -> SavedItem {
     if (existing == ExistingFile::kSkip) return SavedItem::kSkipped;
-    Problem problem(ProblemCode::kItemFileExists);
+    Problem problem(SaveCode::kItemFileExists);
     problem.file = Utf8FromPath(file);
     throw ProblemError(std::move(problem));
   };

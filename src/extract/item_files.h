@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "extract/problem_codes.h"
 #include "platform/bytes.h"
 
 namespace quarrimo {

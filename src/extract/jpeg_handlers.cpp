@@ -44,7 +44,7 @@ auto ForPicture(std::uint16_t id, Step&& step) {
 JpegPieces AssembleImageBlocks(ByteView data) {
   const std::vector<JpegMarker> markers = JpegMarkers(data);
   const std::optional<std::size_t> scan = FindJpegMarker(markers, kJpegSos);
-  if (!scan) throw ProblemError(ProblemCode::kJpegNoScan);
+  if (!scan) throw ProblemError(MediaCode::kJpegNoScan);
   std::optional<std::size_t> first_soi, image_soi;
   for (const JpegMarker& m : markers) {
     if (m.offset >= *scan) break;
@@ -52,7 +52,7 @@ JpegPieces AssembleImageBlocks(ByteView data) {
     if (!first_soi) first_soi = m.offset;
     image_soi = m.offset;
   }
-  if (!image_soi) throw ProblemError(ProblemCode::kJpegNoImageStart);
+  if (!image_soi) throw ProblemError(MediaCode::kJpegNoImageStart);
   if (*image_soi == *first_soi) return {data};
 
   JpegPieces pieces{data.subspan(*image_soi, *scan - *image_soi)};
@@ -89,7 +89,7 @@ MadeJpeg AddJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t li
     size = ReadJpegHeader(bytes.Pieces());
   } catch (const CodecError& e) {
     if (e.kind() != CodecFailure::kJpegRejected) throw;
-    throw ProblemError(Problem(ProblemCode::kJpegRejected, {.message_number = e.figures().number}).Of(origin.character));
+    throw ProblemError(Problem(MediaCode::kJpegRejected, {.message_number = e.figures().number}).Of(origin.character));
   }
   std::string line = std::to_string(line_id) + "a" + std::to_string(line_code) + ".JPG";
   ctx.Add(Item{std::move(line), ItemKind::kJpeg, bytes, origin, PictureFacts(size)});
@@ -133,7 +133,7 @@ class JpegWithAlpha : public BytesRecipe {
     // the picture goes.
     const InflateResult r = Inflater().Into(alpha_.Contiguous(), alpha);
     if (r.produced < count || r.damaged())
-      throw ProblemError(Problem(ProblemCode::kAlphaPlaneDamaged, {.needed = count, .available = r.produced},
+      throw ProblemError(Problem(MediaCode::kAlphaPlaneDamaged, {.needed = count, .available = r.produced},
                                  r.damaged() ? r.message : std::string())
                              .AtTag(origin_.tag)
                              .AtOffset(origin_.offset)
@@ -188,7 +188,7 @@ JpegPieces SpliceJpegTables(ByteView image, ByteView tables) {
   if (tables.empty()) return {image};
   // From offset 1: the image's own SOI stands at 0.
   const std::optional<std::size_t> scan = FindJpegMarker(JpegMarkers(image), kJpegSos, 1);
-  if (!scan) throw ProblemError(ProblemCode::kJpegNoScanForTables);
+  if (!scan) throw ProblemError(MediaCode::kJpegNoScanForTables);
   return {image.first(*scan), tables, image.subspan(*scan)};
 }
 
@@ -231,7 +231,7 @@ void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag) {
   if (!jpeg || record.alpha.empty()) return;
   const std::uint64_t pixels = std::uint64_t(jpeg->size.width) * std::uint64_t(jpeg->size.height);
   if (pixels > ctx.limits.decoded_pixels)
-    throw ProblemError(Problem(ProblemCode::kPictureTooLarge, {.width = std::uint64_t(jpeg->size.width),
+    throw ProblemError(Problem(MediaCode::kPictureTooLarge, {.width = std::uint64_t(jpeg->size.width),
                                                                .height = std::uint64_t(jpeg->size.height),
                                                                .most = ctx.limits.decoded_pixels})
                            .Of(id));

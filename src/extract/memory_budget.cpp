@@ -19,12 +19,12 @@ void MemoryBudget::Require(std::uint64_t keep, std::uint64_t scratch, std::uint1
   const std::uint64_t need = keep + scratch;
   if (!Fits(need)) {
     throw ProblemError(
-        Problem(ProblemCode::kOutOfMemory, {.needed = need, .available = *limit_ - std::min(used_, *limit_)}).Of(character));
+        Problem(LimitCode::kOutOfMemory, {.needed = need, .available = *limit_ - std::min(used_, *limit_)}).Of(character));
   }
   // The movies in flight beside this one hold the rest of a shared limit; the
   // share marks the movie, to be opened again alone.
   if (share_ && !share_->Book(keep, scratch))
-    throw ProblemError(Problem(ProblemCode::kOutOfMemory, {.needed = need}).Of(character));
+    throw ProblemError(Problem(LimitCode::kOutOfMemory, {.needed = need}).Of(character));
   used_ += keep;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "extract/shared_memory_budget.h"
+#include "extract/problem_codes.h"
 #include "platform/limits.h"
 
 namespace quarrimo {

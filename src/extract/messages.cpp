@@ -30,7 +30,7 @@ std::string Subject(const Problem& p) {
     return p.character ? std::string(noun) + " " + N(*p.character) : std::string(unnamed);
   };
   if (TagIs(p, {TagCode::kDefineBits, TagCode::kJpegTables, TagCode::kDefineBitsJpeg2, TagCode::kDefineBitsJpeg3,
-                TagCode::kDefineBitsJpeg4}))
+              TagCode::kDefineBitsJpeg4}))
     return named("图片", "一张图片");
   if (TagIs(p, {TagCode::kDefineBitsLossless, TagCode::kDefineBitsLossless2})) return named("位图", "一张位图");
   if (TagIs(p, {TagCode::kDefineSound})) return named("声音", "一段声音");
@@ -50,8 +50,8 @@ std::string Then(const std::string& subject, const std::string& rest) {
 }
 
 bool IsRefusalOrStop(ProblemCode code) {
-  return code == ProblemCode::kMovieTooLarge || code == ProblemCode::kMemoryBudgetSpent ||
-         code == ProblemCode::kTooManyItems || code == ProblemCode::kTooManyEmbeddedMovies;
+  return code == LimitCode::kMovieTooLarge || code == LimitCode::kMemoryBudgetSpent ||
+         code == LimitCode::kTooManyItems || code == LimitCode::kTooManyEmbeddedMovies;
 }
 
 // The option that sets the memory limit, named where it can be given.
@@ -59,111 +59,113 @@ std::string MemoryOption(Reasons reasons) { return reasons == Reasons::kShown ? 
 
 // What became of the movie, then how it was damaged.
 std::string DamageText(const Problem& p) {
-  switch (p.code) {
-    case ProblemCode::kCompressedBodyDamaged:
-      return DamagedMovieMessage("这个SWF文件的压缩数据已损坏", p.detail);
-    case ProblemCode::kMovieBrokenOff:
-      return DamagedMovieMessage("这个SWF文件不完整", "在偏移 " + N(p.offset.value_or(0)) + " 处中断，没有结束标签");
-    default:
-      return DamagedMovieMessage("这个SWF文件不完整", Where(p) + "：长度 " + N(p.figures.length) + " 超出文件末尾");
+  if (p.code == ReadCode::kCompressedBodyDamaged) {
+    return DamagedMovieMessage("这个SWF文件的压缩数据已损坏", p.detail);
   }
+  if (p.code == ReadCode::kMovieBrokenOff) {
+    return DamagedMovieMessage("这个SWF文件不完整", "在偏移 " + N(p.offset.value_or(0)) + " 处中断，没有结束标签");
+  }
+  return DamagedMovieMessage("这个SWF文件不完整", Where(p) + "：长度 " + N(p.figures.length) + " 超出文件末尾");
 }
 
 // What happened to the user's picture or sound, in plain words.
 std::string Headline(const Problem& p) {
-  switch (p.code) {
-    case ProblemCode::kTagTruncated:
-    case ProblemCode::kSoundTooShort: return Then(Subject(p), "的数据不完整");
-    case ProblemCode::kJpegNoScan:
-    case ProblemCode::kJpegNoImageStart:
-    case ProblemCode::kJpegNoScanForTables:
-    case ProblemCode::kJpegRejected: return Then(Subject(p), "无法解码");
-    case ProblemCode::kBitmapTooLarge: return Then(Subject(p), "太大，无法存成 BMP 文件");
-    case ProblemCode::kBitmapUnbacked: return Then(Subject(p), "的数据远少于它声称的大小");
-    case ProblemCode::kBitmapDataCorrupt: return Then(Subject(p), "的数据已损坏");
-    case ProblemCode::kBitmapEmpty: return Then(Subject(p), "没有像素");
-    case ProblemCode::kOutOfMemory:
-      return p.tag || p.character ? "内存不足，无法读取" + Subject(p) : std::string("内存不足，这部影片无法处理完");
-    case ProblemCode::kSoundUndecodable: return Then(Subject(p), "无法解码");
-    case ProblemCode::kSoundShort: return Then(Subject(p), "的数据比声明的短");
-    case ProblemCode::kPictureTooLarge: return Then(Subject(p), "太大，无法解码");
-    case ProblemCode::kAlphaPlaneDamaged: return Then(Subject(p), "的透明度数据已损坏");
-    case ProblemCode::kVideoCodecUnknown: return Then(Subject(p), "的编码无法识别");
-    case ProblemCode::kVideoUndecodable: return Then(Subject(p), "无法解码");
-    case ProblemCode::kVideoFrameTooLarge: return Then(Subject(p), "有一帧太大，无法存成 FLV 文件");
-    case ProblemCode::kVideoFramesDamaged: return Then(Subject(p), "有 " + N(p.figures.count) + " 帧无法解码");
-    case ProblemCode::kSpriteBrokenOff: return Then(Subject(p), "不完整");
-    case ProblemCode::kNestedTooDeep: return Then(Subject(p), "嵌套太深");
-    default: return Then(Subject(p), "无法读取");
+  if (p.code == ReadCode::kTagTruncated || p.code == ReadCode::kSoundTooShort)
+    return Then(Subject(p), "的数据不完整");
+  if (p.code == MediaCode::kJpegNoScan || p.code == MediaCode::kJpegNoImageStart ||
+      p.code == MediaCode::kJpegNoScanForTables || p.code == MediaCode::kJpegRejected)
+    return Then(Subject(p), "无法解码");
+  if (p.code == MediaCode::kBitmapTooLarge) return Then(Subject(p), "太大，无法存成 BMP 文件");
+  if (p.code == MediaCode::kBitmapUnbacked) return Then(Subject(p), "的数据远少于它声称的大小");
+  if (p.code == MediaCode::kBitmapDataCorrupt) return Then(Subject(p), "的数据已损坏");
+  if (p.code == MediaCode::kBitmapEmpty) return Then(Subject(p), "没有像素");
+  if (p.code == LimitCode::kOutOfMemory) {
+    return p.tag || p.character ? "内存不足，无法读取" + Subject(p) : std::string("内存不足，这部影片无法处理完");
   }
+  if (p.code == MediaCode::kSoundUndecodable) return Then(Subject(p), "无法解码");
+  if (p.code == MediaCode::kSoundShort) return Then(Subject(p), "的数据比声明的短");
+  if (p.code == MediaCode::kPictureTooLarge) return Then(Subject(p), "太大，无法解码");
+  if (p.code == MediaCode::kAlphaPlaneDamaged) return Then(Subject(p), "的透明度数据已损坏");
+  if (p.code == MediaCode::kVideoCodecUnknown) return Then(Subject(p), "的编码无法识别");
+  if (p.code == MediaCode::kVideoUndecodable) return Then(Subject(p), "无法解码");
+  if (p.code == MediaCode::kVideoFrameTooLarge) return Then(Subject(p), "有一帧太大，无法存成 FLV 文件");
+  if (p.code == MediaCode::kVideoFramesDamaged) return Then(Subject(p), "有 " + N(p.figures.count) + " 帧无法解码");
+  if (p.code == ReadCode::kSpriteBrokenOff) return Then(Subject(p), "不完整");
+  if (p.code == LimitCode::kNestedTooDeep) return Then(Subject(p), "嵌套太深");
+  return Then(Subject(p), "无法读取");
 }
 
 // What was done about it: most often the item is left out.
 std::string Outcome(const Problem& p) {
-  switch (p.code) {
-    case ProblemCode::kSoundShort: return "已按数据保存";
-    case ProblemCode::kVideoFramesDamaged: return "其余各帧已保存";
-    case ProblemCode::kAlphaPlaneDamaged:
-    case ProblemCode::kPictureTooLarge:
-      // Only the picture made with the alpha plane is lost.
-      return TagIs(p, {TagCode::kDefineBitsJpeg3, TagCode::kDefineBitsJpeg4}) ? "已跳过带透明度的图片，JPEG 图片保留"
-                                                                             : "已跳过";
-    case ProblemCode::kSpriteBrokenOff: return "已列出之前找到的资源，其余部分已跳过";
-    case ProblemCode::kNestedTooDeep: return "未再深入";
-    default: return "已跳过";
+  if (p.code == MediaCode::kSoundShort) return "已按数据保存";
+  if (p.code == MediaCode::kVideoFramesDamaged) return "其余各帧已保存";
+  if (p.code == MediaCode::kAlphaPlaneDamaged || p.code == MediaCode::kPictureTooLarge) {
+    // Only the picture made with the alpha plane is lost.
+    return TagIs(p, {TagCode::kDefineBitsJpeg3, TagCode::kDefineBitsJpeg4}) ? "已跳过带透明度的图片，JPEG 图片保留"
+                                                                           : "已跳过";
   }
+  if (p.code == ReadCode::kSpriteBrokenOff) return "已列出之前找到的资源，其余部分已跳过";
+  if (p.code == LimitCode::kNestedTooDeep) return "未再深入";
+  return "已跳过";
 }
 
 // The technical detail: the figures and words a bug report needs.
 std::string Detail(const Problem& p) {
   const ProblemFigures& f = p.figures;
-  switch (p.code) {
-    case ProblemCode::kTagTruncated:
-      return "在偏移 " + N(f.offset) + " 处需要 " + N(f.needed) + " 字节，只剩 " + N(f.available) + " 字节";
-    case ProblemCode::kJpegNoScan: return "JPEG 数据中找不到 SOS 标记";
-    case ProblemCode::kJpegNoImageStart: return "JPEG 数据中 SOS 标记之前没有 SOI 标记";
-    case ProblemCode::kJpegNoScanForTables: return "DefineBits 图像中找不到 SOS 标记，无法插入 JPEGTables 的表";
-    case ProblemCode::kJpegRejected: return "JPEG error #" + N(f.message_number);
-    case ProblemCode::kBitmapTooLarge:
-      return N(f.width) + "×" + N(f.height) + " 的 BMP 文件需要 " + N(f.size) + " 字节，超出 BMP 格式 4 GB 的上限";
-    case ProblemCode::kBitmapUnbacked:
-      return "声称 " + N(f.width) + "×" + N(f.height) + "，需要 " + N(f.needed) + " 字节，而 " + N(f.compressed) +
-             " 字节压缩数据最多只能解压出 " + N(f.most) + " 字节；补零的部分超出了每部影片 " + InMiB(f.allowance) +
-             " 的余量";
-    case ProblemCode::kBitmapEmpty: return "宽 " + N(f.width) + "，高 " + N(f.height);
-    case ProblemCode::kSoundTooShort: return "声音定义只有 " + N(f.available) + " 字节，至少需要 " + N(f.needed) + " 字节";
-    case ProblemCode::kOutOfMemory:
-      // Without figures: the system itself refused an allocation.
-      if (f.needed == 0) return "系统无法再分配内存";
-      return "需要 " + InMiB(f.needed) + "，只剩 " + InMiB(f.available) + " 可用";
-    case ProblemCode::kSoundShort: return "声明有 " + N(f.stated) + " 个样本，数据只有 " + N(f.held) + " 个";
-    case ProblemCode::kPictureTooLarge:
-      return N(f.width) + "×" + N(f.height) + " 像素，超出可解码的 " + N(f.most) + " 像素";
-    case ProblemCode::kAlphaPlaneDamaged:
-      return "只解压出 " + N(f.available) + " 字节，图片需要 " + N(f.needed) + " 字节" +
-             (p.detail.empty() ? "" : "：" + p.detail);
-    case ProblemCode::kVideoCodecUnknown: return "编码 " + N(f.codec);
-    case ProblemCode::kVideoUndecodable: return "第 " + N(f.frame) + " 帧：" + p.detail;
-    case ProblemCode::kVideoFramesDamaged:
-      return "共 " + N(f.held) + " 帧，第 " + p.detail + " 帧损坏";
-    case ProblemCode::kVideoFrameTooLarge:
-      return "第 " + N(f.frame) + " 帧有 " + N(f.size) + " 字节，FLV 的一帧最多 " + N(f.most) + " 字节";
-    case ProblemCode::kSpriteBrokenOff: return "其中的标签超出了它的末尾，或缺少结束标签";
-    case ProblemCode::kNestedTooDeep: return "超过 " + N(f.depth) + " 层";
-    default: return p.detail;
+  if (p.code == ReadCode::kTagTruncated) {
+    return "在偏移 " + N(f.offset) + " 处需要 " + N(f.needed) + " 字节，只剩 " + N(f.available) + " 字节";
   }
+  if (p.code == MediaCode::kJpegNoScan) return "JPEG 数据中找不到 SOS 标记";
+  if (p.code == MediaCode::kJpegNoImageStart) return "JPEG 数据中 SOS 标记之前没有 SOI 标记";
+  if (p.code == MediaCode::kJpegNoScanForTables) return "DefineBits 图像中找不到 SOS 标记，无法插入 JPEGTables 的表";
+  if (p.code == MediaCode::kJpegRejected) return "JPEG error #" + N(f.message_number);
+  if (p.code == MediaCode::kBitmapTooLarge) {
+    return N(f.width) + "×" + N(f.height) + " 的 BMP 文件需要 " + N(f.size) + " 字节，超出 BMP 格式 4 GB 的上限";
+  }
+  if (p.code == MediaCode::kBitmapUnbacked) {
+    return "声称 " + N(f.width) + "×" + N(f.height) + "，需要 " + N(f.needed) + " 字节，而 " + N(f.compressed) +
+           " 字节压缩数据最多只能解压出 " + N(f.most) + " 字节；补零的部分超出了每部影片 " + InMiB(f.allowance) +
+           " 的余量";
+  }
+  if (p.code == MediaCode::kBitmapEmpty) return "宽 " + N(f.width) + "，高 " + N(f.height);
+  if (p.code == ReadCode::kSoundTooShort)
+    return "声音定义只有 " + N(f.available) + " 字节，至少需要 " + N(f.needed) + " 字节";
+  if (p.code == LimitCode::kOutOfMemory) {
+    // Without figures: the system itself refused an allocation.
+    if (f.needed == 0) return "系统无法再分配内存";
+    return "需要 " + InMiB(f.needed) + "，只剩 " + InMiB(f.available) + " 可用";
+  }
+  if (p.code == MediaCode::kSoundShort) return "声明有 " + N(f.stated) + " 个样本，数据只有 " + N(f.held) + " 个";
+  if (p.code == MediaCode::kPictureTooLarge) {
+    return N(f.width) + "×" + N(f.height) + " 像素，超出可解码的 " + N(f.most) + " 像素";
+  }
+  if (p.code == MediaCode::kAlphaPlaneDamaged) {
+    return "只解压出 " + N(f.available) + " 字节，图片需要 " + N(f.needed) + " 字节" +
+           (p.detail.empty() ? "" : "：" + p.detail);
+  }
+  if (p.code == MediaCode::kVideoCodecUnknown) return "编码 " + N(f.codec);
+  if (p.code == MediaCode::kVideoUndecodable) return "第 " + N(f.frame) + " 帧：" + p.detail;
+  if (p.code == MediaCode::kVideoFramesDamaged) {
+    return "共 " + N(f.held) + " 帧，第 " + p.detail + " 帧损坏";
+  }
+  if (p.code == MediaCode::kVideoFrameTooLarge) {
+    return "第 " + N(f.frame) + " 帧有 " + N(f.size) + " 字节，FLV 的一帧最多 " + N(f.most) + " 字节";
+  }
+  if (p.code == ReadCode::kSpriteBrokenOff) return "其中的标签超出了它的末尾，或缺少结束标签";
+  if (p.code == LimitCode::kNestedTooDeep) return "超过 " + N(f.depth) + " 层";
+  return p.detail;
 }
 
 }  // namespace
 
 bool IsRefusal(ProblemCode code) {
-  return code == ProblemCode::kFileUnreadable || code == ProblemCode::kVersionUnsupported ||
-         code == ProblemCode::kNotSwf;
+  return code == SystemCode::kFileUnreadable || code == ReadCode::kVersionUnsupported ||
+         code == ReadCode::kNotSwf;
 }
 
 bool IsMovieDamage(ProblemCode code) {
-  return code == ProblemCode::kCompressedBodyDamaged || code == ProblemCode::kMovieBrokenOff ||
-         code == ProblemCode::kTagPastEnd;
+  return code == ReadCode::kCompressedBodyDamaged || code == ReadCode::kMovieBrokenOff ||
+         code == ReadCode::kTagPastEnd;
 }
 
 
@@ -188,28 +190,31 @@ std::string ProblemText(const Problem& p, Reasons reasons) {
     inner.movie.clear();
     return "嵌入影片 " + p.movie + "：" + ProblemText(inner, reasons);
   }
-  switch (p.code) {
-    case ProblemCode::kFileUnreadable:
-      if (reasons == Reasons::kShown && !p.detail.empty()) return std::string(kFileAccessError) + "（" + p.detail + "）";
-      return kFileAccessError;
-    case ProblemCode::kVersionUnsupported: return VersionMessage();
-    case ProblemCode::kNotSwf: return kNotSwfFile;
-    case ProblemCode::kMovieTooLarge:
-      return "这个SWF文件需要 " + InMiB(p.figures.needed) + "，超出每部影片 " + InMiB(p.figures.most) +
-             " 的内存上限" + MemoryOption(reasons) + "，未打开";
-    case ProblemCode::kMemoryBudgetSpent:
-      return "这部影片用完了 " + InMiB(p.figures.most) + " 的内存上限" + MemoryOption(reasons) +
-             "，已列出之前找到的资源，其余部分已跳过";
-    case ProblemCode::kTooManyItems:
-      return "这部影片的资源超过 " + N(p.figures.most) + " 项的上限，已列出前 " + N(p.figures.most) +
-             " 项，其余部分已跳过";
-    case ProblemCode::kTooManyEmbeddedMovies:
-      return "这部影片嵌入的影片超过 " + N(p.figures.most) + " 部的上限，已列出之前找到的资源，其余部分已跳过";
-    case ProblemCode::kItemFileExists:
-      // The command line says how to replace it or pass it over.
-      return "\"" + p.file + "\" 已存在，未保存" +
-             (reasons == Reasons::kShown ? "（覆盖请用 --force，跳过请用 --skip-existing）" : "");
-    default: break;
+  if (p.code == SystemCode::kFileUnreadable) {
+    if (reasons == Reasons::kShown && !p.detail.empty()) return std::string(kFileAccessError) + "（" + p.detail + "）";
+    return kFileAccessError;
+  }
+  if (p.code == ReadCode::kVersionUnsupported) return VersionMessage();
+  if (p.code == ReadCode::kNotSwf) return kNotSwfFile;
+  if (p.code == LimitCode::kMovieTooLarge) {
+    return "这个SWF文件需要 " + InMiB(p.figures.needed) + "，超出每部影片 " + InMiB(p.figures.most) +
+           " 的内存上限" + MemoryOption(reasons) + "，未打开";
+  }
+  if (p.code == LimitCode::kMemoryBudgetSpent) {
+    return "这部影片用完了 " + InMiB(p.figures.most) + " 的内存上限" + MemoryOption(reasons) +
+           "，已列出之前找到的资源，其余部分已跳过";
+  }
+  if (p.code == LimitCode::kTooManyItems) {
+    return "这部影片的资源超过 " + N(p.figures.most) + " 项的上限，已列出前 " + N(p.figures.most) +
+           " 项，其余部分已跳过";
+  }
+  if (p.code == LimitCode::kTooManyEmbeddedMovies) {
+    return "这部影片嵌入的影片超过 " + N(p.figures.most) + " 部的上限，已列出之前找到的资源，其余部分已跳过";
+  }
+  if (p.code == SaveCode::kItemFileExists) {
+    // The command line says how to replace it or pass it over.
+    return "\"" + p.file + "\" 已存在，未保存" +
+           (reasons == Reasons::kShown ? "（覆盖请用 --force，跳过请用 --skip-existing）" : "");
   }
   if (IsMovieDamage(p.code)) return DamageText(p);
   std::string detail = Detail(p);
@@ -224,12 +229,12 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons 
   std::vector<const Problem*> skipped;
   std::vector<const Problem*> notices;  // something kept, but not as the movie says
   for (const Problem& p : problems) {
-    if (p.code == ProblemCode::kSoundShort) {
+    if (p.code == MediaCode::kSoundShort) {
       notices.push_back(&p);
     } else if (!p.movie.empty()) {
       skipped.push_back(&p);  // an embedded movie's troubles cost its items, not the movie
     } else if (IsRefusal(p.code)) {
-      messages.push_back({ProblemText(p, reasons), p.code == ProblemCode::kNotSwf ? kMessageCaption : ""});
+      messages.push_back({ProblemText(p, reasons), p.code == ReadCode::kNotSwf ? kMessageCaption : ""});
     } else if (IsRefusalOrStop(p.code)) {
       messages.push_back({ProblemText(p, reasons), ""});
     } else if (IsMovieDamage(p.code)) {
@@ -241,9 +246,9 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons 
   if (!skipped.empty()) messages.push_back({SkippedTagsMessage(skipped.size(), ProblemText(*skipped.front())), ""});
   if (!notices.empty())
     messages.push_back({notices.size() == 1 ? ProblemText(*notices.front())
-                                            : "有 " + N(notices.size()) + " 个声音的数据比声明的短，已按数据保存。第一个：" +
-                                                  ProblemText(*notices.front()),
-                        ""});
+                                          : "有 " + N(notices.size()) + " 个声音的数据比声明的短，已按数据保存。第一个：" +
+                                                ProblemText(*notices.front()),
+                      ""});
   return messages;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/problem_codes.h"
 #include "swf/problem.h"
 
 namespace quarrimo {

@@ -6,6 +6,7 @@
 
 #include "codec/audio_decoder.h"
 #include "codec/media_io.h"
+#include "extract/problem_codes.h"
 #include "swf/problem.h"
 
 namespace quarrimo {
@@ -49,7 +50,7 @@ constexpr std::uint64_t kSpeexFrameSamples = 320, kSpeexLeastFrameBits = 5;
 bool IsPcm(std::optional<SoundFormat> format) { return format == SoundFormat::kPcm || format == SoundFormat::kPcmLittleEndian; }
 
 Problem Undecodable(const ItemOrigin& origin, const std::string& why) {
-  return Problem(ProblemCode::kSoundUndecodable, {}, why).AtTag(origin.tag).AtOffset(origin.offset).Of(origin.character);
+  return Problem(MediaCode::kSoundUndecodable, {}, why).AtTag(origin.tag).AtOffset(origin.offset).Of(origin.character);
 }
 
 // Room for a WAV file's headers as WriteWav's muxer writes them (the format

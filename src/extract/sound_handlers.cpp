@@ -164,7 +164,7 @@ void PlayableSoundHandler(TagContext& ctx, const Tag& tag) {
   // which making it reports instead.
   if (const auto held = FramesHeld(encoding, sound.data);
       held && *held < sound.samples && (*held > 0 || !NeedsDecoding(encoding.format)))
-    ctx.Report(Problem(ProblemCode::kSoundShort, {.stated = sound.samples, .held = *held})
+    ctx.Report(Problem(MediaCode::kSoundShort, {.stated = sound.samples, .held = *held})
                    .AtTag(tag.code)
                    .AtOffset(tag.offset)
                    .Of(sound.id));

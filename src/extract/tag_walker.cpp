@@ -66,8 +66,8 @@ constexpr Table kDefaultTable = MakeDefaultTable();
 constexpr Table kAllMediaTable = MakeAllMediaTable();
 
 bool IsDamage(const Problem& p) {
-  return p.movie.empty() && (p.code == ProblemCode::kCompressedBodyDamaged || p.code == ProblemCode::kMovieBrokenOff ||
-                             p.code == ProblemCode::kTagPastEnd);
+  return p.movie.empty() && (p.code == ReadCode::kCompressedBodyDamaged || p.code == ReadCode::kMovieBrokenOff ||
+                             p.code == ReadCode::kTagPastEnd);
 }
 
 // A sprite's own timeline: its sound stream is its own, not the movie's.
@@ -110,9 +110,9 @@ void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkProgress& pro
       continue;
     }
     if (step.kind == TagStep::Kind::kBrokenOff)
-      damage(Problem(ProblemCode::kMovieBrokenOff).AtOffset(step.tag.offset));
+      damage(Problem(ReadCode::kMovieBrokenOff).AtOffset(step.tag.offset));
     if (step.kind == TagStep::Kind::kPastEnd)
-      damage(Problem(ProblemCode::kTagPastEnd, {.length = step.length}).AtTag(step.tag.code).AtOffset(step.tag.offset));
+      damage(Problem(ReadCode::kTagPastEnd, {.length = step.length}).AtTag(step.tag.code).AtOffset(step.tag.offset));
     // The End tag, or in its place the point where a damaged movie breaks
     // off: either way the movie is closed as its End tag would close it, so
     // nothing found so far is lost.
@@ -129,9 +129,9 @@ int ProgressPosition(std::uint64_t pos, int maximum, std::uint32_t size, std::ui
 }
 
 void TagContext::Add(Item item) {
-  if (open.stopped) throw ProblemError(ProblemCode::kMemoryBudgetSpent);
+  if (open.stopped) throw ProblemError(LimitCode::kMemoryBudgetSpent);
   if (open.items >= limits.items_per_movie)
-    Stop(Problem(ProblemCode::kTooManyItems, {.most = limits.items_per_movie}));
+    Stop(Problem(LimitCode::kTooManyItems, {.most = limits.items_per_movie}));
   // An item made when it is first asked for (a PNG, a decoded sound) must be
   // one that can be made within the budget: what making it takes is checked
   // now, and held only while it is made. Such an item that could never be
@@ -141,7 +141,7 @@ void TagContext::Add(Item item) {
   try {
     open.memory.Require(limits.item_bookkeeping, 0, item.origin.character);
   } catch (const ProblemError&) {
-    Stop(Problem(ProblemCode::kMemoryBudgetSpent,
+    Stop(Problem(LimitCode::kMemoryBudgetSpent,
                  {.needed = limits.item_bookkeeping, .most = open.memory.Limit().value_or(0)}));
   }
   ++open.items;
@@ -167,7 +167,7 @@ void RunHandler(TagContext& ctx, const Tag& tag, const std::function<void(TagCon
   } catch (const ProblemError& e) {
     failed = e.problem();
   } catch (const std::exception& e) {
-    failed = Problem(ProblemCode::kUnexpected, {}, e.what());
+    failed = Problem(SystemCode::kUnexpected, {}, e.what());
   }
   // Once the movie is stopped, what failed is the stop itself (reported).
   if (!failed || ctx.open.stopped) return;
@@ -178,7 +178,7 @@ void RunHandler(TagContext& ctx, const Tag& tag, const std::function<void(TagCon
 
 void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
   if (ctx.sprite_depth >= ctx.limits.sprite_depth)
-    throw ProblemError(ProblemCode::kNestedTooDeep, {.depth = static_cast<std::uint64_t>(ctx.limits.sprite_depth)});
+    throw ProblemError(LimitCode::kNestedTooDeep, {.depth = static_cast<std::uint64_t>(ctx.limits.sprite_depth)});
   const SpriteRecord sprite = ReadSprite(tag);
   const Table& table = DispatchTable(ctx.open.mode);
   TagIterator tags(sprite.tags, 0, ctx.OffsetOf(sprite.tags));
@@ -192,7 +192,7 @@ void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
     // End tag or not.
     if (step.kind == TagStep::Kind::kBrokenOff && tags.AtStreamEnd()) break;
     if (step.kind != TagStep::Kind::kTag) {
-      ctx.Report(Problem(ProblemCode::kSpriteBrokenOff).AtTag(tag.code).AtOffset(step.tag.offset));
+      ctx.Report(Problem(ReadCode::kSpriteBrokenOff).AtTag(tag.code).AtOffset(step.tag.offset));
       break;
     }
     if (IsTimelineTag(step.tag.code))

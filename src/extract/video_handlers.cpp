@@ -148,23 +148,23 @@ class FlvRecipe : public BytesRecipe {
       if (check.damaged.empty()) return flv;
       const std::size_t damaged = check.damaged.size();
       if (check.stuck || 2 * damaged >= packets.size())
-        throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {.frame = check.damaged.front() + 1},
+        throw ProblemError(At(Problem(MediaCode::kVideoUndecodable, {.frame = check.damaged.front() + 1},
                                       check.first_error)));
       std::string numbers;
       for (std::size_t i = 0; i < damaged && i < kNamedFrames; ++i)
         numbers += (i == 0 ? "" : ", ") + std::to_string(check.damaged[i] + 1);
       if (damaged > kNamedFrames) numbers += "…";
-      notices.push_back(At(Problem(ProblemCode::kVideoFramesDamaged,
+      notices.push_back(At(Problem(MediaCode::kVideoFramesDamaged,
                                    {.held = packets.size(), .frame = check.damaged.front() + 1, .count = damaged},
                                    numbers)));
       return flv;
     } catch (const CodecError& e) {
       const CodecFigures& f = e.figures();
       if (e.kind() == CodecFailure::kVideoFrameTooLarge)
-        throw ProblemError(At(Problem(ProblemCode::kVideoFrameTooLarge, {.size = f.size, .most = f.most, .frame = f.frame + 1})));
+        throw ProblemError(At(Problem(MediaCode::kVideoFrameTooLarge, {.size = f.size, .most = f.most, .frame = f.frame + 1})));
       if (e.kind() == CodecFailure::kVideoUndecodable)
-        throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {.frame = f.frame + 1}, e.detail())));
-      throw ProblemError(At(Problem(ProblemCode::kVideoUndecodable, {.frame = 1}, e.detail())));
+        throw ProblemError(At(Problem(MediaCode::kVideoUndecodable, {.frame = f.frame + 1}, e.detail())));
+      throw ProblemError(At(Problem(MediaCode::kVideoUndecodable, {.frame = 1}, e.detail())));
     }
   }
   // The damaged frames a notice names by number; it counts them all.
@@ -246,7 +246,7 @@ void DefineVideoStreamHandler(TagContext& ctx, const Tag& tag) {
   const VideoStreamRecord record = ReadVideoStream(tag);
   const std::optional<VideoCodec> codec = CodecOf(record.codec);
   if (!codec)
-    throw ProblemError(Problem(ProblemCode::kVideoCodecUnknown, {.codec = record.codec_id})
+    throw ProblemError(Problem(MediaCode::kVideoCodecUnknown, {.codec = record.codec_id})
                            .Of(record.id));
   auto stream = std::make_shared<VideoStream>();
   stream->format.codec = *codec;

@@ -15,6 +15,7 @@
 #include "extract/extract_mode.h"
 #include "extract/front_end.h"
 #include "extract/memory_budget.h"
+#include "extract/problem_codes.h"
 #include "extract/shared_memory_budget.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"

@@ -47,7 +47,7 @@ class BitReader {
  private:
   std::uint32_t bit() {
     if (pos_ >= data_.size())
-      throw ProblemError(ProblemCode::kTagTruncated, {.offset = pos_, .needed = 1, .available = 0});
+      throw ProblemError(ReadCode::kTagTruncated, {.offset = pos_, .needed = 1, .available = 0});
     const std::uint32_t b = (data_[pos_] >> (7 - bit_)) & 1u;
     if (++bit_ == 8) {
       bit_ = 0;

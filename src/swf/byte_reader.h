@@ -49,7 +49,7 @@ class ByteReader {
 
  private:
   void need(std::size_t n) const {
-    if (n > data_.size() - pos_) throw ProblemError(ProblemCode::kTagTruncated, {.offset = pos_, .needed = n, .available = data_.size() - pos_});
+    if (n > data_.size() - pos_) throw ProblemError(ReadCode::kTagTruncated, {.offset = pos_, .needed = n, .available = data_.size() - pos_});
   }
 
   ByteView data_;

@@ -62,19 +62,19 @@ OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
   movie.file_length = static_cast<std::uint32_t>(std::min<std::size_t>(file.size(), UINT32_MAX));
 
   if (file.size() >= 4 && file[3] < options.first_version)
-    return Refuse(std::move(movie), ProblemCode::kVersionUnsupported, {.version = file[3]});
-  if (file.size() < kSwfHeaderSize) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+    return Refuse(std::move(movie), ReadCode::kVersionUnsupported, {.version = file[3]});
+  if (file.size() < kSwfHeaderSize) return Refuse(std::move(movie), ReadCode::kNotSwf);
   const std::uint32_t file_length = LoadLe32(file.data() + 4);
   movie.file_length = file_length;
 
   const std::optional<SwfCompression> signature = SwfSignature(file);
-  if (!signature) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+  if (!signature) return Refuse(std::move(movie), ReadCode::kNotSwf);
   const bool compressed = signature == SwfCompression::kZlib;
   const bool lzma = signature == SwfCompression::kLzma;
 
   if (lzma) {
     if (file_length < kSwfHeaderSize || file.size() < kSwfHeaderSize + kZwsFieldsSize)
-      return Refuse(std::move(movie), ProblemCode::kNotSwf);
+      return Refuse(std::move(movie), ReadCode::kNotSwf);
     if (options.admit_body)
       if (std::optional<Problem> refused = options.admit_body(file_length)) {
         movie.refusal = std::move(refused);
@@ -88,7 +88,7 @@ OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
     const LzmaResult r =
         LzmaDecodeAppend(properties, rest, file_length - kSwfHeaderSize, options.lzma_memory, inflated);
     if (r.damaged())
-      movie.damage = Problem(ProblemCode::kCompressedBodyDamaged, {}, "lzma: " + r.message);
+      movie.damage = Problem(ReadCode::kCompressedBodyDamaged, {}, "lzma: " + r.message);
     // Properties the decoder refuses (or a dictionary beyond its memory) yield
     // nothing: a damaged movie, said as one, not a file of another kind.
     if (r.damaged() && r.produced == 0) {
@@ -98,7 +98,7 @@ OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
     }
     file = std::move(inflated);
   } else if (compressed) {
-    if (file_length < kSwfHeaderSize) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+    if (file_length < kSwfHeaderSize) return Refuse(std::move(movie), ReadCode::kNotSwf);
     // The compressed stream must live apart from the buffer it inflates into.
     const ByteView body = ByteView(file).subspan(kSwfHeaderSize);
     if (options.admit_body)
@@ -110,13 +110,13 @@ OpenedMovie OpenMovie(MovieBytes file, const OpenOptions& options) {
     MovieBytes inflated = HeaderOf(file);
     const InflateResult r = InflateAppend(body, file_length - kSwfHeaderSize, inflated);
     if (r.damaged())
-      movie.damage = Problem(ProblemCode::kCompressedBodyDamaged, {}, "zlib: " + r.message);
+      movie.damage = Problem(ReadCode::kCompressedBodyDamaged, {}, "zlib: " + r.message);
     file = std::move(inflated);
   }
 
-  if (file.size() <= kSwfHeaderSize) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+  if (file.size() <= kSwfHeaderSize) return Refuse(std::move(movie), ReadCode::kNotSwf);
   const std::uint32_t first = FirstTagOffset(file[kSwfHeaderSize]);
-  if (file.size() < first) return Refuse(std::move(movie), ProblemCode::kNotSwf);
+  if (file.size() < first) return Refuse(std::move(movie), ReadCode::kNotSwf);
   movie.first_tag = first;
   // The RECT, the frame rate and the frame count fit: the first tag follows them.
   const ByteView rest = ByteView(file).subspan(kSwfHeaderSize);

@@ -8,56 +8,87 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace quarrimo {
 
-enum class ProblemCode : std::uint8_t {
+// Each layer that finds problems has an enum of codes of its own: the
+// reader's here (ReadCode), with the failures around a movie rather than in
+// it (SystemCode); those of a medium that cannot be made, of the limits and
+// of saving beside the code that finds them (extract/problem_codes.h). A
+// ProblemCode holds a code of any of them with its stable name, so one
+// Problem type carries them all.
+
+// What the reader finds wrong with the file's structure.
+enum class ReadCode : std::uint8_t {
   // The movie is not read at all.
-  kFileUnreadable,      // detail: the operating system's reason
   kVersionUnsupported,  // figures: version
   kNotSwf,
-  kMovieTooLarge,  // figures: needed (its body, or the most a compressed one can inflate to), most (the memory budget)
   // The movie breaks off; everything before the damage is listed.
   kCompressedBodyDamaged,  // detail: the decompressor's own words
   kMovieBrokenOff,         // offset: where the next tag header should have been
   kTagPastEnd,             // figures: length (the tag's claimed length)
   // One tag cannot be read; it is skipped and the walk goes on.
-  kTagTruncated,         // figures: offset (within the body), needed, available (bytes left)
-  kJpegNoScan,           // no SOS marker in the JPEG data
-  kJpegNoImageStart,     // no SOI marker before the SOS marker
-  kJpegNoScanForTables,  // a DefineBits image without SOS, so JPEGTables cannot be spliced in
-  kJpegRejected,         // figures: message_number (the decoder's)
-  kBitmapTooLarge,       // figures: width, height, size (of the BMP file)
-  kBitmapUnbacked,       // figures: width, height, needed (bytes claimed), compressed, most (it yields), allowance
-  kBitmapDataCorrupt,    // detail: the inflater's own words
-  kBitmapEmpty,          // figures: width, height (one of them 0: nothing to picture)
-  kSoundTooShort,        // figures: needed, available (the body's size)
-  kOutOfMemory,          // figures: needed, available
-  kPictureTooLarge,      // figures: width, height, most (pixels decoded)
-  kSoundUndecodable,     // detail: the decoder's words
-  kSoundShort,           // figures: stated, held (samples; the sound is kept)
-  kAlphaPlaneDamaged,    // figures: needed (by the picture), available (bytes it yielded); detail: the inflater's words
-  kVideoCodecUnknown,    // figures: codec (the id the stream names)
-  kVideoUndecodable,     // figures: frame (from 1); detail: the decoder's words
-  kVideoFrameTooLarge,   // figures: frame (from 1), size, most (an FLV tag holds)
-  kVideoFramesDamaged,   // figures: frame (the first, from 1), count (damaged), held (frames); detail: their numbers
-                         // (the stream is kept: most of its frames decode)
-  kSpriteBrokenOff,      // a sprite's tags run past its end or break off inside a tag header
-  kNestedTooDeep,        // figures: depth (allowed)
-  // The movie's budget ran out: the walk stops there, keeping what it found.
-  kMemoryBudgetSpent,      // figures: needed (bytes asked for), most (the memory budget)
-  kTooManyItems,           // figures: most (items per movie)
-  kTooManyEmbeddedMovies,  // figures: most (embedded movies per movie)
-  // Saving: the item is not saved, the others are.
-  kItemFileExists,  // file: the name that is taken (neither --force nor --skip-existing)
-  kUnexpected,           // detail: what the failure said of itself
+  kTagTruncated,     // figures: offset (within the body), needed, available (bytes left)
+  kSoundTooShort,    // figures: needed, available (the body's size)
+  kSpriteBrokenOff,  // a sprite's tags run past its end or break off inside a tag header
+};
+
+// What goes wrong around a movie rather than in it.
+enum class SystemCode : std::uint8_t {
+  kFileUnreadable,  // detail: the operating system's reason
+  kUnexpected,      // detail: what the failure said of itself
+};
+
+// Says which family an enum of codes is and names its codes; specialised
+// beside each enum of codes.
+template <typename Codes>
+struct ProblemFamily;
+
+template <>
+struct ProblemFamily<SystemCode> {
+  static constexpr std::uint8_t kId = 0;
+  static std::string_view Name(SystemCode code);
+};
+template <>
+struct ProblemFamily<ReadCode> {
+  static constexpr std::uint8_t kId = 1;
+  static std::string_view Name(ReadCode code);
+};
+
+// A code of any family: compared with the codes of each, asked which one
+// it is (As), and named for scripts ("jpeg-rejected").
+class ProblemCode {
+ public:
+  ProblemCode() : ProblemCode(SystemCode::kUnexpected) {}
+  template <typename Codes, std::uint8_t kFamily = ProblemFamily<Codes>::kId>
+  ProblemCode(Codes code)  // NOLINT: converts from each family's codes
+      : family_(kFamily), value_(static_cast<std::uint8_t>(code)), name_(ProblemFamily<Codes>::Name(code)) {}
+
+  // The code, when it is one of `Codes`.
+  template <typename Codes>
+  std::optional<Codes> As() const {
+    if (family_ != ProblemFamily<Codes>::kId) return std::nullopt;
+    return static_cast<Codes>(value_);
+  }
+  std::string_view name() const { return name_; }
+
+  friend bool operator==(const ProblemCode& a, const ProblemCode& b) {
+    return a.family_ == b.family_ && a.value_ == b.value_;
+  }
+  friend std::ostream& operator<<(std::ostream& out, const ProblemCode& code) { return out << code.name_; }
+
+ private:
+  std::uint8_t family_;
+  std::uint8_t value_;
+  std::string_view name_;
 };
 
 // The code as a stable identifier for scripts ("jpeg-rejected").
-std::string_view ProblemCodeName(ProblemCode code);
+inline std::string_view ProblemCodeName(ProblemCode code) { return code.name(); }
 
 // The figures a problem's message quotes, by name: each code's comment above
 // says which it sets; the others stay 0.
@@ -93,7 +124,7 @@ struct Problem {
   Problem& AtOffset(std::uint64_t at) { offset = at; return *this; }
   Problem& Of(std::uint16_t character_id) { character = character_id; return *this; }
 
-  ProblemCode code = ProblemCode::kUnexpected;
+  ProblemCode code;
   std::optional<std::uint16_t> tag;        // code of the tag it concerns
   std::optional<std::uint64_t> offset;     // of that tag's header in the movie, or of the damage
   std::optional<std::uint16_t> character;  // id of the character the tag defines
@@ -113,7 +144,7 @@ class ProblemError : public std::exception {
 
   const Problem& problem() const { return problem_; }
   Problem& problem() { return problem_; }
-  const char* what() const noexcept override { return ProblemCodeName(problem_.code).data(); }
+  const char* what() const noexcept override { return problem_.code.name().data(); }
 
  private:
   Problem problem_;

@@ -121,7 +121,7 @@ SoundEncoding DecodeSoundEncoding(std::uint8_t format_byte) {
 SoundRecord ReadSound(const Tag& tag) {
   constexpr std::size_t kFixedBytes = 7;  // id, format byte, sample count
   if (tag.body.size() < kFixedBytes) {
-    Problem short_body(ProblemCode::kSoundTooShort, {.needed = kFixedBytes, .available = tag.body.size()});
+    Problem short_body(ReadCode::kSoundTooShort, {.needed = kFixedBytes, .available = tag.body.size()});
     if (const auto id = CharacterIdOf(tag)) short_body.Of(*id);
     throw ProblemError(std::move(short_body));
   }

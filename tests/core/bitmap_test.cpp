@@ -221,15 +221,15 @@ TEST(LosslessBitmap, TagsThatMakeNoItem) {
       {"format 6", Lossless(5, 6, 2, 2, std::nullopt, test::ZlibCompress(Bytes(16, 1))), std::nullopt},
       {"format 0", Lossless(5, 0, 2, 2, std::nullopt, test::ZlibCompress(Bytes(16, 1))), std::nullopt},
       // Nothing to picture, but not without a word.
-      {"height 0", Lossless(5, 5, 2, 0, std::nullopt, test::ZlibCompress(Bytes(16, 1))), ProblemCode::kBitmapEmpty},
-      {"width 0", Lossless(5, 3, 0, 2, 0, test::ZlibCompress(Bytes(16, 1))), ProblemCode::kBitmapEmpty},
+      {"height 0", Lossless(5, 5, 2, 0, std::nullopt, test::ZlibCompress(Bytes(16, 1))), MediaCode::kBitmapEmpty},
+      {"width 0", Lossless(5, 3, 0, 2, 0, test::ZlibCompress(Bytes(16, 1))), MediaCode::kBitmapEmpty},
       {"data zlib rejects", Lossless(5, 5, 2, 2, std::nullopt, test::Text("this is no zlib stream")),
-       ProblemCode::kBitmapDataCorrupt},
-      {"body too short for its header", Concat({U16(5), U8(3), U16(1)}), ProblemCode::kTagTruncated},
-      {"format 3 without its colour table size", Concat({U16(5), U8(3), U16(1), U16(1)}), ProblemCode::kTagTruncated},
+       MediaCode::kBitmapDataCorrupt},
+      {"body too short for its header", Concat({U16(5), U8(3), U16(1)}), ReadCode::kTagTruncated},
+      {"format 3 without its colour table size", Concat({U16(5), U8(3), U16(1), U16(1)}), ReadCode::kTagTruncated},
       // 4 × 65535 × 65535 bytes: more than a BMP's 32-bit size can say.
       {"too big for a BMP", Lossless(5, 5, 65535, 65535, std::nullopt, test::ZlibCompress(Bytes(64, 0))),
-       ProblemCode::kBitmapTooLarge},
+       MediaCode::kBitmapTooLarge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,7 +256,7 @@ TEST(LosslessBitmap, CorruptDataPartWayMakesNoItem) {
                        .LongTag(20, Lossless(2, 5, 64, 64, std::nullopt, corrupt))
                        .End());
   EXPECT_EQ(e->ui.lines, std::vector<std::string>{"1.BMP"});
-  EXPECT_EQ(e->ui.codes(), std::vector<ProblemCode>{ProblemCode::kBitmapDataCorrupt});
+  EXPECT_EQ(e->ui.codes(), std::vector<ProblemCode>{MediaCode::kBitmapDataCorrupt});
 }
 
 TEST(LosslessBitmap, ItemsInOrderWithTheirOriginAndTheImageCharacterId) {

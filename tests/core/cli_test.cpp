@@ -340,7 +340,7 @@ TEST(Batch, JsonProblemsGiveCodeTagOffsetAndText) {
   EXPECT_EQ(j["problems"][0]["code"], "sound-too-short");
   EXPECT_EQ(j["problems"][0]["tag"], 14);
   EXPECT_EQ(j["problems"][0]["offset"], 21);
-  EXPECT_EQ(j["problems"][0]["text"], ProblemText(Problem(ProblemCode::kSoundTooShort, {.needed = 7, .available = 3}).AtTag(14).AtOffset(21).Of(3)));
+  EXPECT_EQ(j["problems"][0]["text"], ProblemText(Problem(ReadCode::kSoundTooShort, {.needed = 7, .available = 3}).AtTag(14).AtOffset(21).Of(3)));
   EXPECT_EQ(j["problems"][1]["code"], "movie-broken-off");
   EXPECT_TRUE(j["problems"][1]["tag"].is_null());
   EXPECT_EQ(j["messages"].size(), 2u) << "the damage, then the skipped tag";

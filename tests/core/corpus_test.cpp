@@ -44,10 +44,10 @@ TEST(Corpus, EveryMovieOpensWithTheExpectedOutcome) {
 
     bool damaged = false, too_old = false, not_swf = false;
     for (const ProblemCode code : ui.codes()) {
-      damaged |= code == ProblemCode::kMovieBrokenOff || code == ProblemCode::kTagPastEnd ||
-                 code == ProblemCode::kCompressedBodyDamaged;
-      too_old |= code == ProblemCode::kVersionUnsupported;
-      not_swf |= code == ProblemCode::kNotSwf;
+      damaged |= code == ReadCode::kMovieBrokenOff || code == ReadCode::kTagPastEnd ||
+                 code == ReadCode::kCompressedBodyDamaged;
+      too_old |= code == ReadCode::kVersionUnsupported;
+      not_swf |= code == ReadCode::kNotSwf;
     }
     EXPECT_EQ(damaged, expected == Outcome::Damaged) << name;
     EXPECT_EQ(too_old, expected == Outcome::TooOld) << name;

@@ -193,7 +193,7 @@ TEST(FullMode, AnAlphaPlaneThatDoesNotHoldThePictureCostsOnlyThePng) {
       EXPECT_TRUE(c.made);
     } catch (const ProblemError& e) {
       EXPECT_FALSE(c.made);
-      EXPECT_EQ(e.problem().code, ProblemCode::kAlphaPlaneDamaged);
+      EXPECT_EQ(e.problem().code, MediaCode::kAlphaPlaneDamaged);
       EXPECT_EQ(e.problem().tag, 35);
       EXPECT_EQ(e.problem().character, 7);
     }
@@ -210,7 +210,7 @@ TEST(FullMode, DamagedAlphaBitmapDataFailsTheMakingOfItsPng) {
     o->At(0).bytes.Contiguous();
     ADD_FAILURE() << "made";
   } catch (const ProblemError& e) {
-    EXPECT_EQ(e.problem().code, ProblemCode::kBitmapDataCorrupt);
+    EXPECT_EQ(e.problem().code, MediaCode::kBitmapDataCorrupt);
     EXPECT_EQ(e.problem().character, 5);
   }
 }
@@ -245,7 +245,7 @@ TEST(FullMode, EmbeddedMoviesAreOpenedAndTheirItemsListedUnderTheirId) {
   const auto b = Open(SwfBuilder().Tag(87, BinaryData(9, broken)).End().Fws());
   EXPECT_EQ(Lines(*b), (std::vector<std::string>{"9.SWF", "9/31.MP3"}));
   ASSERT_EQ(b->ui.problems.size(), 1u);
-  EXPECT_EQ(b->ui.problems[0].code, ProblemCode::kTagPastEnd);
+  EXPECT_EQ(b->ui.problems[0].code, ReadCode::kTagPastEnd);
   EXPECT_EQ(b->ui.problems[0].movie, "9/");
   ASSERT_EQ(b->ui.messages.size(), 1u);
   EXPECT_EQ(b->ui.messages[0].text.rfind("嵌入影片 9/：这个SWF文件不完整", 0), 0u) << b->ui.messages[0].text;
@@ -258,13 +258,13 @@ TEST(FullMode, NestingIsBounded) {
   Limits limits;
   const auto o = Open(movie, ExtractMode::kAllMedia, limits);
   EXPECT_EQ(o->ui.lines.size(), static_cast<std::size_t>(limits.embedded_movie_depth) + 1);
-  EXPECT_EQ(o->ui.codes(), std::vector<ProblemCode>{ProblemCode::kNestedTooDeep});
+  EXPECT_EQ(o->ui.codes(), std::vector<ProblemCode>{LimitCode::kNestedTooDeep});
 
   Bytes sprites = test::TagBytes(14, Sound(1));
   for (int depth = 0; depth < 1000; ++depth) sprites = test::TagBytes(39, Sprite(2, sprites), true);
   const auto s = Open(SwfBuilder().Raw(sprites).Tag(14, Sound(3)).End().Cws());
   EXPECT_EQ(Lines(*s), std::vector<std::string>{"3.MP3"});
-  EXPECT_EQ(s->ui.codes(), std::vector<ProblemCode>{ProblemCode::kNestedTooDeep});
+  EXPECT_EQ(s->ui.codes(), std::vector<ProblemCode>{LimitCode::kNestedTooDeep});
 }
 
 TEST(FullMode, SpritesAreLookedIntoForDefinitionsAndTheirSoundStreams) {
@@ -281,7 +281,7 @@ TEST(FullMode, SpritesAreLookedIntoForDefinitionsAndTheirSoundStreams) {
   const Bytes broken = Concat({U16(3), U16(1), test::TagBytes(14, Sound(4)), test::TagHeader(14, 200)});
   const auto b = Open(SwfBuilder().Tag(39, broken).Tag(14, Sound(6)).End().Fws());
   EXPECT_EQ(Lines(*b), (std::vector<std::string>{"4.MP3", "6.MP3"}));
-  EXPECT_EQ(b->ui.codes(), std::vector<ProblemCode>{ProblemCode::kSpriteBrokenOff});
+  EXPECT_EQ(b->ui.codes(), std::vector<ProblemCode>{ReadCode::kSpriteBrokenOff});
 }
 
 TEST(FullMode, MoviesOfEveryVersionAreRead) {
@@ -289,7 +289,7 @@ TEST(FullMode, MoviesOfEveryVersionAreRead) {
   EXPECT_EQ(Lines(*Open(movie)), std::vector<std::string>{"1.MP3"});
   const auto plain = Open(movie, ExtractMode::kDefault);
   EXPECT_FALSE(plain->ok);
-  EXPECT_EQ(plain->ui.codes(), std::vector<ProblemCode>{ProblemCode::kVersionUnsupported});
+  EXPECT_EQ(plain->ui.codes(), std::vector<ProblemCode>{ReadCode::kVersionUnsupported});
 }
 
 // Pictures are compressed whole by libdeflate, or row by row by libpng when

@@ -55,12 +55,12 @@ struct Expected {
   std::optional<ProblemFigures> figures = std::nullopt;
 };
 
-Expected CutOffAt(std::uint64_t pos) { return {ProblemCode::kMovieBrokenOff, std::nullopt, pos}; }
+Expected CutOffAt(std::uint64_t pos) { return {ReadCode::kMovieBrokenOff, std::nullopt, pos}; }
 Expected TooLong(std::uint16_t code, std::uint64_t pos, std::uint64_t length) {
-  return {ProblemCode::kTagPastEnd, code, pos, std::nullopt, ProblemFigures{.length = length}};
+  return {ReadCode::kTagPastEnd, code, pos, std::nullopt, ProblemFigures{.length = length}};
 }
 Expected Skipped(ProblemCode why, std::uint16_t code, std::uint64_t pos) { return {why, code, pos}; }
-const Expected kNotSwf{ProblemCode::kNotSwf};
+const Expected kNotSwf{ReadCode::kNotSwf};
 
 std::uint32_t FileLengthOf(const Bytes& movie) { return LoadLe32(movie.data() + 4); }
 
@@ -178,7 +178,7 @@ std::vector<Row> ZlibRows() {
   for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
   Bytes cut = SwfBuilder().Tag(14, Sound(1)).LongTag(2, noise).Tag(14, Sound(2)).End().Cws();
   cut.resize(cut.size() - 40);
-  rows.push_back({"compressed stream cut short", cut, true, {{ProblemCode::kCompressedBodyDamaged}}, {"1.MP3"}});
+  rows.push_back({"compressed stream cut short", cut, true, {{ReadCode::kCompressedBodyDamaged}}, {"1.MP3"}});
   return rows;
 }
 
@@ -198,14 +198,14 @@ std::vector<Row> BitmapRows() {
   std::vector<Row> rows;
   // A BMP just under 4 GB whose few KB of data inflate to 8 MB at most.
   rows.push_back({"zlib bomb in a bitmap", around(Lossless(7, 5, 32768, 32767, ZlibCompress(Bytes(8 << 20, 0), 9))),
-                  true, {{ProblemCode::kBitmapUnbacked, 20, std::nullopt, 7}}, both});
-  rows.push_back({"4 × 65535 × 65535 bytes", around(Lossless(7, 5, 65535, 65535, few)), true, {{ProblemCode::kBitmapTooLarge, 20}}, both});
+                  true, {{MediaCode::kBitmapUnbacked, 20, std::nullopt, 7}}, both});
+  rows.push_back({"4 × 65535 × 65535 bytes", around(Lossless(7, 5, 65535, 65535, few)), true, {{MediaCode::kBitmapTooLarge, 20}}, both});
   rows.push_back({"4 × 32768 × 32768 bytes: 2^32, 0 in 32 bits", around(Lossless(7, 5, 32768, 32768, few)), true,
-                  {{ProblemCode::kBitmapTooLarge, 20}}, both});
+                  {{MediaCode::kBitmapTooLarge, 20}}, both});
   rows.push_back({"2 × 65536 × 32768 bytes: 2^32, 0 in 32 bits", around(Lossless(7, 4, 65535, 32768, few)), true,
-                  {{ProblemCode::kBitmapTooLarge, 20}}, both});
+                  {{MediaCode::kBitmapTooLarge, 20}}, both});
   rows.push_back({"65536 × 65535 palette indices: fits a BMP, not its data",
-                  around(Lossless(7, 3, 65535, 65535, few)), true, {{ProblemCode::kBitmapUnbacked, 20, std::nullopt, 7}}, both});
+                  around(Lossless(7, 3, 65535, 65535, few)), true, {{MediaCode::kBitmapUnbacked, 20, std::nullopt, 7}}, both});
   // Data that really fills its bitmap, and a small bitmap whose short data
   // leaves zero rows: both are made.
   rows.push_back({"bitmap its data really fills", around(Lossless(8, 5, 2048, 2048, ZlibCompress(Bytes(16 << 20, 0), 9))),
@@ -217,11 +217,11 @@ std::vector<Row> BitmapRows() {
   Bytes broken = ZlibCompress(test::Noise(64 * 64 * 4));
   for (std::size_t i = broken.size() / 2; i < broken.size() / 2 + 16; ++i) broken[i] ^= 0xFF;
   rows.push_back({"bitmap data corrupt in the middle", around(Lossless(10, 5, 64, 64, broken)), true,
-                  {{ProblemCode::kBitmapDataCorrupt, 20, std::nullopt, 10}}, both});
+                  {{MediaCode::kBitmapDataCorrupt, 20, std::nullopt, 10}}, both});
   Bytes bad_sum = ZlibCompress(test::Noise(64 * 64 * 4));
   bad_sum.back() ^= 0x01;
   rows.push_back({"bitmap data with a wrong checksum", around(Lossless(11, 5, 64, 64, bad_sum)), true,
-                  {{ProblemCode::kBitmapDataCorrupt, 20, std::nullopt, 11}}, both});
+                  {{MediaCode::kBitmapDataCorrupt, 20, std::nullopt, 11}}, both});
   // Data that zlib rejects and libdeflate takes whole: listed and saved alike.
   rows.push_back({"bitmap data only libdeflate takes", around(Lossless(99, 5, 24, 24, test::kInvalidCodeForZlib)),
                   true, {}, {"1.MP3", "99.BMP", "2.MP3"}});
@@ -233,7 +233,7 @@ std::vector<Row> BitmapRows() {
   sixteen.insert(sixteen.end(), 16, "4.BMP");
   sixteen.push_back("2.MP3");
   rows.push_back({"a flood of bitmaps without data", AfterAnItem(flood).Tag(14, Sound(2)).End().Cws(), true,
-                  std::vector<Expected>(4, {ProblemCode::kBitmapUnbacked, 20}), sixteen});
+                  std::vector<Expected>(4, {MediaCode::kBitmapUnbacked, 20}), sixteen});
   return rows;
 }
 
@@ -256,14 +256,14 @@ std::vector<Row> JpegRows() {
   auto around = [](std::uint16_t code, const Bytes& body) {
     return AfterAnItem(Concat({TagHeader(code, body.size(), true), body})).Tag(14, Sound(2)).End().Fws();
   };
-  const ProblemCode no_scan = ProblemCode::kJpegNoScan;
+  const ProblemCode no_scan = MediaCode::kJpegNoScan;
   std::vector<Row> rows;
   rows.push_back({"JPEG2 data with no SOS", around(21, Concat({U16(5), flash_prefix, no_sos})), true,
                   {{no_scan, 21, next, 5}}, {"1.MP3", "2.MP3"}});
   rows.push_back({"JPEG2 data with one SOI pair", around(21, Concat({U16(5), jpeg})), true, {},
                   {"1.MP3", "5a21.JPG", "2.MP3"}});
   rows.push_back({"JPEG2 data with no SOI pair", around(21, Concat({U16(5), no_soi})), true,
-                  {{ProblemCode::kJpegNoImageStart, 21, next, 5}}, {"1.MP3", "2.MP3"}});
+                  {{MediaCode::kJpegNoImageStart, 21, next, 5}}, {"1.MP3", "2.MP3"}});
   rows.push_back({"JPEG2 data that is empty", around(21, U16(5)), true, {Skipped(no_scan, 21, next)},
                   {"1.MP3", "2.MP3"}});
   rows.push_back({"JPEG3 AlphaDataOffset beyond the body", around(35, Concat({U16(12), U32(0xFFFFFFF0u), jpeg})),
@@ -271,14 +271,14 @@ std::vector<Row> JpegRows() {
   rows.push_back({"JPEG3 AlphaDataOffset 0", around(35, Concat({U16(12), U32(0), jpeg})), true,
                   {{no_scan, 35, next, 12}}, {"1.MP3", "2.MP3"}});
   rows.push_back({"JPEG3 body too short for its AlphaDataOffset", around(35, Concat({U16(12), U16(0)})), true,
-                  {{ProblemCode::kTagTruncated, 35, next, std::nullopt, ProblemFigures{.offset = 2, .needed = 4, .available = 2}}}, {"1.MP3", "2.MP3"}});
+                  {{ReadCode::kTagTruncated, 35, next, std::nullopt, ProblemFigures{.offset = 2, .needed = 4, .available = 2}}}, {"1.MP3", "2.MP3"}});
 
   // DefineBits: the tables go before the image's SOS, which must be there.
   rows.push_back({"DefineBits with no SOS", AfterAnItem(Concat({TagHeader(8, 5), Bytes{0xFF, 0xD8, 0x00, 0xFF, 0xD9},
                                                                  TagHeader(6, no_sos.size() + 2, true), U16(3), no_sos}))
                                                  .End()
                                                  .Fws(),
-                  true, {{ProblemCode::kJpegNoScanForTables, 6, next + 7, 3}}, {"1.MP3"}});
+                  true, {{MediaCode::kJpegNoScanForTables, 6, next + 7, 3}}, {"1.MP3"}});
   rows.push_back({"JPEGTables body shorter than 4 bytes",
                   AfterAnItem(Concat({TagHeader(8, 3), Bytes{0xFF, 0xD8, 0xFF}, TagHeader(6, jpeg.size() + 2, true),
                                       U16(3), jpeg}))
@@ -297,7 +297,7 @@ std::vector<Row> JpegRows() {
   rows.push_back({"JPEG whose header claims 65500 x 65500", around(21, claiming(0xFF, 0xDC)), true, {},
                   {"1.MP3", "6a21.JPG", "2.MP3"}});
   rows.push_back({"JPEG whose header claims 65535 x 65535", around(21, claiming(0xFF, 0xFF)), true,
-                  {{ProblemCode::kJpegRejected, 21, next, 6, ProblemFigures{.message_number = 41}}}, {"1.MP3", "2.MP3"}});
+                  {{MediaCode::kJpegRejected, 21, next, 6, ProblemFigures{.message_number = 41}}}, {"1.MP3", "2.MP3"}});
   return rows;
 }
 
@@ -315,7 +315,7 @@ std::vector<Row> MemoryBudgetRows() {
   // The movie's own body counts against the budget too.
   const std::uint64_t body = FileLengthOf(bomb);
   rows.push_back({"nested zlib bomb: a bitmap its data really fills", bomb, true,
-                  {{ProblemCode::kOutOfMemory, 20, next, 7,
+                  {{LimitCode::kOutOfMemory, 20, next, 7,
                     ProblemFigures{.needed = 54 + 8192ull * 4096 * 4, .available = 64 * kMiB - body - 2048}}},
                   {"1.MP3", "2.MP3"}, 64 * kMiB});
 
@@ -395,23 +395,23 @@ std::vector<Row> FullModeRows() {
 
   const Bytes zws = AfterAnItem(Concat({TagHeader(2, 2000, true), test::Noise(2000)})).Tag(14, Sound(2)).End().Zws();
   rows.push_back({"ZWS cut short", Bytes(zws.begin(), zws.end() - 100), true,
-                  {{ProblemCode::kCompressedBodyDamaged}}, {"1.MP3"}, std::nullopt, kAll});
+                  {{ReadCode::kCompressedBodyDamaged}}, {"1.MP3"}, std::nullopt, kAll});
   Bytes corrupt = zws;
   for (std::size_t i = zws.size() - 400; i < zws.size() - 300; ++i) corrupt[i] ^= 0x5A;
-  rows.push_back({"ZWS corrupt", corrupt, true, {{ProblemCode::kCompressedBodyDamaged}}, {"1.MP3"}, std::nullopt, kAll});
+  rows.push_back({"ZWS corrupt", corrupt, true, {{ReadCode::kCompressedBodyDamaged}}, {"1.MP3"}, std::nullopt, kAll});
   Bytes claims = zws;
   claims[4] = claims[5] = claims[6] = claims[7] = 0xFF;
   // Within a budget of 8 GiB the claim is only a claim: the stream yields
   // what it holds.
-  rows.push_back({"ZWS claiming 4 GB", claims, true, {{ProblemCode::kCompressedBodyDamaged}}, both,
+  rows.push_back({"ZWS claiming 4 GB", claims, true, {{ReadCode::kCompressedBodyDamaged}}, both,
                   std::uint64_t{8} << 30, kAll});
 
   // 16000 × 16000 RGBA on 1 KB of data: far beyond what the data can fill.
   const Bytes claim = Concat({U16(7), U8(5), U16(16000), U16(16000), Bytes(1024, 0x78)});
   rows.push_back({"alpha bitmap claiming 16000 x 16000 on 1 KB", around(36, claim), true,
-                  {{ProblemCode::kBitmapUnbacked, 36, next, 7}}, both, std::nullopt, kAll});
+                  {{MediaCode::kBitmapUnbacked, 36, next, 7}}, both, std::nullopt, kAll});
   rows.push_back({"alpha bitmap of height 0", around(36, Concat({U16(7), U8(5), U16(4), U16(0), ZlibCompress({0})})),
-                  true, {{ProblemCode::kBitmapEmpty, 36, next, 7}}, both, std::nullopt, kAll});
+                  true, {{MediaCode::kBitmapEmpty, 36, next, 7}}, both, std::nullopt, kAll});
 
   // A sprite whose last tag ends right at its end is whole, End tag or not;
   // one that breaks off inside a tag header is not.
@@ -419,7 +419,7 @@ std::vector<Row> FullModeRows() {
   const std::vector<std::string> with_sprite{"1.MP3", "7.MP3", "2.MP3"};
   rows.push_back({"sprite without End", around(39, sprite_head), true, {}, with_sprite, std::nullopt, kAll});
   rows.push_back({"sprite cut inside a tag header", around(39, Concat({sprite_head, U8(0x40)})), true,
-                  {{ProblemCode::kSpriteBrokenOff, 39, next + 6 + sprite_head.size()}}, with_sprite, std::nullopt,
+                  {{ReadCode::kSpriteBrokenOff, 39, next + 6 + sprite_head.size()}}, with_sprite, std::nullopt,
                   kAll});
 
   const Bytes jpeg = test::EncodeTestJpeg(16, 8);
@@ -445,7 +445,7 @@ std::vector<Row> FullModeRows() {
   deep_lines.push_back("2.MP3");
   rows.push_back({"binary movies nested a thousand deep",
                   AfterAnItem(test::TagBytes(87, Concat({U16(4), U32(0), deep}), true)).Tag(14, Sound(2)).End().Fws(),
-                  true, {{ProblemCode::kNestedTooDeep}}, deep_lines, std::nullopt, kAll});
+                  true, {{LimitCode::kNestedTooDeep}}, deep_lines, std::nullopt, kAll});
   return rows;
 }
 
@@ -478,12 +478,12 @@ std::vector<Row> MovieBoundsRows() {
   std::size_t count = defaults.embedded_movies;
   FanOutLines(fan_lines, "9/", 7, 8, count);
   rows.push_back({"embedded movies fanning out 8 × 8 levels deep", fan_movie, true,
-                  {{ProblemCode::kTooManyEmbeddedMovies, std::nullopt, std::nullopt, std::nullopt,
+                  {{LimitCode::kTooManyEmbeddedMovies, std::nullopt, std::nullopt, std::nullopt,
                     ProblemFigures{.most = defaults.embedded_movies}}},
                   fan_lines, std::nullopt, kAll});
   // Under a small budget the items' bookkeeping runs out first.
   rows.push_back({"the fan-out within 4 MiB", fan_movie, true,
-                  {{ProblemCode::kMemoryBudgetSpent, std::nullopt, std::nullopt, std::nullopt,
+                  {{LimitCode::kMemoryBudgetSpent, std::nullopt, std::nullopt, std::nullopt,
                     ProblemFigures{.needed = defaults.item_bookkeeping, .most = 4 * kMiB}}},
                   {"1.MP3", "9.SWF", "9/1.SWF", "9/1/1.SWF"}, 4 * kMiB, kAll, 4 * kMiB / defaults.item_bookkeeping});
   // A thousand sounds past a limit of 600 items: the first 600 stay.
@@ -494,7 +494,7 @@ std::vector<Row> MovieBoundsRows() {
     if (id <= 600) first_lines.push_back(std::to_string(id) + ".MP3");
   }
   rows.push_back({"a thousand items past a limit of 600", many.End().Cws(), true,
-                  {{ProblemCode::kTooManyItems, std::nullopt, std::nullopt, std::nullopt, ProblemFigures{.most = 600}}},
+                  {{LimitCode::kTooManyItems, std::nullopt, std::nullopt, std::nullopt, ProblemFigures{.most = 600}}},
                   first_lines, std::nullopt, ExtractMode::kDefault, std::nullopt,
                   [](Limits& l) { l.items_per_movie = 600; }});
 
@@ -502,7 +502,7 @@ std::vector<Row> MovieBoundsRows() {
   // inflated, naming what it could take: 128 MiB of zeros in 125 KB of zlib.
   const Bytes bomb = test::ZeroBodyCws(128 * kMiB);
   rows.push_back({"compressed movie inflating to 128 MiB within 64 MiB", bomb, false,
-                  {{ProblemCode::kMovieTooLarge, std::nullopt, std::nullopt, std::nullopt,
+                  {{LimitCode::kMovieTooLarge, std::nullopt, std::nullopt, std::nullopt,
                     ProblemFigures{.needed = 128 * kMiB + 8, .most = 64 * kMiB}}},
                   {}, 64 * kMiB});
   // Its claim is bounded by what the zlib data can inflate to: a tiny movie
@@ -513,13 +513,13 @@ std::vector<Row> MovieBoundsRows() {
   // A plain movie is its body: one beyond the budget is not walked either.
   Bytes plain = SwfBuilder().Tag(14, Sound(1)).LongTag(2, Bytes(9 * kMiB, 0)).End().Fws();
   rows.push_back({"plain movie of 9 MiB within 8 MiB", plain, false,
-                  {{ProblemCode::kMovieTooLarge, std::nullopt, std::nullopt, std::nullopt,
+                  {{LimitCode::kMovieTooLarge, std::nullopt, std::nullopt, std::nullopt,
                     ProblemFigures{.needed = plain.size(), .most = 8 * kMiB}}},
                   {}, 8 * kMiB});
   // LZMA has no such bound: the FileLength is what its body may take.
   rows.push_back({"ZWS claiming 4 GB within 64 MiB",
                   AfterAnItem({}).Tag(14, Sound(2)).End().FileLength(0xFFFFFFF0u).Zws(), false,
-                  {{ProblemCode::kMovieTooLarge, std::nullopt, std::nullopt, std::nullopt,
+                  {{LimitCode::kMovieTooLarge, std::nullopt, std::nullopt, std::nullopt,
                     ProblemFigures{.needed = 0xFFFFFFF0u, .most = 64 * kMiB}}},
                   {}, 64 * kMiB, kAll});
   // An embedded body that could not fit what is left is skipped, as an item
@@ -527,7 +527,7 @@ std::vector<Row> MovieBoundsRows() {
   const Bytes embedded_bomb = test::ZeroBodyCws(16 * kMiB);
   rows.push_back({"embedded movie inflating to 16 MiB within 8 MiB",
                   AfterAnItem(test::TagBytes(87, Concat({U16(5), U32(0), embedded_bomb}), true)).Tag(14, Sound(2)).End().Fws(),
-                  true, {{ProblemCode::kOutOfMemory, 87, kFirstTag + kSoundTag, 5}}, {"1.MP3", "5.SWF", "2.MP3"},
+                  true, {{LimitCode::kOutOfMemory, 87, kFirstTag + kSoundTag, 5}}, {"1.MP3", "5.SWF", "2.MP3"},
                   8 * kMiB, kAll});
   // A sound decoded when it is made: 2 MiB of 2-bit ADPCM is 8 M samples
   // (whatever it claims), 16 MiB of 16-bit PCM, held three times over while
@@ -535,8 +535,8 @@ std::vector<Row> MovieBoundsRows() {
   const Bytes adpcm = Concat({U16(9), U8(0x1E), U32(1u << 28), Bytes(2 * kMiB, 0)});
   rows.push_back({"ADPCM sound decoding to 16 MiB within 8 MiB",
                   AfterAnItem(test::TagBytes(14, adpcm, true)).Tag(14, Sound(2)).End().Cws(), true,
-                  {{ProblemCode::kSoundShort, 14, kFirstTag + kSoundTag, 9},
-                   {ProblemCode::kOutOfMemory, 14, kFirstTag + kSoundTag, 9}},
+                  {{MediaCode::kSoundShort, 14, kFirstTag + kSoundTag, 9},
+                   {LimitCode::kOutOfMemory, 14, kFirstTag + kSoundTag, 9}},
                   {"1.MP3", "2.MP3"}, 8 * kMiB, kAll});
   return rows;
 }

@@ -92,7 +92,7 @@ struct Case {
 // Problems that cost a tag, not the damage where a movie breaks off.
 std::size_t SkippedTags(const test::RecordingFrontEnd& ui) {
   return static_cast<std::size_t>(std::count_if(ui.problems.begin(), ui.problems.end(), [](const Problem& p) {
-    return p.code != ProblemCode::kMovieBrokenOff && p.code != ProblemCode::kTagPastEnd;
+    return p.code != ReadCode::kMovieBrokenOff && p.code != ReadCode::kTagPastEnd;
   }));
 }
 

@@ -241,7 +241,7 @@ TEST(Zws, DamagedStreamsAreReadUpToTheDamage) {
     Opened o = Open(c.file);
     EXPECT_TRUE(o.ok) << c.name;
     ASSERT_FALSE(o.ui.problems.empty()) << c.name;
-    EXPECT_EQ(o.ui.problems.front().code, ProblemCode::kCompressedBodyDamaged) << c.name;
+    EXPECT_EQ(o.ui.problems.front().code, ReadCode::kCompressedBodyDamaged) << c.name;
     EXPECT_EQ(o.ui.problems.front().detail.rfind("lzma: ", 0), 0u) << c.name;
     // What was read before the damage is listed; a corrupt stream may yield
     // garbage before liblzma notices, but never an item past the damage.
@@ -259,7 +259,7 @@ TEST(Zws, DamagedStreamsAreReadUpToTheDamage) {
   for (const auto& [name, file] : refused) {
     Opened o = Open(*file);
     EXPECT_FALSE(o.ok) << name;
-    EXPECT_EQ(o.ui.codes(), std::vector<ProblemCode>{ProblemCode::kCompressedBodyDamaged}) << name;
+    EXPECT_EQ(o.ui.codes(), std::vector<ProblemCode>{ReadCode::kCompressedBodyDamaged}) << name;
     ASSERT_FALSE(o.ui.problems.empty());
     EXPECT_EQ(o.ui.problems.front().detail.rfind("lzma: ", 0), 0u) << name << ": " << o.ui.problems.front().detail;
   }

@@ -28,81 +28,81 @@ Problem Of(ProblemCode code, ProblemFigures figures = {}, std::string detail = {
 TEST(Messages, EachProblemInTheUsersWords) {
   constexpr std::uint64_t kMiB = 1 << 20;
   const std::pair<Problem, std::string> cases[] = {
-      {Of(ProblemCode::kFileUnreadable), "文件访问错误"},
-      {Of(ProblemCode::kNotSwf), "这个文件不是SWF文件"},
-      {Of(ProblemCode::kVersionUnsupported, {.version = 4}),
+      {Of(SystemCode::kFileUnreadable), "文件访问错误"},
+      {Of(ReadCode::kNotSwf), "这个文件不是SWF文件"},
+      {Of(ReadCode::kVersionUnsupported, {.version = 4}),
        "这个FLASH文件版本还不被支持.你可以把他发给我让我来为你解析(support@quarrimo.example)或等待新版本."},
-      {Of(ProblemCode::kCompressedBodyDamaged, {}, "zlib: incorrect data check"),
+      {Of(ReadCode::kCompressedBodyDamaged, {}, "zlib: incorrect data check"),
        "这个SWF文件的压缩数据已损坏，已列出损坏处之前找到的资源（zlib: incorrect data check）。"},
-      {Of(ProblemCode::kMovieBrokenOff, {}, {}, 20),
+      {Of(ReadCode::kMovieBrokenOff, {}, {}, 20),
        "这个SWF文件不完整，已列出损坏处之前找到的资源（在偏移 20 处中断，没有结束标签）。"},
-      {At(ProblemCode::kTagPastEnd, 2, 32, {.length = 65314}),
+      {At(ReadCode::kTagPastEnd, 2, 32, {.length = 65314}),
        "这个SWF文件不完整，已列出损坏处之前找到的资源（标签 2，偏移 32：长度 65314 超出文件末尾）。"},
-      {At(ProblemCode::kTagTruncated, 35, 34, {.offset = 4, .needed = 4, .available = 2}),
+      {At(ReadCode::kTagTruncated, 35, 34, {.offset = 4, .needed = 4, .available = 2}),
        "一张图片的数据不完整，已跳过（标签 35，偏移 34：在偏移 4 处需要 4 字节，只剩 2 字节）"},
-      {At(ProblemCode::kJpegNoScan, 21, 34, {}, 3), "图片 3 无法解码，已跳过（标签 21，偏移 34：JPEG 数据中找不到 SOS 标记）"},
-      {At(ProblemCode::kJpegNoImageStart, 21, 34, {}, 3),
+      {At(MediaCode::kJpegNoScan, 21, 34, {}, 3), "图片 3 无法解码，已跳过（标签 21，偏移 34：JPEG 数据中找不到 SOS 标记）"},
+      {At(MediaCode::kJpegNoImageStart, 21, 34, {}, 3),
        "图片 3 无法解码，已跳过（标签 21，偏移 34：JPEG 数据中 SOS 标记之前没有 SOI 标记）"},
-      {At(ProblemCode::kJpegNoScanForTables, 8, 41, {}, 5),
+      {At(MediaCode::kJpegNoScanForTables, 8, 41, {}, 5),
        "图片 5 无法解码，已跳过（标签 8，偏移 41：DefineBits 图像中找不到 SOS 标记，无法插入 JPEGTables 的表）"},
-      {At(ProblemCode::kJpegRejected, 21, 34, {.message_number = 41}, 3), "图片 3 无法解码，已跳过（标签 21，偏移 34：JPEG error #41）"},
-      {At(ProblemCode::kBitmapTooLarge, 20, 34, {.width = 65535, .height = 65535, .size = 17179344954}, 7),
+      {At(MediaCode::kJpegRejected, 21, 34, {.message_number = 41}, 3), "图片 3 无法解码，已跳过（标签 21，偏移 34：JPEG error #41）"},
+      {At(MediaCode::kBitmapTooLarge, 20, 34, {.width = 65535, .height = 65535, .size = 17179344954}, 7),
        "位图 7 太大，无法存成 BMP 文件，已跳过（标签 20，偏移 34：65535×65535 的 BMP 文件需要 17179344954 字节，"
        "超出 BMP 格式 4 GB 的上限）"},
-      {At(ProblemCode::kBitmapUnbacked, 20, 21,
+      {At(MediaCode::kBitmapUnbacked, 20, 21,
           {.needed = 4294836224, .width = 32768, .height = 32767, .compressed = 8163, .most = 8425240,
            .allowance = 64 * kMiB},
           7),
        "位图 7 的数据远少于它声称的大小，已跳过（标签 20，偏移 21：声称 32768×32767，需要 4294836224 字节，"
        "而 8163 字节压缩数据最多只能解压出 8425240 字节；补零的部分超出了每部影片 64 MiB 的余量）"},
-      {At(ProblemCode::kBitmapDataCorrupt, 36, 34, {}, 9, "invalid stored block lengths"),
+      {At(MediaCode::kBitmapDataCorrupt, 36, 34, {}, 9, "invalid stored block lengths"),
        "位图 9 的数据已损坏，已跳过（标签 36，偏移 34：invalid stored block lengths）"},
-      {At(ProblemCode::kBitmapEmpty, 20, 34, {.width = 0, .height = 2}, 5),
+      {At(MediaCode::kBitmapEmpty, 20, 34, {.width = 0, .height = 2}, 5),
        "位图 5 没有像素，已跳过（标签 20，偏移 34：宽 0，高 2）"},
-      {At(ProblemCode::kSoundTooShort, 14, 34, {.needed = 7, .available = 6}, 4),
+      {At(ReadCode::kSoundTooShort, 14, 34, {.needed = 7, .available = 6}, 4),
        "声音 4 的数据不完整，已跳过（标签 14，偏移 34：声音定义只有 6 字节，至少需要 7 字节）"},
-      {At(ProblemCode::kTagTruncated, 19, 50, {.offset = 0, .needed = 2, .available = 1}),
+      {At(ReadCode::kTagTruncated, 19, 50, {.offset = 0, .needed = 2, .available = 1}),
        "声音流的数据不完整，已跳过（标签 19，偏移 50：在偏移 0 处需要 2 字节，只剩 1 字节）"},
-      {At(ProblemCode::kOutOfMemory, 20, 34, {.needed = 54 + 8192ull * 4096 * 4, .available = 64 * kMiB}, 7),
+      {At(LimitCode::kOutOfMemory, 20, 34, {.needed = 54 + 8192ull * 4096 * 4, .available = 64 * kMiB}, 7),
        "内存不足，无法读取位图 7，已跳过（标签 20，偏移 34：需要 129 MiB，只剩 64 MiB 可用）"},
-      {At(ProblemCode::kUnexpected, 0, 90, {}, std::nullopt, "std::bad_alloc"),
+      {At(SystemCode::kUnexpected, 0, 90, {}, std::nullopt, "std::bad_alloc"),
        "一个标签无法读取，已跳过（标签 0，偏移 90：std::bad_alloc）"},
-      {Of(ProblemCode::kUnexpected, {}, "std::bad_alloc"), "一个标签无法读取，已跳过（std::bad_alloc）"},
+      {Of(SystemCode::kUnexpected, {}, "std::bad_alloc"), "一个标签无法读取，已跳过（std::bad_alloc）"},
       // Full mode's own.
-      {At(ProblemCode::kSoundUndecodable, 14, 40, {}, 6, "Invalid data found when processing input"),
+      {At(MediaCode::kSoundUndecodable, 14, 40, {}, 6, "Invalid data found when processing input"),
        "声音 6 无法解码，已跳过（标签 14，偏移 40：Invalid data found when processing input）"},
-      {At(ProblemCode::kSoundShort, 14, 40, {.stated = 1000, .held = 250}, 6),
+      {At(MediaCode::kSoundShort, 14, 40, {.stated = 1000, .held = 250}, 6),
        "声音 6 的数据比声明的短，已按数据保存（标签 14，偏移 40：声明有 1000 个样本，数据只有 250 个）"},
-      {At(ProblemCode::kSoundUndecodable, 45, 60, {}, 12, "bad header"),
+      {At(MediaCode::kSoundUndecodable, 45, 60, {}, 12, "bad header"),
        "影片剪辑 12 的声音流无法解码，已跳过（标签 45，偏移 60：bad header）"},
-      {At(ProblemCode::kAlphaPlaneDamaged, 35, 34, {.needed = 4096, .available = 100}, 3, "invalid distance too far back"),
+      {At(MediaCode::kAlphaPlaneDamaged, 35, 34, {.needed = 4096, .available = 100}, 3, "invalid distance too far back"),
        "图片 3 的透明度数据已损坏，已跳过带透明度的图片，JPEG 图片保留（标签 35，偏移 34：只解压出 100 字节，"
        "图片需要 4096 字节：invalid distance too far back）"},
-      {At(ProblemCode::kPictureTooLarge, 35, 34, {.width = 20000, .height = 20000, .most = 100000000}, 3),
+      {At(MediaCode::kPictureTooLarge, 35, 34, {.width = 20000, .height = 20000, .most = 100000000}, 3),
        "图片 3 太大，无法解码，已跳过带透明度的图片，JPEG 图片保留（标签 35，偏移 34：20000×20000 像素，"
        "超出可解码的 100000000 像素）"},
-      {At(ProblemCode::kVideoCodecUnknown, 60, 34, {.codec = 9}, 5),
+      {At(MediaCode::kVideoCodecUnknown, 60, 34, {.codec = 9}, 5),
        "视频 5 的编码无法识别，已跳过（标签 60，偏移 34：编码 9）"},
-      {At(ProblemCode::kVideoUndecodable, 60, 34, {.frame = 3}, 5, "Invalid data found when processing input"),
+      {At(MediaCode::kVideoUndecodable, 60, 34, {.frame = 3}, 5, "Invalid data found when processing input"),
        "视频 5 无法解码，已跳过（标签 60，偏移 34：第 3 帧：Invalid data found when processing input）"},
-      {At(ProblemCode::kVideoFrameTooLarge, 60, 34, {.size = 16777300, .most = 16777214, .frame = 2}, 5),
+      {At(MediaCode::kVideoFrameTooLarge, 60, 34, {.size = 16777300, .most = 16777214, .frame = 2}, 5),
        "视频 5 有一帧太大，无法存成 FLV 文件，已跳过（标签 60，偏移 34：第 2 帧有 16777300 字节，FLV 的一帧最多 16777214 字节）"},
-      {At(ProblemCode::kSpriteBrokenOff, 39, 20, {}, 3),
+      {At(ReadCode::kSpriteBrokenOff, 39, 20, {}, 3),
        "影片剪辑 3 不完整，已列出之前找到的资源，其余部分已跳过（标签 39，偏移 20：其中的标签超出了它的末尾，或缺少结束标签）"},
-      {At(ProblemCode::kNestedTooDeep, 87, 20, {.depth = 8}, 2),
+      {At(LimitCode::kNestedTooDeep, 87, 20, {.depth = 8}, 2),
        "数据 2 嵌套太深，未再深入（标签 87，偏移 20：超过 8 层）"},
-      {At(ProblemCode::kVideoFramesDamaged, 60, 34, {.held = 139, .frame = 57, .count = 2}, 5, "57, 90"),
+      {At(MediaCode::kVideoFramesDamaged, 60, 34, {.held = 139, .frame = 57, .count = 2}, 5, "57, 90"),
        "视频 5 有 2 帧无法解码，其余各帧已保存（标签 60，偏移 34：共 139 帧，第 57, 90 帧损坏）"},
       // Limits of the whole movie.
-      {Of(ProblemCode::kMovieTooLarge, {.needed = 4294967040, .most = 64 * kMiB}),
+      {Of(LimitCode::kMovieTooLarge, {.needed = 4294967040, .most = 64 * kMiB}),
        "这个SWF文件需要 4096 MiB，超出每部影片 64 MiB 的内存上限，未打开"},
-      {Of(ProblemCode::kMemoryBudgetSpent, {.needed = 2048, .most = 16 * kMiB}),
+      {Of(LimitCode::kMemoryBudgetSpent, {.needed = 2048, .most = 16 * kMiB}),
        "这部影片用完了 16 MiB 的内存上限，已列出之前找到的资源，其余部分已跳过"},
-      {Of(ProblemCode::kTooManyItems, {.most = 1000000}),
+      {Of(LimitCode::kTooManyItems, {.most = 1000000}),
        "这部影片的资源超过 1000000 项的上限，已列出前 1000000 项，其余部分已跳过"},
-      {Of(ProblemCode::kTooManyEmbeddedMovies, {.most = 10000}),
+      {Of(LimitCode::kTooManyEmbeddedMovies, {.most = 10000}),
        "这部影片嵌入的影片超过 10000 部的上限，已列出之前找到的资源，其余部分已跳过"},
-      {Of(ProblemCode::kOutOfMemory), "内存不足，这部影片无法处理完，已跳过（系统无法再分配内存）"},
+      {Of(LimitCode::kOutOfMemory), "内存不足，这部影片无法处理完，已跳过（系统无法再分配内存）"},
   };
   for (const auto& [problem, text] : cases) EXPECT_EQ(ProblemText(problem), text) << ProblemCodeName(problem.code);
 }
@@ -111,13 +111,13 @@ TEST(Messages, EachProblemInTheUsersWords) {
 // what to do with an existing file.
 TEST(Messages, TheCommandLineNamesItsOptions) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-  const Problem spent = Of(ProblemCode::kMemoryBudgetSpent, {.needed = 2048, .most = 16 * kMiB});
+  const Problem spent = Of(LimitCode::kMemoryBudgetSpent, {.needed = 2048, .most = 16 * kMiB});
   EXPECT_EQ(ProblemText(spent, Reasons::kShown),
             "这部影片用完了 16 MiB 的内存上限（--max-memory），已列出之前找到的资源，其余部分已跳过");
-  const Problem large = Of(ProblemCode::kMovieTooLarge, {.needed = 128 * kMiB, .most = 64 * kMiB});
+  const Problem large = Of(LimitCode::kMovieTooLarge, {.needed = 128 * kMiB, .most = 64 * kMiB});
   EXPECT_EQ(ProblemText(large, Reasons::kShown),
             "这个SWF文件需要 128 MiB，超出每部影片 64 MiB 的内存上限（--max-memory），未打开");
-  Problem exists = Of(ProblemCode::kItemFileExists);
+  Problem exists = Of(SaveCode::kItemFileExists);
   exists.file = "out/3.MP3";
   EXPECT_EQ(ProblemText(exists), "\"out/3.MP3\" 已存在，未保存");
   EXPECT_EQ(ProblemText(exists, Reasons::kShown),
@@ -129,23 +129,23 @@ TEST(Messages, TheCommandLineNamesItsOptions) {
 // The command line says why a file could not be read; the window's box keeps
 // its words, and nothing else changes.
 TEST(Messages, TheSystemsReasonFollowsTheUnreadableFileOnlyWhereItIsShown) {
-  const Problem unreadable = Of(ProblemCode::kFileUnreadable, {}, "Permission denied");
+  const Problem unreadable = Of(SystemCode::kFileUnreadable, {}, "Permission denied");
   EXPECT_EQ(ProblemText(unreadable), "文件访问错误");
   EXPECT_EQ(ProblemText(unreadable, Reasons::kShown), "文件访问错误（Permission denied）");
   EXPECT_EQ(MessagesFor(std::vector<Problem>{unreadable}, Reasons::kShown),
             (std::vector<UserMessage>{{"文件访问错误（Permission denied）", ""}}));
-  EXPECT_EQ(ProblemText(Of(ProblemCode::kFileUnreadable), Reasons::kShown), "文件访问错误");
-  const Problem damaged = Of(ProblemCode::kCompressedBodyDamaged, {}, "zlib: incorrect data check");
+  EXPECT_EQ(ProblemText(Of(SystemCode::kFileUnreadable), Reasons::kShown), "文件访问错误");
+  const Problem damaged = Of(ReadCode::kCompressedBodyDamaged, {}, "zlib: incorrect data check");
   EXPECT_EQ(ProblemText(damaged, Reasons::kShown), ProblemText(damaged));
 }
 
 TEST(Messages, ARefusalAloneTheDamageFirstThenOneMessageForTheSkippedTags) {
-  const std::vector<UserMessage> refused = MessagesFor(std::vector<Problem>{Of(ProblemCode::kNotSwf)});
+  const std::vector<UserMessage> refused = MessagesFor(std::vector<Problem>{Of(ReadCode::kNotSwf)});
   EXPECT_EQ(refused, (std::vector<UserMessage>{{"这个文件不是SWF文件", "消息"}}));
 
-  const std::vector<Problem> walked = {At(ProblemCode::kSoundTooShort, 14, 21, {.needed = 7, .available = 6}, 4),
-                                       At(ProblemCode::kJpegNoScan, 21, 40, {}, 2),
-                                       Of(ProblemCode::kMovieBrokenOff, {}, {}, 90)};
+  const std::vector<Problem> walked = {At(ReadCode::kSoundTooShort, 14, 21, {.needed = 7, .available = 6}, 4),
+                                       At(MediaCode::kJpegNoScan, 21, 40, {}, 2),
+                                       Of(ReadCode::kMovieBrokenOff, {}, {}, 90)};
   const std::vector<UserMessage> messages = MessagesFor(walked);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].text, "这个SWF文件不完整，已列出损坏处之前找到的资源（在偏移 90 处中断，没有结束标签）。");
@@ -153,7 +153,7 @@ TEST(Messages, ARefusalAloneTheDamageFirstThenOneMessageForTheSkippedTags) {
             "有 2 项无法读取，已跳过。第一项：声音 4 的数据不完整，已跳过（标签 14，偏移 21：声音定义只有 6 字节，至少需要 7 字节）");
   EXPECT_TRUE(messages[1].caption.empty());
 
-  const std::vector<UserMessage> one = MessagesFor(std::vector<Problem>{At(ProblemCode::kJpegRejected, 21, 34, {.message_number = 41}, 3)});
+  const std::vector<UserMessage> one = MessagesFor(std::vector<Problem>{At(MediaCode::kJpegRejected, 21, 34, {.message_number = 41}, 3)});
   EXPECT_EQ(one, (std::vector<UserMessage>{{"图片 3 无法解码，已跳过（标签 21，偏移 34：JPEG error #41）", ""}}))
       << "a single skipped tag is told in its own words";
 }

@@ -321,33 +321,33 @@ TEST(DamagedMedia, CostsItsOwnItemAloneWithOneProblem) {
 
   const DamagedRow rows[] = {
       {"H.263 frames in a stream that says Screen Video", test::VideoStreamTags(5, 3, 64, 48, h263),
-       {"1.WAV", "5.FLV", "2.FLV"}, ProblemCode::kVideoUndecodable, "5.FLV"},
+       {"1.WAV", "5.FLV", "2.FLV"}, MediaCode::kVideoUndecodable, "5.FLV"},
       // Its later frames decode: the stream is kept, its damage named.
       {"screen video with a block that does not inflate", test::VideoStreamTags(5, 3, 64, 48, screen),
-       {"1.WAV", "5.FLV", "2.FLV"}, ProblemCode::kVideoFramesDamaged, ""},
+       {"1.WAV", "5.FLV", "2.FLV"}, MediaCode::kVideoFramesDamaged, ""},
       {"H.263 with one damaged frame", test::VideoStreamTags(5, 2, 64, 48, one_cut), {"1.WAV", "5.FLV", "2.FLV"},
-       ProblemCode::kVideoFramesDamaged, ""},
+       MediaCode::kVideoFramesDamaged, ""},
       {"H.263 whose frames are damaged but the first", test::VideoStreamTags(5, 2, 64, 48, most_cut),
-       {"1.WAV", "5.FLV", "2.FLV"}, ProblemCode::kVideoUndecodable, "5.FLV"},
+       {"1.WAV", "5.FLV", "2.FLV"}, MediaCode::kVideoUndecodable, "5.FLV"},
       {"an unknown video codec", test::VideoStreamTags(5, 9, 64, 48, h263), {"1.WAV", "2.FLV"},
-       ProblemCode::kVideoCodecUnknown, ""},
+       MediaCode::kVideoCodecUnknown, ""},
       {"a video frame larger than an FLV tag holds",
        Concat({test::TagBytes(60, Concat({test::U16(5), test::U16(1), test::U16(64), test::U16(48), test::U8(0),
                                           test::U8(2)})),
                test::TagBytes(61, Concat({test::U16(5), test::U16(0), h263.packets[0], Bytes(1 << 24, 0)}), true)}),
-       {"1.WAV", "5.FLV", "2.FLV"}, ProblemCode::kVideoFrameTooLarge, "5.FLV"},
+       {"1.WAV", "5.FLV", "2.FLV"}, MediaCode::kVideoFrameTooLarge, "5.FLV"},
       {"ADPCM cut off inside its first block header",
        test::DefineSoundTag(5, 0x16, 4096, Bytes(adpcm_block.begin(), adpcm_block.begin() + 2)),
-       {"1.WAV", "5.WAV", "2.FLV"}, ProblemCode::kSoundUndecodable, "5.WAV"},
+       {"1.WAV", "5.WAV", "2.FLV"}, MediaCode::kSoundUndecodable, "5.WAV"},
       {"Nellymoser cut off inside its first block",
        test::DefineSoundTag(5, 0x52, 2000, Bytes(nelly.packets[0].begin(), nelly.packets[0].begin() + 40)),
-       {"1.WAV", "5.WAV", "2.FLV"}, ProblemCode::kSoundUndecodable, "5.WAV"},
+       {"1.WAV", "5.WAV", "2.FLV"}, MediaCode::kSoundUndecodable, "5.WAV"},
       {"Speex that is no Speex", test::DefineSoundTag(5, 0xB2, 320, Bytes(60, 0xFF)), {"1.WAV", "5.WAV", "2.FLV"},
-       ProblemCode::kSoundUndecodable, "5.WAV"},
+       MediaCode::kSoundUndecodable, "5.WAV"},
       // A small tag may claim any count: what its data holds is decoded, at
       // once, and the shortfall reported.
       {"ADPCM claiming 2^32 - 1 samples", test::DefineSoundTag(5, 0x16, 0xFFFFFFFF, adpcm_block),
-       {"1.WAV", "5.WAV", "2.FLV"}, ProblemCode::kSoundShort, "", 4096},
+       {"1.WAV", "5.WAV", "2.FLV"}, MediaCode::kSoundShort, "", 4096},
   };
   // The neighbours alone, made and decoded once: with damage between them
   // they must come out byte for byte the same.
@@ -389,7 +389,7 @@ TEST(DamagedMedia, CostsItsOwnItemAloneWithOneProblem) {
         EXPECT_EQ(test::ReadFile(file), n->second);
         continue;
       }
-      if (row.code == ProblemCode::kVideoFramesDamaged && item.line == "5.FLV") {
+      if (row.code == MediaCode::kVideoFramesDamaged && item.line == "5.FLV") {
         // Kept with its damage: the frames that decode are all there.
         EXPECT_EQ(Probe(file)["streams"][0]["codec_type"], "video");
         continue;
@@ -405,7 +405,7 @@ TEST(DamagedMedia, CostsItsOwnItemAloneWithOneProblem) {
     }
     EXPECT_EQ(problems[0].code, row.code) << ProblemText(problems[0]);
     EXPECT_EQ(problems[0].character, 5);
-    if (row.code == ProblemCode::kVideoFramesDamaged && std::string(row.name).starts_with("H.263")) {
+    if (row.code == MediaCode::kVideoFramesDamaged && std::string(row.name).starts_with("H.263")) {
       EXPECT_EQ(problems[0].figures.frame, 4u);
       EXPECT_EQ(problems[0].figures.count, 1u);
       EXPECT_EQ(problems[0].figures.held, h263.packets.size());

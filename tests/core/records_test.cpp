@@ -210,7 +210,7 @@ TEST(Records, ShortBodiesAreRefusedWithATypedProblem) {
     ProblemFigures figures;
     std::optional<std::uint16_t> character = std::nullopt;
   };
-  const ProblemCode truncated = ProblemCode::kTagTruncated;
+  const ProblemCode truncated = ReadCode::kTagTruncated;
   const Case cases[] = {
       {"bitmap cut inside its width", 20, {1, 0, 5, 2}, lossless, truncated, {.offset = 3, .needed = 2, .available = 1}},
       {"format 3 bitmap without its colour table size", 36, Concat({U16(1), U8(3), U16(2), U16(2)}), lossless,
@@ -220,9 +220,9 @@ TEST(Records, ShortBodiesAreRefusedWithATypedProblem) {
        {.offset = 2, .needed = 4, .available = 1}},
       {"JPEG4 without its deblocking", 90, Concat({U16(1), U32(0), U8(0)}), jpeg, truncated,
        {.offset = 6, .needed = 2, .available = 1}},
-      {"sound of 6 bytes", 14, Concat({U16(3), U8(0x2F), U16(0), U8(0)}), sound, ProblemCode::kSoundTooShort,
+      {"sound of 6 bytes", 14, Concat({U16(3), U8(0x2F), U16(0), U8(0)}), sound, ReadCode::kSoundTooShort,
        {.needed = 7, .available = 6}, 3},
-      {"sound without its id", 14, {3}, sound, ProblemCode::kSoundTooShort, {.needed = 7, .available = 1}},
+      {"sound without its id", 14, {3}, sound, ReadCode::kSoundTooShort, {.needed = 7, .available = 1}},
       {"stream head of one byte", 18, {0x0E}, [](const Tag& t) { ReadSoundStreamHead(t); }, truncated,
        {.offset = 1, .needed = 1, .available = 0}},
       {"MP3 block cut inside its counts", 19, {1, 2, 3},

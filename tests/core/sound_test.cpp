@@ -237,8 +237,8 @@ TEST(Sounds, DamagedTagsAndMovies) {
            .End()
            .Fws(),
        {{"4.WAV", "WAV", kEventItemSize}},
-       {ProblemCode::kSoundTooShort}},
-      {"empty DefineSound", SwfBuilder().Tag(kDefineSound, {}).End().Fws(), {}, {ProblemCode::kSoundTooShort}},
+       {ReadCode::kSoundTooShort}},
+      {"empty DefineSound", SwfBuilder().Tag(kDefineSound, {}).End().Fws(), {}, {ReadCode::kSoundTooShort}},
       {"head too short for its format byte still closes the stream before it",
        SwfBuilder()
            .Tag(kHead, StreamHeadBody(2))
@@ -248,7 +248,7 @@ TEST(Sounds, DamagedTagsAndMovies) {
            .End()
            .Fws(),
        {{"0.MP3", "MP3", 100}, {"1.MP3", "MP3", 100}},
-       {ProblemCode::kTagTruncated}},
+       {ReadCode::kTagTruncated}},
       {"stream open where the tags break off",
        SwfBuilder()
            .Tag(kHead, StreamHeadBody(2))
@@ -258,11 +258,11 @@ TEST(Sounds, DamagedTagsAndMovies) {
            .Raw(Payload(3, 10))
            .Fws(),
        {{"0.MP3", "MP3", 200}},
-       {ProblemCode::kTagPastEnd}},
+       {ReadCode::kTagPastEnd}},
       {"stream open where the movie just runs out",
        SwfBuilder().Tag(kHead, StreamHeadBody(1)).Tag(kBlock, BlockBody(Payload(1))).Fws(),
        {{"0.WAV", "WAV", 100}},
-       {ProblemCode::kMovieBrokenOff}},
+       {ReadCode::kMovieBrokenOff}},
   };
   for (const Case& c : cases) {
     const SoundWalk w = WalkSounds(c.file);

@@ -26,8 +26,8 @@ struct Walked {
   RecordingFrontEnd ui;
   bool damaged() const {
     for (const Problem& p : ui.problems)
-      if (p.code == ProblemCode::kMovieBrokenOff || p.code == ProblemCode::kTagPastEnd ||
-          p.code == ProblemCode::kCompressedBodyDamaged)
+      if (p.code == ReadCode::kMovieBrokenOff || p.code == ReadCode::kTagPastEnd ||
+          p.code == ReadCode::kCompressedBodyDamaged)
         return true;
     return false;
   }

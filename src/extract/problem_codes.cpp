@@ -1,0 +1,46 @@
+#include "extract/problem_codes.h"
+
+namespace quarrimo {
+
+std::string_view ProblemFamily<MediaCode>::Name(MediaCode code) {
+  switch (code) {
+    case MediaCode::kJpegNoScan: return "jpeg-no-scan";
+    case MediaCode::kJpegNoImageStart: return "jpeg-no-image-start";
+    case MediaCode::kJpegNoScanForTables: return "jpeg-no-scan-for-tables";
+    case MediaCode::kJpegRejected: return "jpeg-rejected";
+    case MediaCode::kBitmapTooLarge: return "bitmap-too-large";
+    case MediaCode::kBitmapUnbacked: return "bitmap-unbacked";
+    case MediaCode::kBitmapDataCorrupt: return "bitmap-data-corrupt";
+    case MediaCode::kBitmapEmpty: return "bitmap-empty";
+    case MediaCode::kPictureTooLarge: return "picture-too-large";
+    case MediaCode::kSoundUndecodable: return "sound-undecodable";
+    case MediaCode::kSoundShort: return "sound-short";
+    case MediaCode::kAlphaPlaneDamaged: return "alpha-plane-damaged";
+    case MediaCode::kVideoCodecUnknown: return "video-codec-unknown";
+    case MediaCode::kVideoUndecodable: return "video-undecodable";
+    case MediaCode::kVideoFrameTooLarge: return "video-frame-too-large";
+    case MediaCode::kVideoFramesDamaged: return "video-frames-damaged";
+  }
+  return "unexpected";
+}
+
+std::string_view ProblemFamily<LimitCode>::Name(LimitCode code) {
+  switch (code) {
+    case LimitCode::kMovieTooLarge: return "movie-too-large";
+    case LimitCode::kOutOfMemory: return "out-of-memory";
+    case LimitCode::kNestedTooDeep: return "nested-too-deep";
+    case LimitCode::kMemoryBudgetSpent: return "memory-budget-spent";
+    case LimitCode::kTooManyItems: return "too-many-items";
+    case LimitCode::kTooManyEmbeddedMovies: return "too-many-embedded-movies";
+  }
+  return "unexpected";
+}
+
+std::string_view ProblemFamily<SaveCode>::Name(SaveCode code) {
+  switch (code) {
+    case SaveCode::kItemFileExists: return "item-file-exists";
+  }
+  return "unexpected";
+}
+
+}  // namespace quarrimo

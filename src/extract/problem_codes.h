@@ -1,0 +1,71 @@
+#pragma once
+// The codes of the problems found above the reader (swf/problem.h has the
+// reader's own): a medium that cannot be made from what its tags hold, a
+// limit of the movie reached, an item that cannot be saved. Their words are
+// in extract/messages.h.
+
+#include <cstdint>
+#include <string_view>
+
+#include "swf/problem.h"
+
+namespace quarrimo {
+
+// A medium that cannot be made, or only in part: what its tags hold does not
+// pass the checks, or its decoder refuses it. The item is left out unless
+// the comment says it is kept.
+enum class MediaCode : std::uint8_t {
+  kJpegNoScan,           // no SOS marker in the JPEG data
+  kJpegNoImageStart,     // no SOI marker before the SOS marker
+  kJpegNoScanForTables,  // a DefineBits image without SOS, so JPEGTables cannot be spliced in
+  kJpegRejected,         // figures: message_number (the decoder's)
+  kBitmapTooLarge,       // figures: width, height, size (of the BMP file)
+  kBitmapUnbacked,       // figures: width, height, needed (bytes claimed), compressed, most (it yields), allowance
+  kBitmapDataCorrupt,    // detail: the inflater's own words
+  kBitmapEmpty,          // figures: width, height (one of them 0: nothing to picture)
+  kPictureTooLarge,      // figures: width, height, most (pixels decoded)
+  kSoundUndecodable,     // detail: the decoder's words
+  kSoundShort,           // figures: stated, held (samples; the sound is kept)
+  kAlphaPlaneDamaged,    // figures: needed (by the picture), available (bytes it yielded); detail: the inflater's words
+  kVideoCodecUnknown,    // figures: codec (the id the stream names)
+  kVideoUndecodable,     // figures: frame (from 1); detail: the decoder's words
+  kVideoFrameTooLarge,   // figures: frame (from 1), size, most (an FLV tag holds)
+  kVideoFramesDamaged,   // figures: frame (the first, from 1), count (damaged), held (frames); detail: their numbers
+                         // (the stream is kept: most of its frames decode)
+};
+
+// A limit of the movie (Limits, the memory budget) or of the system reached.
+enum class LimitCode : std::uint8_t {
+  // The movie is not opened.
+  kMovieTooLarge,  // figures: needed (its body, or the most a compressed one can inflate to), most (the memory budget)
+  // One item or embedded movie is left out.
+  kOutOfMemory,    // figures: needed, available (none: the system itself refused)
+  kNestedTooDeep,  // figures: depth (allowed)
+  // The walk stops there, keeping what it found.
+  kMemoryBudgetSpent,      // figures: needed (bytes asked for), most (the memory budget)
+  kTooManyItems,           // figures: most (items per movie)
+  kTooManyEmbeddedMovies,  // figures: most (embedded movies per movie)
+};
+
+// Saving: the item is not saved, the others are.
+enum class SaveCode : std::uint8_t {
+  kItemFileExists,  // file: the name that is taken (neither --force nor --skip-existing)
+};
+
+template <>
+struct ProblemFamily<MediaCode> {
+  static constexpr std::uint8_t kId = 2;
+  static std::string_view Name(MediaCode code);
+};
+template <>
+struct ProblemFamily<LimitCode> {
+  static constexpr std::uint8_t kId = 3;
+  static std::string_view Name(LimitCode code);
+};
+template <>
+struct ProblemFamily<SaveCode> {
+  static constexpr std::uint8_t kId = 4;
+  static std::string_view Name(SaveCode code);
+};
+
+}  // namespace quarrimo
