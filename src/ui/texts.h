@@ -149,9 +149,11 @@ inline QString ReplaceQuestion(const QString& file_name) {
   return QStringLiteral("“%1”已存在。\n要替换它吗？").arg(file_name);
 }
 
-// ---- About
+// ---- About: the maker's line, then the licence's notice under it
 inline QString About(const QString& contact, const QString& version) {
-  return QStringLiteral("Quarrimo 项目组制作(") + contact + QStringLiteral(")\n版本 ") + version;
+  return QStringLiteral("Quarrimo 项目组制作(") + contact + QStringLiteral(")\n\nQuarrimo ") + version +
+         QStringLiteral("\n本程序是自由软件：你可以按 GNU 通用公共许可证第 3 版或（由你选择）任何更新版本"
+                        "（GPL-3.0-or-later）的条款复制、修改和发布它。\n本程序不提供任何担保。");
 }
 
 // "Cannot create file "x": No space left on device" as 无法创建文件“x”：No
