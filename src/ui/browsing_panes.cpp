@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "ui/controls.h"
+#include "ui/texts.h"
 
 namespace quarrimo {
 namespace {
@@ -41,7 +42,7 @@ QString LiteralMask(const QString& name) {
 }  // namespace
 
 InvalidFileName::InvalidFileName(const QString& path)
-    : std::runtime_error(("Invalid file name - " + path).toStdString()) {}
+    : std::runtime_error(texts::InvalidFileName(path).toStdString()) {}
 
 // ---------------------------------------------------------------- drives
 

@@ -35,14 +35,14 @@ QStringList FamilyNames() { return texts::KindFamilies(); }
 
 QString HumanSize(std::uint64_t bytes) {
   if (bytes < 1024) return texts::Bytes(bytes);
-  const char* const units[] = {"KB", "MB", "GB", "TB"};
+  const QStringList units = texts::SizeUnits();
   double value = static_cast<double>(bytes) / 1024;
-  std::size_t unit = 0;
-  while (value >= 1024 && unit + 1 < std::size(units)) {
+  qsizetype unit = 0;
+  while (value >= 1024 && unit + 1 < units.size()) {
     value /= 1024;
     ++unit;
   }
-  return QString::number(value, 'f', 1) + u' ' + QLatin1String(units[unit]);
+  return QString::number(value, 'f', 1) + u' ' + units[unit];
 }
 
 std::optional<double> DurationOf(const Item& item) {
@@ -89,7 +89,7 @@ QVariant ItemTableModel::data(const QModelIndex& index, int role) const {
     }
     case kSize: return row.size ? HumanSize(*row.size) : QString();
     case kDimensions:
-      return row.width && row.height ? QStringLiteral("%1 × %2").arg(*row.width).arg(*row.height) : QString();
+      return row.width && row.height ? texts::Dimensions(*row.width, *row.height) : QString();
     case kDuration: return row.seconds ? Player::Duration(*row.seconds) : QString();
     default: return {};
   }
