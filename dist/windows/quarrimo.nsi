@@ -1,6 +1,10 @@
 ; Quarrimo's installer for Windows, made by scripts/build-windows:
-;   makensis -DVERSION=<version> -DOUTFILE=<setup.exe> -DICON=<quarrimo.ico>
-;            -DINSTALL_LIST=<file> -DUNINSTALL_LIST=<file> quarrimo.nsi
+;   makensis -INPUTCHARSET UTF8 -DVERSION=<version> -DOUTFILE=<setup.exe>
+;            -DICON=<quarrimo.ico> -DLICENSE=<file> -DINSTALL_LIST=<file>
+;            -DUNINSTALL_LIST=<file> quarrimo.nsi
+; LICENSE is the licence's text in Windows' line endings (the program
+; folder's LICENSE, which INSTALL_LIST installs too): the licence page shows
+; no other.
 ; INSTALL_LIST holds the SetOutPath and File lines of the program folder,
 ; UNINSTALL_LIST the Delete and RMDir lines that take exactly those files
 ; away again: the uninstaller removes nothing it did not install, whatever
@@ -36,6 +40,12 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright 2026 the Quarrimo project"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\quarrimo.exe"
+; The licence is there to be read, not agreed to: the GPL asks nothing of
+; whoever only installs and runs the programs, so the page goes on with
+; Next rather than "I Agree".
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(LicenceTerms)"
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -43,6 +53,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright 2026 the Quarrimo project"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
 !insertmacro MUI_LANGUAGE "English"
+LangString LicenceTerms ${LANG_SIMPCHINESE} "Quarrimo 是自由软件，按 GNU 通用公共许可证第 3 版或任何更新版本（GPL-3.0-or-later）的条款发布，不提供任何担保。安装和使用它无须同意这些条款；复制、修改和发布它时须遵守。"
+LangString LicenceTerms ${LANG_ENGLISH} "Quarrimo is free software under the GNU General Public License, version 3 or any later version (GPL-3.0-or-later), with no warranty. Installing and using it needs no agreement; copying, changing and passing it on are bound by these terms."
 
 ; The programs are 64-bit: their registry view is the one to write and clean.
 Function .onInit

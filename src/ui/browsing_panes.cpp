@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "ui/controls.h"
+#include "ui/texts.h"
 
 namespace quarrimo {
 namespace {
@@ -41,7 +42,7 @@ QString LiteralMask(const QString& name) {
 }  // namespace
 
 InvalidFileName::InvalidFileName(const QString& path)
-    : std::runtime_error(("Invalid file name - " + path).toStdString()) {}
+    : std::runtime_error(texts::InvalidFileName(path).toStdString()) {}
 
 // ---------------------------------------------------------------- drives
 
@@ -176,20 +177,15 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
 
 // ---------------------------------------------------------------- files
 
-FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+FileListBox::FileListBox(QWidget* parent) : ClickingView(parent) {
   setItemDelegate(new FullTextTipDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setIconSize(QSize(16, 16));
   setUniformItemSizes(true);
+  SetRightPressSelects(true);
   connect(this, &QListWidget::itemSelectionChanged, this, [this] {
     const QListWidgetItem* item = currentItem();
-    if (!selecting_ && item && item->isSelected()) emit Click();
-  });
-  // A click on the line that is already selected changes no selection but is
-  // still a click.
-  connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    if (item && item == currentItem() && !clicked_changed_selection_) emit Click();
-    clicked_changed_selection_ = false;
+    if (item && item->isSelected()) Chose();
   });
 }
 
@@ -204,13 +200,12 @@ void FileListBox::SetMask(const QString& mask) {
 }
 
 void FileListBox::Refill() {
-  selecting_ = true;
+  const ByCode by_code(*this);
   clear();
   const QDir dir(directory_, QString(), QDir::Name | QDir::IgnoreCase, QDir::Files | QDir::Hidden | QDir::System);
   const QStringList names = dir.entryList(mask_.split(u';', Qt::SkipEmptyParts));
   const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
   for (const QString& name : names) new QListWidgetItem(icon, name, this);
-  selecting_ = false;
 }
 
 QString FileListBox::SelectedPath() const {
@@ -224,11 +219,10 @@ QString FileListBox::FileName() const { return QDir::toNativeSeparators(Selected
 bool FileListBox::SelectName(const QString& name) {
   const QList<QListWidgetItem*> found = findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (found.isEmpty()) return false;
-  selecting_ = true;
+  const ByCode by_code(*this);
   setCurrentItem(found.front());
   found.front()->setSelected(true);
   scrollToItem(found.front());
-  selecting_ = false;
   return true;
 }
 
@@ -254,27 +248,6 @@ void FileListBox::BrowseToFile(const QString& path) {
   if (!target.exists() || target.isDir()) throw InvalidFileName(path);
   SetMask(LiteralMask(file));
   if (!SelectName(file)) throw InvalidFileName(path);
-}
-
-void FileListBox::mousePressEvent(QMouseEvent* event) {
-  const QListWidgetItem* before = currentItem();
-  const bool was_selected = before && before->isSelected();
-  QListWidget::mousePressEvent(event);
-  clicked_changed_selection_ = currentItem() != before || !was_selected;
-}
-
-void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  QListWidget::mouseDoubleClickEvent(event);
-  emit DblClick();
-}
-
-// Enter does what a double-click does, so a movie can be opened without a mouse.
-void FileListBox::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-    emit DblClick();
-    return;
-  }
-  QListWidget::keyPressEvent(event);
 }
 
 }  // namespace quarrimo

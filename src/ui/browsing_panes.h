@@ -12,6 +12,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "ui/clicking_view.h"
+
 namespace quarrimo {
 
 class DirectoryListBox;
@@ -86,8 +88,9 @@ class DirectoryListBox : public QListWidget {
 
 // The files of one folder whose names match the mask, sorted by name, with
 // small icons; hidden and read-only files are listed too. A name too wide for
-// the pane shows whole in its tooltip.
-class FileListBox : public QListWidget {
+// the pane shows whole in its tooltip. Selecting a line is the user's choice
+// of it (ui/clicking_view.h).
+class FileListBox : public ClickingView<QListWidget> {
   Q_OBJECT
  public:
   explicit FileListBox(QWidget* parent = nullptr);
@@ -115,9 +118,8 @@ class FileListBox : public QListWidget {
   void DblClick();
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  void EmitClick() override { emit Click(); }
+  void EmitDblClick() override { emit DblClick(); }
 
  private:
   void Refill();
@@ -128,8 +130,6 @@ class FileListBox : public QListWidget {
   QString directory_;
   QString mask_ = QStringLiteral("*.swf");
   DirectoryListBox* dir_list_ = nullptr;
-  bool selecting_ = false;  // a selection made by code, not by the user
-  bool clicked_changed_selection_ = false;
 };
 
 }  // namespace quarrimo

@@ -115,7 +115,7 @@ void LineModel::Clear() {
 // ---------------------------------------------------------------- ListBox
 
 ListBox::ListBox(int item_height, bool multi_select, QWidget* parent)
-    : QListView(parent), model_(this), item_height_(item_height) {
+    : ClickingView(parent), model_(this), item_height_(item_height) {
   setModel(&model_);
   setItemDelegate(new FixedHeightDelegate(item_height, this));
   setUniformItemSizes(true);
@@ -130,11 +130,10 @@ int ListBox::ItemIndex() const {
 }
 
 void ListBox::SelectOnly(int row) {
-  selecting_ = true;
+  const ByCode by_code(*this);
   const QModelIndex index = model_.index(row, 0);
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
   scrollTo(index);
-  selecting_ = false;
 }
 
 bool ListBox::Selected(int row) const { return selectionModel()->isSelected(model_.index(row, 0)); }
@@ -146,41 +145,7 @@ int ListBox::LineAt(const QPoint& point) const {
 
 void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QListView::currentChanged(current, previous);
-  if (selecting_ || !current.isValid()) return;
-  press_changed_current_ = true;
-  emit Click();
-}
-
-void ListBox::mousePressEvent(QMouseEvent* event) {
-  const QPoint point = event->position().toPoint();
-  // A right-button press neither selects a line nor moves the current line.
-  if (event->button() != Qt::RightButton) {
-    press_changed_current_ = false;
-    QListView::mousePressEvent(event);
-  }
-  emit MouseDown(event->button(), point);
-}
-
-void ListBox::mouseReleaseEvent(QMouseEvent* event) {
-  QListView::mouseReleaseEvent(event);
-  // A click on the line that is already current is still a click.
-  const int line = LineAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton && !press_changed_current_ && line >= 0 && line == ItemIndex())
-    emit Click();
-  press_changed_current_ = false;
-}
-
-void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  QListView::mouseDoubleClickEvent(event);
-  emit DblClick();
-}
-
-void ListBox::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-    emit DblClick();
-    return;
-  }
-  QListView::keyPressEvent(event);
+  if (current.isValid()) Chose();
 }
 
 // ---------------------------------------------------------------- Image

@@ -14,6 +14,8 @@
 #include <QStyledItemDelegate>
 #include <vector>
 
+#include "ui/clicking_view.h"
+
 class QLabel;
 
 namespace quarrimo {
@@ -66,7 +68,8 @@ class LineModel : public QAbstractListModel {
 
 // A list box: lines of text of one fixed height, a current line (the one
 // with the focus) and, when multi-select is on, any number of selected lines.
-class ListBox : public QListView {
+// Moving the current line is the user's choice of a line (ui/clicking_view.h).
+class ListBox : public ClickingView<QListView> {
   Q_OBJECT
  public:
   ListBox(int item_height, bool multi_select, QWidget* parent);
@@ -93,17 +96,14 @@ class ListBox : public QListView {
   void MouseDown(Qt::MouseButton button, QPoint point);
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void EmitClick() override { emit Click(); }
+  void EmitDblClick() override { emit DblClick(); }
+  void EmitMouseDown(Qt::MouseButton button, QPoint point) override { emit MouseDown(button, point); }
 
  private:
   LineModel model_;
   int item_height_;
-  bool selecting_ = false;  // a change made by code
-  bool press_changed_current_ = false;
 };
 
 // A picture shown from its top-left corner at a scale, natural size (1) unless

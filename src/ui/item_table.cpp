@@ -2,9 +2,7 @@
 
 #include <QDrag>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <cmath>
 
 #include "ui/controls.h"
@@ -37,14 +35,14 @@ QStringList FamilyNames() { return texts::KindFamilies(); }
 
 QString HumanSize(std::uint64_t bytes) {
   if (bytes < 1024) return texts::Bytes(bytes);
-  const char* const units[] = {"KB", "MB", "GB", "TB"};
+  const QStringList units = texts::SizeUnits();
   double value = static_cast<double>(bytes) / 1024;
-  std::size_t unit = 0;
-  while (value >= 1024 && unit + 1 < std::size(units)) {
+  qsizetype unit = 0;
+  while (value >= 1024 && unit + 1 < units.size()) {
     value /= 1024;
     ++unit;
   }
-  return QString::number(value, 'f', 1) + u' ' + QLatin1String(units[unit]);
+  return QString::number(value, 'f', 1) + u' ' + units[unit];
 }
 
 std::optional<double> DurationOf(const Item& item) {
@@ -91,7 +89,7 @@ QVariant ItemTableModel::data(const QModelIndex& index, int role) const {
     }
     case kSize: return row.size ? HumanSize(*row.size) : QString();
     case kDimensions:
-      return row.width && row.height ? QStringLiteral("%1 × %2").arg(*row.width).arg(*row.height) : QString();
+      return row.width && row.height ? texts::Dimensions(*row.width, *row.height) : QString();
     case kDuration: return row.seconds ? Player::Duration(*row.seconds) : QString();
     default: return {};
   }
@@ -154,7 +152,7 @@ bool ItemTableFilter::filterAcceptsRow(int source_row, const QModelIndex& source
 // ---------------------------------------------------------------- view
 
 ItemTable::ItemTable(int row_height, QWidget* parent)
-    : QTableView(parent), model_(this), filter_(this), row_height_(row_height) {
+    : ClickingView(parent), model_(this), filter_(this), row_height_(row_height) {
   filter_.setSourceModel(&model_);
   filter_.setSortRole(ItemTableModel::kSortRole);
   setModel(&filter_);
@@ -205,12 +203,11 @@ int ItemTable::ItemIndex() const {
 }
 
 void ItemTable::SelectOnly(int row) {
-  selecting_ = true;
+  const ByCode by_code(*this);
   if (!ViewIndex(row).isValid() && row >= 0 && row < Count()) SetFamily(KindFamily::kAll);
   const QModelIndex index = ViewIndex(row);
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   if (index.isValid()) scrollTo(index);
-  selecting_ = false;
 }
 
 bool ItemTable::Selected(int row) const {
@@ -234,41 +231,7 @@ void ItemTable::SetFamily(KindFamily family) { filter_.SetFamily(family); }
 
 void ItemTable::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
-  if (selecting_ || !current.isValid() || current.row() == previous.row()) return;
-  press_changed_current_ = true;
-  emit Click();
-}
-
-void ItemTable::mousePressEvent(QMouseEvent* event) {
-  const QPoint point = event->position().toPoint();
-  // A right-button press neither selects a row nor moves the current row.
-  if (event->button() != Qt::RightButton) {
-    press_changed_current_ = false;
-    QTableView::mousePressEvent(event);
-  }
-  emit MouseDown(event->button(), point);
-}
-
-void ItemTable::mouseReleaseEvent(QMouseEvent* event) {
-  QTableView::mouseReleaseEvent(event);
-  // A click on the row that is already current is still a click.
-  const int line = LineAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton && !press_changed_current_ && line >= 0 && line == ItemIndex())
-    emit Click();
-  press_changed_current_ = false;
-}
-
-void ItemTable::mouseDoubleClickEvent(QMouseEvent* event) {
-  QTableView::mouseDoubleClickEvent(event);
-  emit DblClick();
-}
-
-void ItemTable::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-    emit DblClick();
-    return;
-  }
-  QTableView::keyPressEvent(event);
+  if (current.isValid() && current.row() != previous.row()) Chose();
 }
 
 QMimeData* ItemTable::DragData() const {

@@ -17,6 +17,7 @@ class QMimeData;
 #include <vector>
 
 #include "extract/item.h"
+#include "ui/clicking_view.h"
 
 namespace quarrimo {
 
@@ -73,7 +74,9 @@ class ItemTableFilter : public QSortFilterProxyModel {
   KindFamily family_ = KindFamily::kAll;
 };
 
-class ItemTable : public QTableView {
+// Moving the current row to another row is the user's choice of a line
+// (ui/clicking_view.h); moving it along its row is not.
+class ItemTable : public ClickingView<QTableView> {
   Q_OBJECT
  public:
   ItemTable(int row_height, QWidget* parent);
@@ -116,12 +119,11 @@ class ItemTable : public QTableView {
   void MouseDown(Qt::MouseButton button, QPoint point);
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void startDrag(Qt::DropActions actions) override;
+  void EmitClick() override { emit Click(); }
+  void EmitDblClick() override { emit DblClick(); }
+  void EmitMouseDown(Qt::MouseButton button, QPoint point) override { emit MouseDown(button, point); }
 
  private:
   QModelIndex ViewIndex(int row) const;
@@ -129,8 +131,6 @@ class ItemTable : public QTableView {
   ItemTableFilter filter_;
   std::function<QMimeData*(const std::vector<int>&)> drag_source_;
   int row_height_;
-  bool selecting_ = false;  // a change made by code
-  bool press_changed_current_ = false;
 };
 
 }  // namespace quarrimo

@@ -21,30 +21,23 @@
 #include "ui/item_table.h"
 #include "ui/presenter.h"
 #include "ui/qt_path.h"
+#include "ui/texts.h"
 #include "ui/translations.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: quarrimo [FILE]\n"
-    "       quarrimo --benchmark-open FILE\n"
-    "\n"
-    "  FILE                     show FILE in the file pane\n"
-    "  --benchmark-open FILE    open FILE as a double-click in the file pane does,\n"
-    "                           then exit (status 0 once the list is filled)\n"
-    "  -h, --help               this text\n"
-    "  --version                the program's version\n";
+void Write(const QString& text, std::FILE* to) { std::fputs(text.toUtf8().constData(), to); }
 
 // The answers that need no window, given before Qt looks for a display, so
 // that they work on a machine without one.
 bool AnswerWithoutWindow(const QStringList& arguments) {
   if (arguments.isEmpty()) return false;
   if (arguments.front() == u"--help" || arguments.front() == u"-h") {
-    std::fputs(kUsage, stdout);
+    Write(quarrimo::texts::Usage(), stdout);
     return true;
   }
   if (arguments.front() == u"--version") {
-    std::puts("quarrimo " QUARRIMO_VERSION);
+    Write(quarrimo::texts::VersionLine(QStringLiteral(QUARRIMO_VERSION)) + u'\n', stdout);
     return true;
   }
   return false;
@@ -75,7 +68,7 @@ int main(int argc, char** argv) {
   if (AnswerWithoutWindow(raw)) return 0;
 
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Dormiset"));
+  QApplication::setApplicationName(quarrimo::texts::ApplicationTitle());
   // Message boxes and menus are windows of their own and do not inherit the
   // main window's font; they need the CJK fallback just as much.
   QApplication::setFont(quarrimo::InterfaceFont(12));
@@ -87,7 +80,7 @@ int main(int argc, char** argv) {
   const bool benchmark = !arguments.isEmpty() && arguments.front() == u"--benchmark-open";
   if (benchmark) {
     if (arguments.size() != 2) {
-      std::fputs(kUsage, stderr);
+      Write(quarrimo::texts::Usage(), stderr);
       return 2;
     }
     arguments.removeFirst();  // the file is then shown in the file pane, as at a normal start

@@ -92,20 +92,20 @@ bool IsSoundStreamTag(std::uint16_t tag) {
          tag == static_cast<std::uint16_t>(TagCode::kSoundStreamBlock);
 }
 
-QImage ImageFromData(std::span<const std::uint8_t> bytes, const char* format, const char* invalid) {
+QImage ImageFromData(std::span<const std::uint8_t> bytes, const char* format, const QString& invalid) {
   QImage image;
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
       !image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), format))
-    throw std::runtime_error(invalid);
+    throw std::runtime_error(invalid.toStdString());
   return image;
 }
 
-QImage ImageFromJpeg(const ItemBytes& jpeg, std::uint64_t max_pixels, const char* invalid) {
+QImage ImageFromJpeg(const ItemBytes& jpeg, std::uint64_t max_pixels, const QString& invalid) {
   const DecodedPixels pixels = DecodeJpeg(jpeg.Pieces(), max_pixels);
   const auto row = static_cast<std::size_t>(pixels.width) * 3;
   if (pixels.width <= 0 || pixels.height <= 0 || row > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
       pixels.rgb.size() / row < static_cast<std::size_t>(pixels.height))
-    throw std::runtime_error(invalid);
+    throw std::runtime_error(invalid.toStdString());
   const QImage view(pixels.rgb.data(), pixels.width, pixels.height, static_cast<qsizetype>(row),
                     QImage::Format_RGB888);
   return view.copy();  // the decoded pixels go away with this function
@@ -471,10 +471,10 @@ void MainWindow::ShowPreview(const Item& item) {
   const PreviewChoice choice = PreviewFor(item.kind);
   switch (choice.way) {
     case PreviewWay::kJpeg:
-      ui_.preview->Show(ImageFromJpeg(item.bytes, limits_.decoded_pixels, choice.invalid));
+      ui_.preview->Show(ImageFromJpeg(item.bytes, limits_.decoded_pixels, choice.invalid()));
       break;
     case PreviewWay::kImageFile:
-      ui_.preview->Show(ImageFromData(item.bytes.Contiguous(), choice.format, choice.invalid));
+      ui_.preview->Show(ImageFromData(item.bytes.Contiguous(), choice.format, choice.invalid()));
       break;
     case PreviewWay::kDataPanel:
       // Data has no picture: a panel tells its kind and size and, for a
@@ -565,7 +565,7 @@ void MainWindow::SaveAsCommand() {
   if (!item) return;
   const QString kind = FromUtf8(std::string(item->Kind()));
   QFileDialog& dialog = SaveDialog();
-  dialog.setNameFilter(QStringLiteral("*.") + kind);
+  dialog.setNameFilter(texts::SaveFilter(kind));
   // A movie's first save starts in the movie's folder; its later saves where
   // the last one went.
   if (save_dialog_movie_ != movie_path_) {
@@ -664,7 +664,7 @@ void MainWindow::PauseCommand() {
 // The seek slider and "elapsed / total" follow the place.
 void MainWindow::ShowPosition(double seconds) {
   const double total = ui_.player->Seconds();
-  ui_.playTime->setText(Player::Duration(seconds) + QStringLiteral(" / ") + Player::Duration(total));
+  ui_.playTime->setText(texts::PlayTime(Player::Duration(seconds), Player::Duration(total)));
   if (!ui_.seekSlider->isSliderDown() && total > 0)
     ui_.seekSlider->setValue(static_cast<int>(std::lround(std::clamp(seconds / total, 0.0, 1.0) * 1000)));
 }

@@ -373,7 +373,7 @@ void MainWindow::BuildDialogs() {
   ui_.openDialog->setObjectName(QStringLiteral("openDialog"));
   ui_.openDialog->setAcceptMode(QFileDialog::AcceptOpen);
   ui_.openDialog->setFileMode(QFileDialog::ExistingFile);
-  ui_.openDialog->setNameFilter(QStringLiteral("*.swf (*.swf)"));  // description and pattern are both *.swf
+  ui_.openDialog->setNameFilter(texts::OpenFilter());
 
   ui_.saveDialog = new QFileDialog(this);
   ui_.saveDialog->setObjectName(QStringLiteral("saveDialog"));

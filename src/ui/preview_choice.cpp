@@ -3,14 +3,16 @@
 #include <array>
 #include <utility>
 
+#include "ui/texts.h"
+
 namespace quarrimo {
 namespace {
 
 constexpr std::pair<ItemKind, PreviewChoice> kTable[] = {
-    {ItemKind::kJpeg, {PreviewWay::kJpeg, nullptr, "JPEG image is not valid"}},
-    {ItemKind::kPng, {PreviewWay::kImageFile, "PNG", "PNG image is not valid"}},
-    {ItemKind::kGif, {PreviewWay::kImageFile, "GIF", "GIF image is not valid"}},
-    {ItemKind::kBitmap, {PreviewWay::kImageFile, "BMP", "Bitmap image is not valid"}},
+    {ItemKind::kJpeg, {PreviewWay::kJpeg, nullptr, texts::JpegNotValid}},
+    {ItemKind::kPng, {PreviewWay::kImageFile, "PNG", texts::PngNotValid}},
+    {ItemKind::kGif, {PreviewWay::kImageFile, "GIF", texts::GifNotValid}},
+    {ItemKind::kBitmap, {PreviewWay::kImageFile, "BMP", texts::BitmapNotValid}},
     {ItemKind::kWav, {PreviewWay::kSound}},
     {ItemKind::kMp3, {PreviewWay::kSound}},
     {ItemKind::kBinary, {PreviewWay::kDataPanel}},

@@ -2,6 +2,8 @@
 // How the preview shows each kind of item: one table, the only place a new
 // kind of item needs a line for the window to preview it.
 
+#include <QString>
+
 #include "extract/item.h"
 
 namespace quarrimo {
@@ -17,8 +19,8 @@ enum class PreviewWay {
 
 struct PreviewChoice {
   PreviewWay way = PreviewWay::kNothing;
-  const char* format = nullptr;   // kImageFile: Qt's name of the format
-  const char* invalid = nullptr;  // kImageFile, kJpeg: the error when the data does not decode
+  const char* format = nullptr;    // kImageFile: Qt's name of the format
+  QString (*invalid)() = nullptr;  // kImageFile, kJpeg: the error when the data does not decode (ui/texts.h)
 };
 
 PreviewChoice PreviewFor(ItemKind kind);

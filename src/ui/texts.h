@@ -1,7 +1,8 @@
 #pragma once
 // Every text the window shows the user, in one place: captions, menus,
-// status texts, hints, questions and the names screen readers read. The
-// texts the core shows (problems, the open result) live in extract/messages.h.
+// status texts, hints, questions, errors, the names screen readers read and
+// what `quarrimo` answers on the command line. The texts the core shows
+// (problems, the open result) live in extract/messages.h.
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,23 @@
 
 namespace quarrimo::texts {
 
+// ---- the program on the command line, before any window
+inline QString Usage() {
+  return QStringLiteral(
+      "Usage: quarrimo [FILE]\n"
+      "       quarrimo --benchmark-open FILE\n"
+      "\n"
+      "  FILE                     show FILE in the file pane\n"
+      "  --benchmark-open FILE    open FILE as a double-click in the file pane does,\n"
+      "                           then exit (status 0 once the list is filled)\n"
+      "  -h, --help               this text\n"
+      "  --version                the program's version\n");
+}
+inline QString VersionLine(const QString& version) { return QStringLiteral("quarrimo ") + version; }
+
 // ---- the main window, its menus and toolbar
+// The application's name: the caption of the program's own message boxes.
+inline QString ApplicationTitle() { return QStringLiteral("Dormiset"); }
 inline QString WindowTitle() { return QStringLiteral("Quarrimo助手"); }
 // The title while a movie is open.
 inline QString WindowTitleFor(const QString& movie_name) { return movie_name + QStringLiteral(" - ") + WindowTitle(); }
@@ -43,6 +60,11 @@ inline QString CacheButton() { return QStringLiteral("IE缓存"); }
 inline QString OpenButton() { return QStringLiteral("打开"); }
 inline QString SaveButton() { return QStringLiteral("保存"); }
 inline QString CacheShownTip() { return QStringLiteral("勾选时，左边列出IE缓存中的 SWF 文件"); }
+// The dialogs' filters, their patterns with them: the open dialog's one
+// entry, whose description is its pattern, and the save dialog's of an
+// item's kind.
+inline QString OpenFilter() { return QStringLiteral("*.swf (*.swf)"); }
+inline QString SaveFilter(const QString& kind) { return QStringLiteral("*.") + kind; }
 
 // ---- names for screen readers
 inline QString CacheShownName() { return QStringLiteral("IE缓存列表"); }
@@ -78,6 +100,12 @@ inline QString ModeAllMedia() { return QStringLiteral("模式：全部媒体"); 
 inline QString ProblemCount(int n) { return QStringLiteral("%1 个问题").arg(n); }
 inline QString SavedFiles(int n) { return QStringLiteral("已保存 %1 个文件").arg(n); }
 inline QString Bytes(std::uint64_t n) { return QString::number(n) + QStringLiteral(" 字节"); }
+// A size of 1024 bytes and more: its number, then 1024, 1024², … of bytes.
+inline QStringList SizeUnits() {
+  return {QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"), QStringLiteral("TB")};
+}
+// A picture's or a video's size in the item table.
+inline QString Dimensions(int width, int height) { return QStringLiteral("%1 × %2").arg(width).arg(height); }
 
 // ---- the preview's hints and panels
 inline QString OpenHint() { return QStringLiteral("在左边选中一个 SWF 文件，双击它或按回车键打开。"); }
@@ -120,6 +148,10 @@ inline QString SoundDescription(int rate, const QString& channels) {
   return QStringLiteral("声音，%1 Hz，").arg(rate) + channels;
 }
 inline QString LengthPrefix() { return QStringLiteral("，时长 "); }
+// The time played beside the whole length, under the preview.
+inline QString PlayTime(const QString& played, const QString& length) {
+  return played + QStringLiteral(" / ") + length;
+}
 inline QString VideoFailed() { return QStringLiteral("视频无法播放："); }
 inline QString SoundFailed() { return QStringLiteral("声音无法播放："); }
 inline QString NoSoundDevice() { return QStringLiteral("没有可用的声音设备，无法播放"); }
@@ -149,9 +181,19 @@ inline QString ReplaceQuestion(const QString& file_name) {
   return QStringLiteral("“%1”已存在。\n要替换它吗？").arg(file_name);
 }
 
-// ---- About
+// ---- errors, in English as the window has always said them: a file name
+// the file pane has no file for, and a picture that does not decode
+inline QString InvalidFileName(const QString& path) { return QStringLiteral("Invalid file name - ") + path; }
+inline QString JpegNotValid() { return QStringLiteral("JPEG image is not valid"); }
+inline QString PngNotValid() { return QStringLiteral("PNG image is not valid"); }
+inline QString GifNotValid() { return QStringLiteral("GIF image is not valid"); }
+inline QString BitmapNotValid() { return QStringLiteral("Bitmap image is not valid"); }
+
+// ---- About: the maker's line, then the licence's notice under it
 inline QString About(const QString& contact, const QString& version) {
-  return QStringLiteral("Quarrimo 项目组制作(") + contact + QStringLiteral(")\n版本 ") + version;
+  return QStringLiteral("Quarrimo 项目组制作(") + contact + QStringLiteral(")\n\nQuarrimo ") + version +
+         QStringLiteral("\n本程序是自由软件：你可以按 GNU 通用公共许可证第 3 版或（由你选择）任何更新版本"
+                        "（GPL-3.0-or-later）的条款复制、修改和发布它。\n本程序不提供任何担保。");
 }
 
 // "Cannot create file "x": No space left on device" as 无法创建文件“x”：No

@@ -86,13 +86,22 @@ TEST_F(HelpTest, F1ShowsTheHelpWindow) {
   EXPECT_TRUE(help->isVisible());
 }
 
-// The maker's line, and the version on a line of its own below it.
-TEST_F(HelpTest, AboutIsTheMakersLineAndTheVersionInAMessageBox) {
+// The maker's line as it has always read, then, apart from it, the
+// licence's notice: the program and its version, its terms, no warranty.
+TEST_F(HelpTest, AboutIsTheMakersLineThenTheLicenceNoticeInAMessageBox) {
   form->ui().aboutAction->trigger();
-  EXPECT_EQ(presenter.shown, (std::vector<Shown>{{"box",
-                                                  QStringLiteral("Quarrimo 项目组制作(support@quarrimo.example)\n版本 ") +
-                                                      QUARRIMO_VERSION,
-                                                  "消息"}}));
+  ASSERT_EQ(presenter.shown.size(), 1u);
+  EXPECT_EQ(presenter.shown[0].kind, "box");
+  EXPECT_EQ(presenter.shown[0].caption, "消息");
+  const QStringList lines = presenter.shown[0].text.split(u'\n');
+  EXPECT_EQ(lines, (QStringList{
+                       "Quarrimo 项目组制作(support@quarrimo.example)",
+                       "",
+                       QStringLiteral("Quarrimo ") + QUARRIMO_VERSION,
+                       "本程序是自由软件：你可以按 GNU 通用公共许可证第 3 版或（由你选择）任何更新版本"
+                       "（GPL-3.0-or-later）的条款复制、修改和发布它。",
+                       "本程序不提供任何担保。",
+                   }));
 }
 
 // The real presenter: each box is modal to the application, with its caption

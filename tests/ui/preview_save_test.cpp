@@ -100,6 +100,21 @@ TEST_F(ListTest, JpegPreviewShowsWhatTheDecoderGivesOrItsError) {
   }
 }
 
+// A picture file that does not decode is said by its kind, in the error box.
+TEST_F(ListTest, ADamagedPictureFileIsToldByItsKind) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"png", "PNG image is not valid"},
+      {"gif", "GIF image is not valid"},
+      {"bmp", "Bitmap image is not valid"},
+  };
+  for (const auto& [kind, error] : cases) AddItem(kind, QByteArray("not a picture at all"), std::string("1.") + kind);
+  for (int line = 0; line < static_cast<int>(std::size(cases)); ++line) {
+    presenter.shown.clear();
+    Pick(line);
+    EXPECT_EQ(Errors(), (std::vector<Shown>{{"error", cases[line].second, "Dormiset"}})) << cases[line].first;
+  }
+}
+
 TEST_F(ListTest, DamagedBitmapEndsThePreviewInTheErrorBoxAndTheOpenFlowThere) {
   form->ui().preview->Show(Filled(8, 8, Qt::red));  // an earlier movie's picture
   AddItem("bmp", QByteArray("BM this is not a bitmap"), "1.bmp");
