@@ -64,12 +64,12 @@ class Walk {
  public:
   Walk(const BrowserCache::Locations& where, const Limits& limits,
        const std::function<void(const BrowserCache::Entry&, bool&)>& on_entry)
-      : where_(where), limits_(limits), on_entry_(on_entry), store_(where.CopyFolder, limits) {}
+      : where_(where), limits_(limits), on_entry_(on_entry), store_(where.copy_folder, limits) {}
 
   void Run() {
     bool complete = false;
     try {
-      complete = VisitAll(where_.ChromiumRoots, kChromium) && VisitAll(where_.FirefoxRoots, kFirefox);
+      complete = VisitAll(where_.chromium_roots, kChromium) && VisitAll(where_.firefox_roots, kFirefox);
     } catch (...) {
       store_.Finish(false);
       throw;
@@ -103,16 +103,16 @@ class Walk {
     BrowserCache::Entry entry{path.string(), {}};
     const auto file = ReadOnlyFile::Open(path);
     if (!file) return entry;
-    entry.SourceUrl = reader.read_url(*file, limits_).value_or("");
-    const std::string segment = LastPathSegment(entry.SourceUrl);
+    entry.source_url = reader.read_url(*file, limits_).value_or("");
+    const std::string segment = LastPathSegment(entry.source_url);
     if (!NamesSwfFile(segment)) return entry;
-    if (auto copy = CopyOf(*file, path, reader, entry.SourceUrl, segment)) entry.LocalFileName = copy->string();
+    if (auto copy = CopyOf(*file, path, reader, entry.source_url, segment)) entry.local_file = copy->string();
     return entry;
   }
 
   std::optional<fs::path> CopyOf(const ReadOnlyFile& file, const fs::path& path, const Reader& reader,
                                  const std::string& url, const std::string& segment) {
-    if (where_.CopyFolder.empty()) return std::nullopt;
+    if (where_.copy_folder.empty()) return std::nullopt;
     if (auto current = store_.Current(path, file.stamp(), url)) return current;
     const auto response = reader.read_response(file, path, limits_);
     if (!response) return std::nullopt;
@@ -149,24 +149,24 @@ BrowserCache::Locations BrowserCache::DefaultLocations() {
                               "BraveSoftware/Brave-Browser", "BraveSoftware/Brave-Browser-Beta",
                               "BraveSoftware/Brave-Browser-Nightly", "microsoft-edge", "microsoft-edge-beta",
                               "microsoft-edge-dev"})
-    where.ChromiumRoots.push_back(cache / browser);
-  where.FirefoxRoots.push_back(cache / "mozilla" / "firefox");
+    where.chromium_roots.push_back(cache / browser);
+  where.firefox_roots.push_back(cache / "mozilla" / "firefox");
   if (const char* home = std::getenv("HOME"); home && *home == '/') {
     // Firefox as a snap or a flatpak keeps its cache inside its own sandbox.
-    where.FirefoxRoots.push_back(fs::path(home) / "snap/firefox/common/.cache/mozilla/firefox");
-    where.FirefoxRoots.push_back(fs::path(home) / ".var/app/org.mozilla.firefox/cache/mozilla/firefox");
+    where.firefox_roots.push_back(fs::path(home) / "snap/firefox/common/.cache/mozilla/firefox");
+    where.firefox_roots.push_back(fs::path(home) / ".var/app/org.mozilla.firefox/cache/mozilla/firefox");
   }
-  where.CopyFolder = cache / "quarrimo" / "browser-cache";
+  where.copy_folder = cache / "quarrimo" / "browser-cache";
   return where;
 }
 
 void BrowserCache::EnumerateCacheEntries(int) {
-  if (!OnEntry) return;
+  if (!entry_found) return;
   // Copies: a handler may change the component's settings while it runs.
-  const auto on_entry = OnEntry;
-  const Locations where = Where;
-  const Limits limits = Limits_;
-  Walk(where, limits, on_entry).Run();
+  const auto on_entry = entry_found;
+  const Locations where = locations;
+  const Limits walk_limits = limits;
+  Walk(where, walk_limits, on_entry).Run();
 }
 
 }  // namespace quarrimo

@@ -1,6 +1,6 @@
 #pragma once
 // The browser-cache component: a synchronous walk over the web browsers'
-// download caches that raises OnEntry once per cache entry with
+// download caches that raises entry_found once per cache entry with
 // the entry's local file name.
 //
 // On Windows the walk reads WinInet's URL cache. Elsewhere it reads the disk
@@ -21,27 +21,27 @@ namespace quarrimo {
 class BrowserCache {
  public:
   struct Entry {
-    std::string LocalFileName;  // full path of the cached copy on disk; empty when there is none
-    std::string SourceUrl;      // the URL the browser fetched; empty when the entry could not be read
+    std::string local_file;  // full path of the cached copy on disk; empty when there is none
+    std::string source_url;  // the URL the browser fetched; empty when the entry could not be read
   };
   // Raised once per entry; setting `cancel` ends the walk after this entry.
-  std::function<void(const Entry& entry, bool& cancel)> OnEntry;
+  std::function<void(const Entry& entry, bool& cancel)> entry_found;
 
   // Where the walk looks for browser caches and where it keeps the copies of
   // cached movies (not used on Windows, where WinInet knows its own cache).
   struct Locations {
     // A root may be a browser's folder holding profiles (~/.cache/chromium),
     // a profile folder, or a cache folder itself.
-    std::vector<std::filesystem::path> ChromiumRoots;
-    std::vector<std::filesystem::path> FirefoxRoots;
-    std::filesystem::path CopyFolder;  // ours alone: the walk writes and prunes copies here
+    std::vector<std::filesystem::path> chromium_roots;
+    std::vector<std::filesystem::path> firefox_roots;
+    std::filesystem::path copy_folder;  // ours alone: the walk writes and prunes copies here
   };
   // The usual places under $XDG_CACHE_HOME (else $HOME/.cache); empty lists
   // when neither is set.
   static Locations DefaultLocations();
-  Locations Where = DefaultLocations();
+  Locations locations = DefaultLocations();
   // How much of an entry the walk reads (on Windows: WinInet's entry info).
-  Limits Limits_;
+  Limits limits;
 
   // Walks the caches; a missing or unreadable cache simply yields nothing.
   void EnumerateCacheEntries(int group = 0);

@@ -118,12 +118,12 @@ auto FetchEntry(EntryBuffer& buffer, Fetch fetch) {
 BrowserCache::Locations BrowserCache::DefaultLocations() { return {}; }
 
 void BrowserCache::EnumerateCacheEntries(int group) {
-  if (!OnEntry) return;
-  const auto on_entry = OnEntry;  // a handler may change the component while it runs
+  if (!entry_found) return;
+  const auto on_entry = entry_found;  // a handler may change the component while it runs
   WinInet wininet;
   if (!wininet.has_ex() && !wininet.has_plain()) return;
 
-  EntryBuffer buffer(static_cast<DWORD>(Limits_.cache_entry_info_bytes));
+  EntryBuffer buffer(static_cast<DWORD>(limits.cache_entry_info_bytes));
   // The extended walk filters the kinds of entries and knows groups; where it
   // finds nothing (or is missing: Wine has it as a stub that finds nothing)
   // the plain walk of the URL cache, in group 0 only, is the one left.

@@ -99,7 +99,7 @@ MadeJpeg AddJpegItem(TagContext& ctx, const JpegPieces& pieces, std::uint16_t li
 // Since SWF 8 the data of DefineBitsJPEG2/3 may be a whole PNG or GIF file,
 // held as it stands. Returns the JPEG made, if the data was one.
 std::optional<MadeJpeg> AddImageFromData(TagContext& ctx, ByteView data, const Tag& tag) {
-  const ItemOrigin origin{tag.code, ctx.state.ImageCharacterId, tag.offset};
+  const ItemOrigin origin{tag.code, ctx.state.image_id, tag.offset};
   const std::optional<FileFormat> format = SniffFormat(data);
   if (format == FileFormat::kPng || format == FileFormat::kGif) {
     const bool png = format == FileFormat::kPng;
@@ -194,14 +194,14 @@ JpegPieces SpliceJpegTables(ByteView image, ByteView tables) {
 
 void JpegTablesHandler(TagContext& ctx, const Tag& tag) {
   WalkState& state = ctx.state;
-  state.JpegTablesData = ReadJpegTables(tag);
-  state.JpegTablesSeen = true;
-  if (state.PendingJpegData.empty()) return;
-  const ByteView pending = std::exchange(state.PendingJpegData, ByteView{});
-  const ItemOrigin origin{Code(TagCode::kDefineBits), state.PendingJpegId, state.PendingJpegOffset};
+  state.jpeg_tables = ReadJpegTables(tag);
+  state.jpeg_tables_seen = true;
+  if (state.pending_jpeg.empty()) return;
+  const ByteView pending = std::exchange(state.pending_jpeg, ByteView{});
+  const ItemOrigin origin{Code(TagCode::kDefineBits), state.pending_jpeg_id, state.pending_jpeg_offset};
   const JpegPieces pieces =
-      ForPicture(origin.character, [&] { return SpliceJpegTables(pending, state.JpegTablesData); });
-  AddJpegItem(ctx, pieces, tag.code, state.ImageCharacterId, origin);
+      ForPicture(origin.character, [&] { return SpliceJpegTables(pending, state.jpeg_tables); });
+  AddJpegItem(ctx, pieces, tag.code, state.image_id, origin);
 }
 
 void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
@@ -210,16 +210,16 @@ void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
   const std::uint16_t id = record.id;
   // Once any JPEGTables has come, even an empty one, no later one is to be
   // expected: the image is made at once.
-  if (state.JpegTablesSeen) {
-    const JpegPieces pieces = ForPicture(id, [&] { return SpliceJpegTables(record.data, state.JpegTablesData); });
+  if (state.jpeg_tables_seen) {
+    const JpegPieces pieces = ForPicture(id, [&] { return SpliceJpegTables(record.data, state.jpeg_tables); });
     AddJpegItem(ctx, pieces, tag.code, id, {tag.code, id, tag.offset});
     return;
   }
   // This image waits for its tables. One that was already waiting gets none,
   // so rather than be lost it becomes an item as it stands, under its own id.
-  const ByteView earlier = std::exchange(state.PendingJpegData, record.data);
-  const std::uint16_t earlier_id = std::exchange(state.PendingJpegId, id);
-  const std::uint64_t earlier_offset = std::exchange(state.PendingJpegOffset, tag.offset);
+  const ByteView earlier = std::exchange(state.pending_jpeg, record.data);
+  const std::uint16_t earlier_id = std::exchange(state.pending_jpeg_id, id);
+  const std::uint64_t earlier_offset = std::exchange(state.pending_jpeg_offset, tag.offset);
   if (!earlier.empty()) AddJpegItem(ctx, {earlier}, tag.code, earlier_id, {tag.code, earlier_id, earlier_offset});
 }
 
@@ -250,10 +250,10 @@ void FlushPendingJpeg(TagContext& ctx) {
   // A DefineBits that never got a JPEGTables: as it stands (it may well carry
   // tables of its own) rather than lost.
   WalkState& state = ctx.state;
-  if (state.PendingJpegData.empty()) return;
-  const ByteView pending = std::exchange(state.PendingJpegData, ByteView{});
+  if (state.pending_jpeg.empty()) return;
+  const ByteView pending = std::exchange(state.pending_jpeg, ByteView{});
   const std::uint16_t code = Code(TagCode::kDefineBits);
-  AddJpegItem(ctx, {pending}, code, state.PendingJpegId, {code, state.PendingJpegId, state.PendingJpegOffset});
+  AddJpegItem(ctx, {pending}, code, state.pending_jpeg_id, {code, state.pending_jpeg_id, state.pending_jpeg_offset});
 }
 
 }  // namespace quarrimo

@@ -46,26 +46,26 @@ ItemFacts SoundFacts(const SoundEncoding& encoding, std::optional<std::uint64_t>
 // What the stream's latest head tells of it; the samples are those its head
 // states for each block, as many times as the stream has blocks.
 ItemFacts StreamFacts(const StreamState& stream) {
-  if (!stream.StreamHead) return {};
-  const SoundStreamHeadRecord& head = *stream.StreamHead;
+  if (!stream.stream_head) return {};
+  const SoundStreamHeadRecord& head = *stream.stream_head;
   std::optional<std::uint64_t> samples;
-  if (head.samples_per_block) samples = std::uint64_t{*head.samples_per_block} * stream.StreamBytes.size();
+  if (head.samples_per_block) samples = std::uint64_t{*head.samples_per_block} * stream.stream_blocks.size();
   return SoundFacts(head.encoding, samples);
 }
 
 void StartStream(const Tag& tag, StreamState& stream) {
-  stream.StreamBytes.clear();
-  stream.StreamOrigin = {tag.code, 0, tag.offset};
+  stream.stream_blocks.clear();
+  stream.stream_origin = {tag.code, 0, tag.offset};
   const SoundStreamHeadRecord head = ReadSoundStreamHead(tag);
-  ChooseExtension(head.encoding.format, stream.StreamExt);
-  stream.StreamHead = head;
+  ChooseExtension(head.encoding.format, stream.stream_extension);
+  stream.stream_head = head;
 }
 
 // The block stays where it is in the movie; the stream's item is its blocks in order.
 void AddBlock(const Tag& tag, StreamState& stream, ByteView data) {
   if (data.empty()) return;
-  if (stream.StreamBytes.empty() && stream.StreamOrigin.tag == 0) stream.StreamOrigin = {tag.code, 0, tag.offset};
-  stream.StreamBytes.push_back(data);
+  if (stream.stream_blocks.empty() && stream.stream_origin.tag == 0) stream.stream_origin = {tag.code, 0, tag.offset};
+  stream.stream_blocks.push_back(data);
 }
 
 // The system has always read every block as MP3 lays one out, whatever the
@@ -79,11 +79,11 @@ void StoredBlock(const Tag& tag, StreamState& stream) {
 // Full mode keeps every block as its stream's format lays it out; a block of
 // no stream head is kept as the default mode keeps it.
 void PlayableBlock(const Tag& tag, StreamState& stream) {
-  if (!stream.StreamHead) {
+  if (!stream.stream_head) {
     StoredBlock(tag, stream);
     return;
   }
-  AddBlock(tag, stream, ReadSoundStreamBlock(tag, stream.StreamHead->encoding.format).data);
+  AddBlock(tag, stream, ReadSoundStreamBlock(tag, stream.stream_head->encoding.format).data);
 }
 
 // The stream's item, its blocks where they lie (a long stream can run to
@@ -94,7 +94,7 @@ using AddStream = void (*)(TagContext& ctx, StreamState& stream, const std::stri
                            std::optional<std::uint16_t> sprite);
 
 ItemOrigin TakeOrigin(StreamState& stream, std::optional<std::uint16_t> sprite) {
-  ItemOrigin origin = std::exchange(stream.StreamOrigin, {});
+  ItemOrigin origin = std::exchange(stream.stream_origin, {});
   if (sprite) origin.character = *sprite;
   return origin;
 }
@@ -104,21 +104,21 @@ void AddStoredStream(TagContext& ctx, StreamState& stream, const std::string& na
   ItemFacts facts = StreamFacts(stream);
   facts.timeline = sprite.value_or(0);
   const ItemOrigin origin = TakeOrigin(stream, sprite);
-  ctx.Add(Item{name + stream.StreamExt, KindOf(stream.StreamExt),
-               ctx.MoviePieces(std::exchange(stream.StreamBytes, {})), origin, std::move(facts)});
+  ctx.Add(Item{name + stream.stream_extension, KindOf(stream.stream_extension),
+               ctx.MoviePieces(std::exchange(stream.stream_blocks, {})), origin, std::move(facts)});
 }
 
 void AddPlayableStream(TagContext& ctx, StreamState& stream, const std::string& name,
                        std::optional<std::uint16_t> sprite) {
-  if (!stream.StreamHead) {
+  if (!stream.stream_head) {
     AddStoredStream(ctx, stream, name, sprite);
     return;
   }
   ItemFacts facts = StreamFacts(stream);
   facts.timeline = sprite.value_or(0);
   const ItemOrigin origin = TakeOrigin(stream, sprite);
-  std::vector<ByteView> blocks = std::exchange(stream.StreamBytes, {});
-  const SoundEncoding& encoding = stream.StreamHead->encoding;
+  std::vector<ByteView> blocks = std::exchange(stream.stream_blocks, {});
+  const SoundEncoding& encoding = stream.stream_head->encoding;
   const ItemKind kind = PlayableKind(encoding.format);
   std::vector<std::vector<ByteView>> packets;
   for (const ByteView block : blocks) packets.push_back({block});
@@ -131,17 +131,17 @@ void AddPlayableStream(TagContext& ctx, StreamState& stream, const std::string& 
 // The movie's own stream, named by its number.
 void CloseMovieStream(TagContext& ctx, bool at_head, AddStream add) {
   WalkState& state = ctx.state;
-  if (state.StreamBytes.empty()) return;
-  add(ctx, state, std::to_string(state.StreamNumber), std::nullopt);
-  if (at_head) ++state.StreamNumber;
+  if (state.stream_blocks.empty()) return;
+  add(ctx, state, std::to_string(state.streams_closed), std::nullopt);
+  if (at_head) ++state.streams_closed;
 }
 
 }  // namespace
 
 void DefineSoundHandler(TagContext& ctx, const Tag& tag) {
   const SoundRecord sound = ReadSound(tag);
-  ChooseExtension(sound.encoding.format, ctx.state.SoundExt);
-  const std::string& extension = ctx.state.SoundExt;
+  ChooseExtension(sound.encoding.format, ctx.state.sound_extension);
+  const std::string& extension = ctx.state.sound_extension;
   ctx.Add(Item{std::to_string(sound.id) + extension, KindOf(extension), ctx.MoviePieces({sound.stored}),
                {tag.code, sound.id, tag.offset}, SoundFacts(sound.encoding, sound.samples)});
 }
@@ -195,9 +195,9 @@ void SpriteStreamTag(TagContext& ctx, const Tag& tag, StreamState& stream, std::
 }
 
 void FlushSpriteStream(TagContext& ctx, StreamState& stream, std::uint16_t sprite, bool at_head) {
-  if (stream.StreamBytes.empty()) return;
-  AddPlayableStream(ctx, stream, std::to_string(sprite) + "s" + std::to_string(stream.StreamNumber), sprite);
-  if (at_head) ++stream.StreamNumber;
+  if (stream.stream_blocks.empty()) return;
+  AddPlayableStream(ctx, stream, std::to_string(sprite) + "s" + std::to_string(stream.streams_closed), sprite);
+  if (at_head) ++stream.streams_closed;
 }
 
 }  // namespace quarrimo

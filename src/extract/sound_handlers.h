@@ -12,8 +12,8 @@ namespace quarrimo {
 void DefineSoundHandler(TagContext& ctx, const Tag& tag);
 void SoundStreamHeadHandler(TagContext& ctx, const Tag& tag);
 void SoundStreamBlockHandler(TagContext& ctx, const Tag& tag);
-// Makes an item of StreamBytes when it holds anything, handing the list
-// itself over to the item (StreamBytes is left empty). `at_head` says whether
+// Makes an item of stream_blocks when it holds anything, handing the list
+// itself over to the item (stream_blocks is left empty). `at_head` says whether
 // a stream head closes the stream (the stream number then moves on) rather
 // than the movie's end or the place where a damaged movie breaks off.
 void FlushSoundStream(TagContext& ctx, bool at_head);

@@ -256,7 +256,7 @@ void DefineVideoStreamHandler(TagContext& ctx, const Tag& tag) {
   const int rate = ctx.header.frame_rate_8_8 != 0 ? ctx.header.frame_rate_8_8 : 12 * 256;
   stream->format.frame_rate_num = rate;
   stream->format.frame_rate_den = 256;
-  ctx.state.VideoStreams[record.id] = stream;
+  ctx.state.video_streams[record.id] = stream;
 
   const ItemOrigin origin{tag.code, record.id, tag.offset};
   // The frames as the stream announces them: the item is listed before they come.
@@ -275,8 +275,8 @@ void DefineVideoStreamHandler(TagContext& ctx, const Tag& tag) {
 void VideoFrameHandler(TagContext& ctx, const Tag& tag) {
   const VideoFrameRecord frame = ReadVideoFrame(tag);
   // Frames come in order; a frame of no stream defined before it has no item to join.
-  const auto stream = ctx.state.VideoStreams.find(frame.stream_id);
-  if (stream == ctx.state.VideoStreams.end()) return;
+  const auto stream = ctx.state.video_streams.find(frame.stream_id);
+  if (stream == ctx.state.video_streams.end()) return;
   // The video plays in the timeline of its first frame.
   if (stream->second->frames.empty()) ctx.open.catalogue.SetTimeline(stream->second->line, ctx.sprite);
   stream->second->frames.push_back(frame.data);

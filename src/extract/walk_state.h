@@ -27,29 +27,29 @@ namespace quarrimo {
 
 // A timeline's sound stream: the movie's own (in WalkState) or a sprite's.
 struct StreamState {
-  std::string StreamExt;              // extension of the latest recognised stream head
-  std::vector<ByteView> StreamBytes;  // payload of the current sound stream: its blocks, in the movie
-  std::uint16_t StreamNumber = 0;     // streams closed at a head so far
-  ItemOrigin StreamOrigin;            // the current stream's head, or its first block
-  std::optional<SoundStreamHeadRecord> StreamHead;  // the latest stream head read
+  std::string stream_extension;                      // extension of the latest recognised stream head
+  std::vector<ByteView> stream_blocks;               // payload of the current sound stream: its blocks, in the movie
+  std::uint16_t streams_closed = 0;                  // streams closed at a head so far
+  ItemOrigin stream_origin;                          // the current stream's head, or its first block
+  std::optional<SoundStreamHeadRecord> stream_head;  // the latest stream head read
 };
 
 // The state that the tag handlers of one movie keep from one tag to the next.
 // Its stream state is the movie's main timeline's.
 struct WalkState : StreamState {
   // JPEG images
-  ByteView JpegTablesData;     // tables of the latest JPEGTables tag (in the movie)
-  ByteView PendingJpegData;    // DefineBits data that waits for its tables (in the movie)
-  std::uint16_t ImageCharacterId = 0;  // character id of the latest image tag
-  bool JpegTablesSeen = false;         // a JPEGTables tag came, even an empty one
-  std::uint16_t PendingJpegId = 0;     // character id of the DefineBits in PendingJpegData
-  std::uint64_t PendingJpegOffset = 0;  // where that DefineBits lies
+  ByteView jpeg_tables;                   // tables of the latest JPEGTables tag (in the movie)
+  ByteView pending_jpeg;                  // DefineBits data that waits for its tables (in the movie)
+  std::uint16_t image_id = 0;             // character id of the latest image tag
+  bool jpeg_tables_seen = false;          // a JPEGTables tag came, even an empty one
+  std::uint16_t pending_jpeg_id = 0;      // character id of the DefineBits in pending_jpeg
+  std::uint64_t pending_jpeg_offset = 0;  // where that DefineBits lies
 
   // Sounds
-  std::string SoundExt;  // extension of the latest recognised DefineSound
+  std::string sound_extension;  // extension of the latest recognised DefineSound
 
   // Video streams by character id, filled by their VideoFrame tags (full mode).
-  std::map<std::uint16_t, std::shared_ptr<struct VideoStream>> VideoStreams;
+  std::map<std::uint16_t, std::shared_ptr<struct VideoStream>> video_streams;
 };
 
 class TagContext;
@@ -137,10 +137,10 @@ template <typename Record>
 Record ReadImageRecord(WalkState& state, const Tag& tag, Record (*read)(const Tag&)) {
   try {
     Record record = read(tag);
-    state.ImageCharacterId = record.id;
+    state.image_id = record.id;
     return record;
   } catch (const ProblemError&) {
-    if (const std::optional<std::uint16_t> id = CharacterIdOf(tag)) state.ImageCharacterId = *id;
+    if (const std::optional<std::uint16_t> id = CharacterIdOf(tag)) state.image_id = *id;
     throw;
   }
 }

@@ -152,7 +152,7 @@ MainWindow::MainWindow(Presenter& presenter, StartupInfo startup)
 
 MainWindow::~MainWindow() {
   // The walk may still hold the cache component's callback into this window.
-  browser_cache_.OnEntry = nullptr;
+  browser_cache_.entry_found = nullptr;
 }
 
 void MainWindow::Guarded(const std::function<void()>& handler) {
@@ -696,9 +696,9 @@ void MainWindow::CacheListToggled() {
   browser_cache_.EnumerateCacheEntries(0);
 }
 
-void MainWindow::CacheEntryFound(const BrowserCache::Entry& entry, bool& Cancel) {
-  static_cast<void>(Cancel);  // the walk always runs to its end
-  const std::string& s = entry.LocalFileName;
+void MainWindow::CacheEntryFound(const BrowserCache::Entry& entry, bool& cancel) {
+  static_cast<void>(cancel);  // the walk always runs to its end
+  const std::string& s = entry.local_file;
   if (s.find(".swf") == std::string::npos && s.find(".SWF") == std::string::npos) return;
   const std::size_t cut = s.find_last_of("\\/:");
   ui_.cacheList->Add(FromUtf8(cut == std::string::npos ? s : s.substr(cut + 1)));

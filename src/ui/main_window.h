@@ -115,7 +115,7 @@ class MainWindow : public QMainWindow, public FrontEnd {
 
   // ---- handlers: browser-cache list
   void CacheListToggled();
-  void CacheEntryFound(const BrowserCache::Entry& entry, bool& Cancel);
+  void CacheEntryFound(const BrowserCache::Entry& entry, bool& cancel);
   void OpenCacheEntry();
 
   // ---- handlers: help and About

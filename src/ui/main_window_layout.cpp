@@ -441,7 +441,7 @@ void MainWindow::Wire() {
   connect(ui_.picture, &Image::MouseUp, this,
           [this](Qt::MouseButton button, QPoint point) { Guarded([&] { PictureMouseUp(button, point); }); });
 
-  browser_cache_.OnEntry = [this](const BrowserCache::Entry& entry, bool& cancel) { CacheEntryFound(entry, cancel); };
+  browser_cache_.entry_found = [this](const BrowserCache::Entry& entry, bool& cancel) { CacheEntryFound(entry, cancel); };
 }
 
 }  // namespace quarrimo

@@ -73,27 +73,27 @@ int main(int argc, char** argv) {
   const std::set<std::string> expected(argv + 5, argv + argc);
 
   quarrimo::BrowserCache cache;
-  cache.Where.CopyFolder = copy_dir;
-  cache.Where.ChromiumRoots.clear();
-  cache.Where.FirefoxRoots.clear();
-  (kind == "chromium" ? cache.Where.ChromiumRoots : cache.Where.FirefoxRoots).push_back(cache_dir);
+  cache.locations.copy_folder = copy_dir;
+  cache.locations.chromium_roots.clear();
+  cache.locations.firefox_roots.clear();
+  (kind == "chromium" ? cache.locations.chromium_roots : cache.locations.firefox_roots).push_back(cache_dir);
   std::vector<quarrimo::BrowserCache::Entry> listed;
   int entries = 0;
-  cache.OnEntry = [&](const quarrimo::BrowserCache::Entry& e, bool&) {
+  cache.entry_found = [&](const quarrimo::BrowserCache::Entry& e, bool&) {
     ++entries;
-    std::printf("entry %s -> %s\n", e.SourceUrl.c_str(), e.LocalFileName.c_str());
-    if (Listed(e.LocalFileName)) listed.push_back(e);
+    std::printf("entry %s -> %s\n", e.source_url.c_str(), e.local_file.c_str());
+    if (Listed(e.local_file)) listed.push_back(e);
   };
   cache.EnumerateCacheEntries(0);
   std::printf("%d entries, %zu listed\n", entries, listed.size());
 
   std::set<std::string> lines;
   for (const auto& e : listed) {
-    const std::string line = LineOf(e.LocalFileName);
+    const std::string line = LineOf(e.local_file);
     lines.insert(line);
-    if (fs::path(e.LocalFileName).parent_path() != copy_dir) return Fail(line + " is not one of our copies");
-    if (ReadAll(e.LocalFileName) != movie) return Fail(line + " differs from the movie the server sent");
-    const Opened copy = Open(e.LocalFileName);
+    if (fs::path(e.local_file).parent_path() != copy_dir) return Fail(line + " is not one of our copies");
+    if (ReadAll(e.local_file) != movie) return Fail(line + " differs from the movie the server sent");
+    const Opened copy = Open(e.local_file);
     if (!copy.ok) return Fail(line + " does not open");
     if (copy.items != served.items) return Fail(line + " does not yield the served movie's items");
     std::printf("listed %s: %zu items\n", line.c_str(), copy.items.size());

@@ -273,7 +273,7 @@ TEST(LosslessBitmap, ItemsInOrderWithTheirOriginAndTheImageCharacterId) {
   const std::uint16_t ids[] = {7, 12, 65535};
   for (std::size_t i = 0; i < std::size(bodies); ++i) {
     DefineBitsLosslessHandler(ctx, Tag{20, 100 * i, bodies[i]});
-    EXPECT_EQ(state.ImageCharacterId, ids[i]);
+    EXPECT_EQ(state.image_id, ids[i]);
   }
   EXPECT_EQ(ui.lines, (std::vector<std::string>{"7.BMP", "65535.BMP"}));
   for (std::size_t line = 0; line < 2; ++line) {

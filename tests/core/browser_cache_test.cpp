@@ -59,7 +59,7 @@ class BrowserCacheTest : public ::testing::Test {
             ("quarrimo-bc-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
-    cache_.Where = {{root_ / "chromium"}, {root_ / "firefox"}, Out()};
+    cache_.locations = {{root_ / "chromium"}, {root_ / "firefox"}, Out()};
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -84,7 +84,7 @@ class BrowserCacheTest : public ::testing::Test {
 
   std::vector<BrowserCache::Entry> Walk(int cancel_at = 0) {
     std::vector<BrowserCache::Entry> seen;
-    cache_.OnEntry = [&](const BrowserCache::Entry& e, bool& cancel) {
+    cache_.entry_found = [&](const BrowserCache::Entry& e, bool& cancel) {
       seen.push_back(e);
       if (static_cast<int>(seen.size()) == cancel_at) cancel = true;
     };
@@ -96,7 +96,7 @@ class BrowserCacheTest : public ::testing::Test {
   std::map<std::string, fs::path> Copies(const std::vector<BrowserCache::Entry>& entries) const {
     std::map<std::string, fs::path> copies;
     for (const auto& e : entries)
-      if (fs::path(e.LocalFileName).parent_path() == Out()) copies[e.SourceUrl] = e.LocalFileName;
+      if (fs::path(e.local_file).parent_path() == Out()) copies[e.source_url] = e.local_file;
     return copies;
   }
 
@@ -133,7 +133,7 @@ TEST_F(BrowserCacheTest, EachBrowserMovieIsCopiedUnderItsUrlNameAndOtherEntriesK
   EXPECT_EQ(ReadAll(Out() / "Clip.SWF"), firefox_movie);
   std::set<std::string> own_paths;
   for (const auto& e : entries)
-    if (!copies.count(e.SourceUrl)) own_paths.insert(e.LocalFileName);
+    if (!copies.count(e.source_url)) own_paths.insert(e.local_file);
   EXPECT_EQ(own_paths, (std::set<std::string>{page.string(), script.string()}));
 }
 
@@ -231,12 +231,12 @@ TEST_F(BrowserCacheTest, MoviesAreCopiedOnlyWhenTheCacheHoldsThemWhole) {
     const fs::path entry = c.firefox ? AddFirefox(c.entry(movie)) : AddChromium(c.entry(movie));
     const auto entries = Walk();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].SourceUrl, kUrl);
+    EXPECT_EQ(entries[0].source_url, kUrl);
     if (c.copied) {
-      EXPECT_EQ(entries[0].LocalFileName, (Out() / "m.swf").string());
+      EXPECT_EQ(entries[0].local_file, (Out() / "m.swf").string());
       EXPECT_EQ(ReadAll(Out() / "m.swf"), movie);
     } else {
-      EXPECT_EQ(entries[0].LocalFileName, entry.string());
+      EXPECT_EQ(entries[0].local_file, entry.string());
     }
   }
 }
@@ -352,8 +352,8 @@ TEST_F(BrowserCacheTest, NamesTakenFromHostileUrlsStayInsideOurFolder) {
   ASSERT_EQ(entries.size(), 7u);
   std::set<std::string> names;
   for (const auto& e : entries) {
-    SCOPED_TRACE(e.SourceUrl);
-    const fs::path copy = e.LocalFileName;
+    SCOPED_TRACE(e.source_url);
+    const fs::path copy = e.local_file;
     EXPECT_EQ(copy.parent_path(), Out());
     EXPECT_TRUE(IsSafeCopyName(copy.filename().string()));
     EXPECT_LE(copy.filename().string().size(), 110u);
@@ -394,7 +394,7 @@ TEST_F(BrowserCacheTest, UnchangedEntriesAreNotCopiedAgainAndChangedOnesAre) {
   WriteAll(entry, ChromiumEntry{.url = "http://h/m.swf", .body = Movie(2)}.Build());
   const auto entries = Walk();
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].LocalFileName, copy.string());
+  EXPECT_EQ(entries[0].local_file, copy.string());
   EXPECT_EQ(ReadAll(copy), Movie(2));
 }
 
@@ -430,7 +430,7 @@ TEST_F(BrowserCacheTest, EveryCutOfAnEntryFileIsReportedWithoutACopy) {
     cut_files.insert(AddFirefox(Bytes(firefox.begin(), firefox.begin() + static_cast<std::ptrdiff_t>(cut))).string());
 
   std::set<std::string> reported;
-  for (const auto& e : Walk()) reported.insert(e.LocalFileName);
+  for (const auto& e : Walk()) reported.insert(e.local_file);
   EXPECT_EQ(reported, cut_files);
   EXPECT_FALSE(fs::exists(Out()));
 }
@@ -466,18 +466,18 @@ TEST_F(BrowserCacheTest, HostileFieldsAreRefusedWithoutACopy) {
     const fs::path entry = c.firefox ? AddFirefox(c.file) : AddChromium(c.file);
     const auto entries = Walk();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].LocalFileName, entry.string());
+    EXPECT_EQ(entries[0].local_file, entry.string());
   }
 }
 
 TEST_F(BrowserCacheTest, MissingOrStrangeCachesYieldNothingAndNeverHang) {
-  cache_.Where.ChromiumRoots = {root_ / "no-such-browser", root_ / "a-file"};
-  cache_.Where.FirefoxRoots = {root_ / "no-such-firefox"};
+  cache_.locations.chromium_roots = {root_ / "no-such-browser", root_ / "a-file"};
+  cache_.locations.firefox_roots = {root_ / "no-such-firefox"};
   WriteAll(root_ / "a-file", test::Text("not a folder"));
   EXPECT_TRUE(Walk().empty());
 
   // Things named like entries that are no files: reported, never read.
-  cache_.Where.ChromiumRoots = {root_ / "chromium"};
+  cache_.locations.chromium_roots = {root_ / "chromium"};
   fs::create_directories(ChromiumDir() / "0123456789abcdef_0");
   ASSERT_EQ(::mkfifo((ChromiumDir() / "fedcba9876543210_0").c_str(), 0600), 0);
   fs::create_symlink(root_ / "a-file", ChromiumDir() / "00000000000000aa_0");
@@ -485,16 +485,16 @@ TEST_F(BrowserCacheTest, MissingOrStrangeCachesYieldNothingAndNeverHang) {
   WriteAll(ChromiumDir() / "0123456789ABCDEF_0", Bytes(30, 0));  // upper-case hex: not Chromium's
   const auto entries = Walk();
   EXPECT_EQ(entries.size(), 3u);
-  for (const auto& e : entries) EXPECT_EQ(fs::path(e.LocalFileName).parent_path(), ChromiumDir());
+  for (const auto& e : entries) EXPECT_EQ(fs::path(e.local_file).parent_path(), ChromiumDir());
 }
 
 TEST_F(BrowserCacheTest, WithoutAWritableFolderMoviesKeepTheirOwnPath) {
   WriteAll(root_ / "a-file", test::Text("not a folder"));
-  cache_.Where.CopyFolder = root_ / "a-file" / "out";
+  cache_.locations.copy_folder = root_ / "a-file" / "out";
   const fs::path entry = AddChromium(ChromiumEntry{.url = "http://h/m.swf", .body = Movie()}.Build());
   const auto entries = Walk();
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].LocalFileName, entry.string());
+  EXPECT_EQ(entries[0].local_file, entry.string());
 }
 
 // Sets an environment variable for one scope, restoring the old value.
@@ -520,22 +520,22 @@ TEST(BrowserCacheLocations, DefaultsFollowTheUsersCacheFolder) {
   {
     ScopedEnv xdg("XDG_CACHE_HOME", "/data/cache");
     const auto where = BrowserCache::DefaultLocations();
-    EXPECT_EQ(where.CopyFolder, fs::path("/data/cache/quarrimo/browser-cache"));
-    EXPECT_NE(std::find(where.ChromiumRoots.begin(), where.ChromiumRoots.end(), fs::path("/data/cache/chromium")),
-              where.ChromiumRoots.end());
-    EXPECT_NE(std::find(where.ChromiumRoots.begin(), where.ChromiumRoots.end(),
+    EXPECT_EQ(where.copy_folder, fs::path("/data/cache/quarrimo/browser-cache"));
+    EXPECT_NE(std::find(where.chromium_roots.begin(), where.chromium_roots.end(), fs::path("/data/cache/chromium")),
+              where.chromium_roots.end());
+    EXPECT_NE(std::find(where.chromium_roots.begin(), where.chromium_roots.end(),
                         fs::path("/data/cache/BraveSoftware/Brave-Browser")),
-              where.ChromiumRoots.end());
-    EXPECT_EQ(where.FirefoxRoots.front(), fs::path("/data/cache/mozilla/firefox"));
+              where.chromium_roots.end());
+    EXPECT_EQ(where.firefox_roots.front(), fs::path("/data/cache/mozilla/firefox"));
   }
   {
     ScopedEnv xdg("XDG_CACHE_HOME", "relative/ignored");  // the XDG rules allow absolute paths only
-    EXPECT_EQ(BrowserCache::DefaultLocations().CopyFolder, fs::path("/home/ann/.cache/quarrimo/browser-cache"));
+    EXPECT_EQ(BrowserCache::DefaultLocations().copy_folder, fs::path("/home/ann/.cache/quarrimo/browser-cache"));
   }
   ScopedEnv no_xdg("XDG_CACHE_HOME", nullptr);
   ScopedEnv no_home("HOME", nullptr);
   const auto nowhere = BrowserCache::DefaultLocations();
-  EXPECT_TRUE(nowhere.ChromiumRoots.empty() && nowhere.FirefoxRoots.empty() && nowhere.CopyFolder.empty());
+  EXPECT_TRUE(nowhere.chromium_roots.empty() && nowhere.firefox_roots.empty() && nowhere.copy_folder.empty());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class CacheListTest : public WindowTest {
   }
   void Offer(const std::string& local_file_name) {
     BrowserCache::Entry entry;
-    entry.LocalFileName = local_file_name;
+    entry.local_file = local_file_name;
     bool cancel = false;
     form->CacheEntryFound(entry, cancel);
     EXPECT_FALSE(cancel) << "the walk is never cancelled";

@@ -84,8 +84,8 @@ TEST_F(WinInetCache, WalkReportsEveryCommittedEntryOnceAndItsMoviesOpen) {
 
   BrowserCache finder;
   std::map<std::string, std::vector<std::string>> found;  // URL -> every local file reported for it
-  finder.OnEntry = [&](const BrowserCache::Entry& entry, bool&) {
-    if (entry.SourceUrl.rfind(Utf8(host), 0) == 0) found[entry.SourceUrl].push_back(entry.LocalFileName);
+  finder.entry_found = [&](const BrowserCache::Entry& entry, bool&) {
+    if (entry.source_url.rfind(Utf8(host), 0) == 0) found[entry.source_url].push_back(entry.local_file);
   };
   finder.EnumerateCacheEntries(0);
 
@@ -110,7 +110,7 @@ TEST_F(WinInetCache, CancelEndsTheWalkAtOnce) {
   for (const wchar_t* name : {L"a.swf", L"b.swf", L"c.swf"}) Add(host + name, L"swf", test::OneSoundMovie(), true);
   BrowserCache finder;
   int calls = 0;
-  finder.OnEntry = [&](const BrowserCache::Entry&, bool& cancel) {
+  finder.entry_found = [&](const BrowserCache::Entry&, bool& cancel) {
     ++calls;
     cancel = true;
   };
