@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "swf/movie.h"
+
 namespace quarrimo {
 
 // The media the system has always listed, or every medium the movie holds
@@ -12,8 +14,10 @@ namespace quarrimo {
 // everything else that differs between the two.
 enum class ExtractMode { kDefault, kAllMedia };
 
-// By default the versions the system has always read (5 and later); full
-// mode reads them all.
-constexpr std::uint8_t FirstVersion(ExtractMode mode) { return mode == ExtractMode::kAllMedia ? 1 : 5; }
+// By default the versions the system has always read; full mode reads them
+// all.
+constexpr std::uint8_t FirstVersion(ExtractMode mode) {
+  return mode == ExtractMode::kAllMedia ? 1 : kFirstReadVersion;
+}
 
 }  // namespace quarrimo

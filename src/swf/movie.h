@@ -82,11 +82,14 @@ struct OpenedMovie {
 // header announces.
 std::uint64_t OpenMovieFootprint(ByteView first_bytes, std::uint64_t file_size);
 
+// The oldest version the system has always opened.
+inline constexpr std::uint8_t kFirstReadVersion = 5;
+
 struct OpenOptions {
   // Versions below this are refused (kVersionUnsupported). The version is
   // checked before the signature, so any file whose fourth byte is below it
   // gets the version refusal, SWF or not.
-  std::uint8_t first_version = 5;
+  std::uint8_t first_version = kFirstReadVersion;
   // What the LZMA decoder of a ZWS movie may take (Limits::lzma_memory).
   std::uint64_t lzma_memory = Limits{}.lzma_memory;
   // Asked, for a compressed movie whose header was accepted, before its body
