@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   // Flash writes an empty table block (FF D9 FF D8) ahead of the image.
   const Bytes movie = SwfBuilder()
                           .Version(8)
+                          .Stage(15, 0, kW * 20, 0, kH * 20)  // the picture's size, in twips
                           .LongTag(21, Concat({U16(1), Bytes{0xFF, 0xD9, 0xFF, 0xD8}, jpeg}))
                           .LongTag(20, LosslessBitmap(2, 128, 96))
                           .LongTag(14, Tone(3))

@@ -216,23 +216,51 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
 }
 
 // Panel 0 is 150 wide; the mode and the problem count keep their widths at
-// the right end; panel 1 takes the rest.
+// the right end; panel 1 and the movie's panel share the rest. The movie's
+// panel is as wide as its text while panel 1's text fits beside it; when the
+// two do not fit, panel 1 comes first (what is chosen now, with no tooltip,
+// and cut at its start for it is right-aligned), and the movie's panel is
+// cut, down to a quarter of the room. No panel asks for room: a narrow
+// window cuts them, the bar never widens the window.
 QRect StatusBar::PanelRect(int panel) const {
-  const int fixed[kPanels] = {150, 0, 96, 70};
+  constexpr int kGap = 2;
+  constexpr int kMargin = 4;  // the label's inset at either side, and a pixel of air
+  constexpr int kOnScreen[kPanels] = {0, kMoviePanel, 1, 2, 3};
+  const auto needs = [this](int i) {
+    return texts_[i].isEmpty() ? 0 : panels_[i]->fontMetrics().horizontalAdvance(texts_[i]) + 2 * kMargin;
+  };
+  int widths[kPanels] = {150, 0, 96, 70, 0};
   int rest = width();
-  for (int i = 0; i < kPanels; ++i)
-    if (i != 1) rest -= fixed[i] + 2;
+  for (const int i : {0, 2, 3}) rest -= widths[i] + kGap;
+  if (Shown(kMoviePanel)) {
+    const int room = std::max(rest / 4, rest - needs(1)) - kGap;
+    widths[kMoviePanel] = std::clamp(needs(kMoviePanel), 0, std::max(room, 0));
+    rest -= widths[kMoviePanel] + kGap;
+  }
+  widths[1] = std::max(rest, 0);
   int left = 0;
-  for (int i = 0; i < kPanels; ++i) {
-    const int w = i == 1 ? std::max(rest, 0) : fixed[i];
-    if (i == panel) return {left, 2, w, height() - 2};
-    left += w + 2;
+  for (const int i : kOnScreen) {
+    if (!Shown(i)) {
+      if (panel == i) return {};
+      continue;
+    }
+    if (i == panel) return {left, 2, widths[i], height() - 2};
+    left += widths[i] + kGap;
   }
   return {};
 }
 
+bool StatusBar::Shown(int panel) const { return panel != kMoviePanel || !texts_[panel].isEmpty(); }
+
 void StatusBar::Place() {
-  for (int i = 0; i < kPanels; ++i) panels_[i]->setGeometry(PanelRect(i).adjusted(3, 1, -3, -1));
+  for (int i = 0; i < kPanels; ++i) {
+    panels_[i]->setGeometry(PanelRect(i).adjusted(3, 1, -3, -1));
+    panels_[i]->setVisible(Shown(i));
+  }
+  // Cut short, the movie's panel says so; its tooltip and its spoken text
+  // still hold the whole.
+  QLabel* movie = panels_[kMoviePanel];
+  movie->setText(movie->fontMetrics().elidedText(texts_[kMoviePanel], Qt::ElideRight, movie->width()));
   if (overlay_) overlay_->setGeometry(PanelRect(1).adjusted(0, 1, 0, -1));
 }
 
@@ -243,15 +271,31 @@ void StatusBar::SetOverlay(QWidget* overlay) {
   Place();
 }
 
-QString StatusBar::PanelText(int panel) const { return panels_[std::clamp(panel, 0, kPanels - 1)]->text(); }
+QString StatusBar::PanelText(int panel) const { return texts_[std::clamp(panel, 0, kPanels - 1)]; }
 
-void StatusBar::SetPanelText(int panel, const QString& text) { panels_[std::clamp(panel, 0, kPanels - 1)]->setText(text); }
+void StatusBar::SetPanelText(int panel, const QString& text) { SetPanelText(panel, text, QString(), QString()); }
+
+void StatusBar::SetPanelText(int panel, const QString& text, const QString& spoken, const QString& tip) {
+  panel = std::clamp(panel, 0, kPanels - 1);
+  texts_[panel] = text;
+  QLabel* label = panels_[panel];
+  label->setText(text);
+  // Unchanged, they stay untouched: a screen reader hears of every new name.
+  if (label->accessibleName() != spoken) label->setAccessibleName(spoken);
+  if (label->toolTip() != tip) label->setToolTip(tip);
+  // The movie's panel makes room for panel 1's text.
+  if (panel == kMoviePanel || (panel == 1 && Shown(kMoviePanel))) {
+    Place();
+    update();
+  }
+}
 
 void StatusBar::resizeEvent(QResizeEvent*) { Place(); }
 
 void StatusBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  for (int i = 0; i < kPanels; ++i) qDrawShadePanel(&painter, PanelRect(i), palette(), /*sunken=*/true, 1);
+  for (int i = 0; i < kPanels; ++i)
+    if (Shown(i)) qDrawShadePanel(&painter, PanelRect(i), palette(), /*sunken=*/true, 1);
 }
 
 // ---------------------------------------------------------------- CoolBar

@@ -2,7 +2,7 @@
 // The small controls the main window is built from, where Qt's own widgets
 // do not behave as the window needs: a speed button whose label is part of
 // its glyph, a list box over a model (so very long lists fill quickly), a
-// picture that takes its image's size, and a status bar with fixed panels.
+// picture that takes its image's size, and a status bar of panels.
 
 #include <QToolButton>
 #include <QAbstractListModel>
@@ -140,16 +140,24 @@ class Image : public QWidget {
 
 // A status bar of sunken panels: panel 0 carries the status texts, panel 1
 // (right-aligned) what the preview shows, panel 2 the mode and panel 3 the
-// problem count. Each panel's text is a label, so a screen reader reads it
-// and hears it change; the bar itself tells assistive technology that it is
-// the status bar. An overlay (the progress bar) can lie over panel 1.
+// problem count; panel 4, which stands between panels 0 and 1, what the open
+// movie's header says. Each panel's text is a label, so a screen reader reads
+// it and hears it change; the bar itself tells assistive technology that it
+// is the status bar. An overlay (the progress bar) can lie over panel 1.
 class StatusBar : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kPanels = 4;
+  static constexpr int kPanels = 5;
+  static constexpr int kMoviePanel = 4;
   explicit StatusBar(QWidget* parent);
+  // The whole text, also where the panel shows it cut short.
   QString PanelText(int panel) const;
   void SetPanelText(int panel, const QString& text);
+  // The text with what a screen reader says for it (in place of the text)
+  // and a tooltip; empty ones leave the panel to its text alone.
+  void SetPanelText(int panel, const QString& text, const QString& spoken, const QString& tip);
+  // Empty for the movie's panel while it has no text: it is then not there,
+  // and panel 1 starts where it would.
   QRect PanelRect(int panel) const;
   void SetOverlay(QWidget* overlay);
 
@@ -158,8 +166,10 @@ class StatusBar : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  bool Shown(int panel) const;
   void Place();
   QLabel* panels_[kPanels] = {};
+  QString texts_[kPanels];
   QWidget* overlay_ = nullptr;
 };
 

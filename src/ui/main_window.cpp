@@ -75,6 +75,36 @@ QString DurationText(const Item& item) {
   return seconds ? Player::Duration(*seconds) : QString();
 }
 
+// A length in twips, in pixels: a whole number, or with the twentieths it has.
+QString Pixels(std::int64_t twips) {
+  if (twips % 20 == 0) return QString::number(twips / 20);
+  QString text = QString::number(static_cast<double>(twips) / 20.0, 'f', 2);
+  if (text.endsWith(u'0')) text.chop(1);
+  return text;
+}
+
+// The status bar's movie panel: what the header of the movie opened last
+// says, or nothing when there is none.
+void ShowMovieHeader(StatusBar& bar, const std::optional<MovieHeader>& header) {
+  if (!header) {
+    bar.SetPanelText(StatusBar::kMoviePanel, QString());
+    return;
+  }
+  QString method = texts::Uncompressed();
+  if (header->compression == SwfCompression::kZlib) method = texts::Zlib();
+  if (header->compression == SwfCompression::kLzma) method = texts::Lzma();
+  const bool compressed = header->compression != SwfCompression::kNone;
+  const QString said = compressed ? texts::CompressedWith(method) : method;
+  const QString width = Pixels(header->stage.Width());
+  const QString height = Pixels(header->stage.Height());
+  const QString rate = QString::number(header->FrameRate(), 'g', 4);  // as a video's rate is shown
+  bar.SetPanelText(StatusBar::kMoviePanel,
+                   texts::MovieHeaderPanel(header->version, method, width, height, rate, header->frame_count),
+                   texts::MovieHeaderSpoken(header->version, said, width, height, rate, header->frame_count),
+                   texts::MovieHeaderTip(header->version, said, width, height, rate, header->frame_count,
+                                         header->file_length, compressed));
+}
+
 QString WithKind(const QString& name, const QString& kind) {
   const QString extension = u'.' + kind;
   return name.endsWith(extension, Qt::CaseInsensitive) ? name : name + extension;
@@ -338,6 +368,9 @@ void MainWindow::OpenMovie(const std::filesystem::path& path) {
 
 void MainWindow::HandleOpenResult(bool ok) {
   ui_.statusPanels->SetPanelText(0, QString::fromLatin1(ok ? kStatusComplete : kStatusWrong));
+  // A movie refused after its header was read (a plain one too large to
+  // walk) is no more open than one refused at its first bytes.
+  ShowMovieHeader(*ui_.statusPanels, ok ? extractor_.Header() : std::nullopt);
   // A new list shows every kind again, so that its line 0 is on show.
   ui_.kindFilter->setCurrentIndex(0);
   if (!ok || ui_.itemTable->Count() == 0) {
@@ -373,6 +406,9 @@ void MainWindow::ClearList() {
   ui_.itemTable->Clear();
   ui_.problemList->clear();
   ui_.statusPanels->SetPanelText(3, QString());
+  // The header goes with the list; the next one is shown once its walk is
+  // done, so a walk that an error breaks off leaves none behind.
+  ShowMovieHeader(*ui_.statusPanels, std::nullopt);
   ui_.preview->Clear(texts::OpenHint());
 }
 

@@ -104,6 +104,30 @@ inline QString Bytes(std::uint64_t n) { return QString::number(n) + QStringLiter
 inline QStringList SizeUnits() {
   return {QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"), QStringLiteral("TB")};
 }
+// What the open movie's header says, in the status bar: its version, its
+// compression, its stage in pixels, its frame rate and its frame count; the
+// same as a screen reader says it; and the tooltip's whole, with the
+// movie's length as its header states it.
+inline QString Uncompressed() { return QStringLiteral("未压缩"); }
+inline QString Zlib() { return QStringLiteral("zlib"); }
+inline QString Lzma() { return QStringLiteral("LZMA"); }
+inline QString CompressedWith(const QString& method) { return method + QStringLiteral(" 压缩"); }
+inline QString MovieHeaderPanel(int version, const QString& compression, const QString& width, const QString& height,
+                                const QString& rate, int frames) {
+  return QStringLiteral("SWF %1 · %2 · %3 × %4 · %5 帧/秒 · %6 帧")
+      .arg(QString::number(version), compression, width, height, rate, QString::number(frames));
+}
+inline QString MovieHeaderSpoken(int version, const QString& compression, const QString& width, const QString& height,
+                                 const QString& rate, int frames) {
+  return QStringLiteral("影片：SWF %1，%2，%3 × %4 像素，%5 帧/秒，%6 帧")
+      .arg(QString::number(version), compression, width, height, rate, QString::number(frames));
+}
+inline QString MovieHeaderTip(int version, const QString& compression, const QString& width, const QString& height,
+                              const QString& rate, int frames, std::uint32_t length, bool compressed) {
+  return QStringLiteral("SWF 版本 %1，%2\n舞台：%3 × %4 像素\n帧频：%5 帧/秒\n帧数：%6\n长度：%7 字节%8")
+      .arg(QString::number(version), compression, width, height, rate, QString::number(frames),
+           QString::number(length), compressed ? QStringLiteral("（解压后）") : QString());
+}
 // A picture's or a video's size in the item table.
 inline QString Dimensions(int width, int height) { return QStringLiteral("%1 × %2").arg(width).arg(height); }
 

@@ -58,8 +58,9 @@ TEST_F(AccessibilityTest, EveryButtonListAndPaneHasAName) {
       << "named where the platform looks for it";
 }
 
-// The status bar's panels are text a screen reader can read, and the preview
-// describes its picture, or says what to do while it has none.
+// The status bar's panels are text a screen reader can read (the movie's
+// header in words, not in the panel's dots), and the preview describes its
+// picture, or says what to do while it has none.
 TEST_F(AccessibilityTest, TheStatusTextAndThePreviewCanBeRead) {
   Start({WritePictureMovie("pictures.swf", {{40, 30}})});
   const auto panel_texts = [this] {
@@ -68,12 +69,13 @@ TEST_F(AccessibilityTest, TheStatusTextAndThePreviewCanBeRead) {
     for (int i = 0; i < bar->childCount(); ++i) texts << bar->child(i)->text(QAccessible::Name);
     return texts;
   };
-  EXPECT_EQ(panel_texts(), (QStringList{"", "", "模式：默认", "", "进度"}));
+  EXPECT_EQ(panel_texts(), (QStringList{"", "", "模式：默认", "", "", "进度"}));
   EXPECT_EQ(Read(form->ui().preview)->text(QAccessible::Description), form->ui().preview->Hint());
   EXPECT_NE(form->ui().preview->Hint(), "");
 
   form->Run(&MainWindow::OpenChosenFile);
-  EXPECT_EQ(panel_texts(), (QStringList{"1a21.PNG", "40×30 像素，缩放 100%", "模式：默认", "", "进度"}));
+  EXPECT_EQ(panel_texts(), (QStringList{"1a21.PNG", "40×30 像素，缩放 100%", "模式：默认", "",
+                                        "影片：SWF 10，未压缩，0 × 0 像素，12 帧/秒，1 帧", "进度"}));
   EXPECT_EQ(Read(form->ui().preview)->text(QAccessible::Description), "40×30 像素，缩放 100%");
 }
 

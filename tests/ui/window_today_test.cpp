@@ -1,9 +1,11 @@
 // The window as users work it today: resized and restored, its title, the
 // item table's columns, sorting and filter, the problems list in place of
-// boxes, and the mode switch that lists the open movie again.
+// boxes, the movie's header in the status bar, and the mode switch that
+// lists the open movie again.
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScreen>
 #include <QSplitter>
 #include <QTest>
@@ -184,6 +186,97 @@ TEST_F(WindowTodayTest, ProblemsAreListedNotBoxed) {
   EXPECT_EQ(presenter.shown[0].text, "这个文件不是SWF文件");
   EXPECT_EQ(problems.topLevelItemCount(), 0);
   EXPECT_EQ(form->ui().statusPanels->PanelText(3), "");
+}
+
+// The status bar's movie panel says what the open movie's header says, in
+// each of the three forms, and goes when the next open fails. Long or not,
+// the panel leaves the preview's panel room and never widens the window: it
+// is cut, with its whole text in the tooltip and for screen readers.
+TEST_F(WindowTodayTest, TheStatusBarShowsTheMoviesHeader) {
+  struct Case {
+    const char* name;
+    Bytes movie;
+    QString panel;
+  };
+  // The last with a picture, so that the panel of what the preview shows has a text.
+  SwfBuilder lzma;
+  lzma.Version(13).Stage(14, 0, 4000, 0, 3000).FrameRate(0x1800).Frames(65535);
+  lzma.LongTag(21, Concat({U16(1), ToVector(Encode(Filled(40, 30, Qt::blue), "PNG"))})).End();
+  const Case cases[] = {
+      {"zlib.swf", SwfBuilder().Version(9).Stage(15, 0, 11000, 0, 8000).FrameRate(0x1DF8).Frames(120).End().Cws(),
+       "SWF 9 · zlib · 550 × 400 · 29.97 帧/秒 · 120 帧"},
+      // Pixels are twentieths of twips and the stage need not start at 0.
+      {"plain.swf", SwfBuilder().Version(6).Stage(16, 20, 11021, -10, 7980).FrameRate(0x0C80).Frames(0).End().Fws(),
+       "SWF 6 · 未压缩 · 550.05 × 399.5 · 12.5 帧/秒 · 0 帧"},
+      {"lzma.swf", lzma.Zws(), "SWF 13 · LZMA · 200 × 150 · 24 帧/秒 · 65535 帧"},
+  };
+  Start();
+  StatusBar& bar = *form->ui().statusPanels;
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const int minimum_width = form->minimumSizeHint().width();
+  EXPECT_EQ(bar.PanelText(StatusBar::kMoviePanel), "");
+  EXPECT_TRUE(bar.PanelRect(StatusBar::kMoviePanel).isNull()) << "no movie, no panel";
+  EXPECT_EQ(bar.PanelRect(1).left(), 152);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Path(c.name), c.movie);
+    OpenInFilePane(Path(c.name));
+    ASSERT_EQ(form->windowTitle(), QString(c.name) + " - Quarrimo助手") << "opened";
+    EXPECT_EQ(bar.PanelText(StatusBar::kMoviePanel), c.panel);
+  }
+  EXPECT_TRUE(presenter.shown.empty()) << presenter.shown.front();
+
+  // Where it stands and what it tells beyond its text: the last case.
+  const QList<QLabel*> labels = bar.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  const QLabel* label = labels.at(StatusBar::kMoviePanel);
+  const QRect panel = bar.PanelRect(StatusBar::kMoviePanel);
+  EXPECT_EQ(panel.left(), 152) << "beside the status text";
+  EXPECT_EQ(bar.PanelRect(1).left(), panel.right() + 3);
+  EXPECT_EQ(label->text(), cases[2].panel) << "whole at the first size";
+  EXPECT_EQ(bar.PanelText(1), "40×30 像素，缩放 100%");
+  EXPECT_GE(labels.at(1)->width(), labels.at(1)->sizeHint().width()) << "and so is the preview's";
+  EXPECT_EQ(label->accessibleName(), "影片：SWF 13，LZMA 压缩，200 × 150 像素，24 帧/秒，65535 帧");
+  const std::size_t uncompressed = lzma.Fws().size();
+  EXPECT_EQ(label->toolTip(), QString("SWF 版本 13，LZMA 压缩\n舞台：200 × 150 像素\n帧频：24 帧/秒\n帧数：65535\n长度：%1 "
+                                      "字节（解压后）").arg(uncompressed));
+
+  // A longer text in panel 1 (a video's) takes the room it needs, and the
+  // movie's panel is cut, down to a quarter; a narrow window cuts the panel
+  // rather than growing.
+  bar.SetPanelText(1, "视频，25 帧/秒，时长 0:05.6；320×240 像素，缩放 100%");
+  EXPECT_GE(labels.at(1)->width(), labels.at(1)->sizeHint().width());
+  EXPECT_TRUE(label->text().endsWith(u'…')) << label->text().toStdString();
+  bar.SetPanelText(1, QString(40, u'长'));
+  const int cut = bar.PanelRect(StatusBar::kMoviePanel).width();
+  EXPECT_NEAR(cut * 4, cut + bar.PanelRect(1).width(), 12) << "a quarter";
+  bar.SetPanelText(1, "40×30 像素，缩放 100%");
+  EXPECT_EQ(label->text(), cases[2].panel);
+  form->resize(500, form->height());
+  QTRY_COMPARE(form->width(), 500);
+  EXPECT_EQ(form->minimumSizeHint().width(), minimum_width);
+  EXPECT_TRUE(label->text().endsWith(u'…')) << label->text().toStdString();
+  EXPECT_EQ(bar.PanelText(StatusBar::kMoviePanel), cases[2].panel) << "the whole text stays";
+  EXPECT_LE(bar.PanelRect(3).right(), bar.width());
+
+  // A refused movie leaves no header behind, and panel 1 has its place again.
+  WriteBytes(Path("not.swf"), {'X', 'Y', 'Z', 9, 0, 0, 0, 0});
+  OpenInFilePane(Path("not.swf"));
+  EXPECT_EQ(bar.PanelText(0), "wrong");
+  EXPECT_EQ(bar.PanelText(StatusBar::kMoviePanel), "");
+  EXPECT_EQ(label->accessibleName(), "");
+  EXPECT_EQ(label->toolTip(), "");
+  EXPECT_FALSE(label->isVisible());
+  EXPECT_EQ(bar.PanelRect(1).left(), 152);
+
+  // Each open starts without the last movie's header, so that a walk cut
+  // short by an error leaves none behind, and the progress bar over panel 1
+  // starts where it always has.
+  OpenInFilePane(Path("lzma.swf"));
+  ASSERT_EQ(bar.PanelText(StatusBar::kMoviePanel), cases[2].panel);
+  form->ClearList();
+  EXPECT_EQ(bar.PanelText(StatusBar::kMoviePanel), "");
+  EXPECT_EQ(bar.PanelRect(1).left(), 152);
 }
 
 // Switching 全部媒体 lists the open movie again at once, keeps the selected
