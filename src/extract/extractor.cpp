@@ -110,7 +110,6 @@ bool SwfExtractor::AcceptMovie(MovieBytes file) {
     problems_.push_back(std::move(*movie.refusal));
     return Finish(false);
   }
-  header_ = movie.header;
   if (movie.damage) problems_.push_back(std::move(*movie.damage));
   // A plain movie is its body as it was read: one that does not fit is not
   // walked, as a compressed one would not have been inflated.
@@ -119,6 +118,7 @@ bool SwfExtractor::AcceptMovie(MovieBytes file) {
         Problem(LimitCode::kMovieTooLarge, {.needed = movie.data->size(), .most = memory.Limit().value_or(0)}));
     return Finish(false);
   }
+  header_ = movie.header;
   memory.BookOwn(movie.data->size());
   return Finish(WalkTags(movie, std::move(memory)));
 }

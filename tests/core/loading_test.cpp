@@ -102,6 +102,21 @@ TEST(MovieHeader, TellsWhatEveryFormStates) {
   }
   const Bytes old_movie = SwfBuilder().Version(4).End().Fws();
   EXPECT_FALSE(OpenMovie(MovieBytes(old_movie.begin(), old_movie.end())).header);
+
+  // The extractor has the header of a movie it read, and none for one it
+  // refused, whichever way: a plain movie beyond the budget as a compressed one.
+  test::RecordingFrontEnd ui;
+  Catalogue catalogue;
+  Limits small;
+  small.memory = 1 << 20;
+  SwfExtractor extractor(catalogue, ui, small);
+  ASSERT_TRUE(extractor.ExtractSwfFromBytes(movie.Cws()));
+  EXPECT_EQ(extractor.Header()->frame_count, 1234);
+  const Bytes big = SwfBuilder().LongTag(2, Bytes(2 << 20, 0)).End().Fws();
+  for (const Bytes& refused : {big, SwfBuilder().LongTag(2, Bytes(2 << 20, 0)).End().Cws(), old_movie}) {
+    EXPECT_FALSE(extractor.ExtractSwfFromBytes(refused));
+    EXPECT_FALSE(extractor.Header());
+  }
 }
 
 TEST(HeaderChecks, MessagesAndResults) {
