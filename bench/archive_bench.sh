@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Archives of many small movies: the throughput of `quarrimo-extract -j 2`
 # against `-j 1` over one folder, the two run side by side (A B A B …) and
 # their output checked to be the same; the listing rate of one core; and what

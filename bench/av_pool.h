@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sounds and videos for the movies with every kind, encoded once with
 // FFmpeg's encoders (libavcodec) and reused, as the picture pool is: ADPCM,

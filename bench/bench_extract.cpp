@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarrimo_bench: ExtractSwf list-only (the core with a front end that does
 // nothing) on large movies, side by side with the floor of the same work:
 // reading the file and inflating its body (with libdeflate, as Quarrimo does

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the benchmark scripts: what they share. Each script sets
 # SCRATCH and RUNS to its defaults first, then reads its options with
 #   case $1 in --its-own) ...;; *) common_option "$@"; shift "$USED" ;; esac

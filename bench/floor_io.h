@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The physical floor of opening a movie: read the file in one block into
 // memory that nobody touched before, and inflate a CWS body with zlib in one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarrimo-floor: the least work any program must do to list or extract a
 // movie's items, as the whole-process benchmark's yardstick.
 //

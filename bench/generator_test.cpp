@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark movies must be what they claim: well-formed to the last
 // byte, the same for the same seed, and with a manifest that points at real
 // media. A generator fault would otherwise show up as a wrong benchmark

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarrimo-genmovie: writes the benchmark movies, and checks what the
 // command line listed for one against the movie's manifest.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarrimo-hostile: writes the hostile movies that bench/run_bounds.sh
 // measures, built with the test builder:
 //   fan-out.swf   binary data holding 8 movies, each holding 8, 8 levels deep

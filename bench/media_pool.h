@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The costly media of a generated movie, made once and reused: JPEG pictures
 // encoded with libjpeg, and lossless bitmaps already deflated. Re-encoding

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the bytes of a generated movie go: a plain file (FWS), a file through
 // deflate (CWS), memory, or several of these at once. The movie is streamed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small, fast, seedable generator (splitmix64), so a movie built from the
 // same seed is the same movie byte for byte on every machine and library

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole benchmark run: builds the tools, generates the movies into a scratch
 # folder (never into the checkout), runs the in-process Google Benchmark part
 # and times the command line (and the window, when it offers a benchmark

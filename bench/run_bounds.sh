@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Peak memory and time of the hostile movies under the default memory budget
 # and a small one: the fan-out of embedded movies (alone and in a batch), the
 # movie whose body inflates to 4 GB, ten 1 GB bitmaps listed, and four long

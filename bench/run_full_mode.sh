@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Full mode against the default mode, measured side by side in one run on a
 # generated movie that holds every kind full mode lists (bitmaps with alpha
 # of both formats, JPEG3 pictures with alpha planes, binary data, embedded

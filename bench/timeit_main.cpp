@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarrimo-timeit: runs a command several times and prints the median wall
 // time, the median CPU time (user + system) and the peak resident memory.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source or header of a layer reaches a file by a relative path
 # that climbs out of its folder (#include "../extract/item.h"): such an
 # include would get round the include folders that keep each layer to the

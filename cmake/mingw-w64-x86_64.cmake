@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building for 64-bit Windows with Debian's mingw-w64 compilers.
 #
 # The posix-threads flavour of the compilers: the win32 one of GCC 12 has no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the whole core on one input. Opens the bytes as a movie,
 // builds every item's saved bytes and decodes every JPEG item, and checks the
 // promises the window relies on (the front end heard every item, a BMP item is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzzer's seed movies into a folder: one small movie per tag
 // family, each plain and compressed, built with the test builder (with sound
 // and video from real encoders when ffmpeg is on the PATH), plus a

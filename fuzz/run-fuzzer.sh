@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz target, prepares its seeds, fuzzes the whole core for the
 # given number of seconds, shared out over one worker per processor (two
 # workers fuzz for half the time each, into one grown corpus), then replays

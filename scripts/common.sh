@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the scripts share; sourced by them, run by none. It moves to the
 # project's root, so every script can be started from anywhere.
 #   sudo              ("sudo") where the caller is not root, () otherwise:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Compares what two builds of quarrimo-extract made of the same movies.
 
 Usage: compare-listings.py LINUX_DIR WINDOWS_DIR

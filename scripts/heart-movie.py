@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a movie holding a 12 x 7 picture of a heart (a PNG made by
 ImageMagick's convert in a DefineBitsJPEG2 tag, character 7): what the
 zoom screenshot shows.   heart-movie.py OUT.swf"""

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Quarrimo needs, and nothing when they are all
 # there already. Usage: scripts/install-deps.sh [run|package|test|windows]
 #   run      what building and starting the program needs (default)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the sample movie bundled in samples/: a JPEG picture, a lossless
 // bitmap and a short sound, so a new user has something to open.
 //   quarrimo-make-sample samples/sample.swf

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Quarrimo's installer for Windows, made by scripts/build-windows:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=<version> -DOUTFILE=<setup.exe>
 ;            -DICON=<quarrimo.ico> -DLICENSE=<file> -DINSTALL_LIST=<file>

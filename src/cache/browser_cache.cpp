@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walk over the browsers' disk caches (everywhere but Windows).
 
 #include "cache/browser_cache.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The browser-cache component: a synchronous walk over the web browsers'
 // download caches that raises entry_found once per cache entry with

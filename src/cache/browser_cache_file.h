@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Read-only access to one browser cache file. The browser may be running and
 // writing while we read, so nothing here ever opens a file for writing, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the browser caches have in common: HTTP responses stored as received
 // (status line, headers, the body still in its content coding) under the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The folder of ours that holds readable copies of cached movies. Browsers
 // name their entry files after hashes; a copy carries the URL's own file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walk over WinInet's URL cache (Windows only), through the wide
 // functions: the ANSI ones lose every character of a name outside the code
 // page. The names are handed on as UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disk cache of the Chromium-family browsers (Chromium, Chrome, Brave,
 // Edge) in its "simple" form, the one they use on Linux. Each entry is a file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Firefox's disk cache ("cache2"). Each entry is a file in cache2/entries
 // named after the SHA-1 of its key (40 hex digits), laid out as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the command line takes from the system that starts it: its arguments,
 // each as UTF-8 whatever the system's own encoding of them, and its console.

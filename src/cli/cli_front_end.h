@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line's side of the core's front-end interface: it keeps the
 // problems and messages of one open for the batch to print, and draws a

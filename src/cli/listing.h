@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the command line lists a movie: a line per item, as text or as a JSON
 // object, then the movie's status (in JSON, one object for the whole movie).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarrimo-extract: list and save the pictures, sounds, videos and binary data of SWF movies.
 
 #include <CLI/CLI.hpp>

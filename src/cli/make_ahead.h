@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Making full mode's items ahead of saving them. Pictures are encoded,
 // sounds decoded and videos checked when they are saved; each takes a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The movies that the command line's arguments name: files as they are given,
 // folders searched for movies, and where under -o each movie's items go.

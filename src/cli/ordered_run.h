@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs tasks on several threads and hands their results over in the order of
 // the tasks, so that what is printed does not depend on how many threads ran.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sounds that a player must decode before they can be written as plain PCM:
 // ADPCM, Nellymoser, Speex and G.711, decoded with libavcodec into 16-bit

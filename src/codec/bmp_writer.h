@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Complete Windows BMP file images (BITMAPFILEHEADER + BITMAPINFOHEADER,
 // uncompressed, rows bottom-up), built in one buffer of their final size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How codec/ fails: one error type, whose kind says what failed and whose
 // detail quotes the library's own words (libjpeg's message, libavcodec's,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The buffer that inflate and LZMA decode into. It grows with what the data
 // really yields, never on the strength of a length that a file merely

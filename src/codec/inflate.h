@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Deflate inflation in each of its wrappings: zlib (RFC 1950; compressed
 // movies and lossless bitmaps), gzip (RFC 1952) and raw (RFC 1951), the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "codec/jpeg_decoder.h"
 
 // jpeglib.h expects FILE and size_t to be declared before it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // JPEG decoding with libjpeg, over data that may lie in several pieces (an
 // image assembled from parts of a movie is read where the parts lie, as if

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding markers in JPEG data the way a decoder meets them: a marker, then
 // its 16-bit length and payload for the segments that have one, and after SOS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // LZMA decompression (liblzma) of the raw LZMA1 data that ZWS movies store:
 // 5 property bytes, then the coded data without a size field and usually

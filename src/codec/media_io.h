@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Containers written with libavformat into memory: a RIFF WAV of PCM audio
 // and an FLV of video frames as they are. The muxers may seek back to fill in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The codec layer's sound and video functions, done by the quarrimo-av
 // module (see av/av_module.h), which is loaded on the first call.
 

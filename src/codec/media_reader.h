@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading back a sound or video file we wrote (WAV, MP3, FLV) for the
 // preview: its length, its samples as 16-bit PCM, and its pictures one after

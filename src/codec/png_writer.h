@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PNG files written with libpng: pictures with straight (not premultiplied)
 // alpha, in true colour or with a palette.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What kind of file some bytes are, told by their signature alone: one table
 // that every reader of embedded files consults, and the one reading of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // DefineBinaryData (87), in full mode: the data as it stands, and when it is
 // a movie, that movie's media listed right after it.

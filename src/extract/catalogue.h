@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The resource catalogue: the items of the movie opened last, in the order
 // the walk made them. Line i of the resource list (counting from 0) is

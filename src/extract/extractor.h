@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening one movie: read the file, accept its header and decompress it
 // (swf/movie.h), then walk its tags into the catalogue, telling the front

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the core asks of whatever shows its work: the window, the command
 // line, or a test. The core never talks to a screen directly.

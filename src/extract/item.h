@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One item of a movie: the line the resource list shows, its kind, its bytes
 // (what saving it writes) and where in the movie it came from. An item

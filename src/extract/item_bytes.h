@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bytes of one item, as a list of pieces. Most items are pieces of the
 // movie itself (a sound's data, a picture's blocks, a stream's blocks one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a movie's items are saved in its output folder, and how one is
 // saved: the file name each item gets (its line, made safe and unique in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // DefineBits (6) with JPEGTables (8), DefineBitsJPEG2 (21), DefineBitsJPEG3 (35).
 // Each handler reassembles the stored bytes into one self-contained image

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memory that one movie may take: its body, the bodies of the movies
 // embedded in it, its items' bookkeeping and the items that grow beyond the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system's own texts, and the words for each problem: what both front
 // ends show the user, so that the window's boxes and the command line's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Full mode's sounds: files a player opens. MP3 as its frames alone, PCM as
 // a RIFF WAV, and the formats a player must decode (ADPCM, Nellymoser,

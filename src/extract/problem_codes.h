@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The codes of the problems found above the reader (swf/problem.h has the
 // reader's own): a medium that cannot be made from what its tags hold, a

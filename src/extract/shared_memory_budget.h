@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memory limit of a run that opens several movies at once, shared by the
 // movies in flight. A movie is admitted with what it takes to hold it open,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // DefineSound (14), SoundStreamHead (18), SoundStreamHead2 (45),
 // SoundStreamBlock (19), and the close of the stream at the movie's end: in

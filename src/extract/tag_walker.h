@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The walk over a movie's tags: which handler each tag code has, where the
 // progress bar stands, what the end of a movie does, and the walks inside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The state that the tag handlers keep from one tag to the next, and what a
 // handler works with. The state belongs to one walk: born empty when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The byte vocabulary that every layer shares, and the fixed-width loads and
 // stores of the formats we read and write. Callers check the bounds first;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The platform's file routines, as the core needs them. Failures throw
 // FileError carrying the system's own text.

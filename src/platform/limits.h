@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every limit Quarrimo keeps, each with its reason, in one value. The front
 // end makes it (the command line lets the user set the memory limit) and

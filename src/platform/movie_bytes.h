@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The buffer a movie is read or inflated into. Unlike std::vector<uint8_t>,
 // growing it leaves the new bytes uninitialised: they are overwritten at once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening a file with stdio, the name handed to the system whole: as bytes on
 // Linux, as UTF-16 on Windows (std::fopen would pass it through the ANSI code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A shared library loaded at run time (dlopen, LoadLibrary), and where the
 // running program lies, to find the libraries that come with it.

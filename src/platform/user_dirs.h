@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The per-user folders where the program keeps what it cannot keep beside its
 // executable: the file-manager entries (data) and, for an installed copy, the

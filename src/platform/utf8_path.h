@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File names cross our code as UTF-8 strings (the command line's arguments,
 // the JSON, the messages, the cache entries) and reach the system as its own

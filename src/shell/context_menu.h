@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file manager's context-menu entry that starts Quarrimo with the clicked
 // file's path, and the settings marker that records a first normal close.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Explorer verb for every file type, under HKEY_CLASSES_ROOT:
 //   *\Shell\Quarrimo..          the verb key; without a default value its name
 //                               is the menu text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The context-menu entry for desktops that follow the freedesktop.org
 // conventions. There is no registry; each file manager reads desktop-entry
 // files from the user's data folder:

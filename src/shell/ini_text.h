@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small INI editor for the settings marker: it changes one value and keeps
 // every other byte of the file (comments, other sections, odd lines, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The marker normally sits beside the executable. An installed copy lives in a
 // folder the user cannot write to; there the marker moves to the per-user
 // config folder, and the first-run test looks in the same place, so that such

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "setting.ini": its existence marks that the program has been closed normally
 // at least once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system's own words for why an operation failed, to follow the user's
 // text in a ShellError.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bit fields of SWF records (RECT, and the shapes and matrices that
 // pack their numbers the same way): most significant bit first, unsigned

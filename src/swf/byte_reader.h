@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small bounded little-endian reader over one span. Reading past the end
 // throws a ProblemError (kTagTruncated) saying where and how much was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A movie's header and its decompression: from the bytes of a file to the
 // uncompressed movie whose tags can be walked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What can go wrong with a movie, as values: a code, where it happened (tag
 // code, offset, character id) and the figures a message quotes. The reader

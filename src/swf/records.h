@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bodies of the media tags as typed records: each function reads one tag
 // family's body once, and whatever uses a tag works with the record, never

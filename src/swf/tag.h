@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tags: their codes, their headers, and stepping through a tag stream (a
 // movie's, or a sprite's inside it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three linked browsing panes of the main window: a drive chooser, a
 // folder list and a file list filtered by a mask. Choosing a drive shows its

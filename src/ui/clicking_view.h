@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The clicks of the window's lists and of its item table: how the user's
 // mouse and keys on them become the three events that the window's handlers

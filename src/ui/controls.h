@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small controls the main window is built from, where Qt's own widgets
 // do not behave as the window needs: a speed button whose label is part of

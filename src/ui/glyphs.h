@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pictures of the main window, from the program's resources: the toolbar
 // glyphs (each with its label inside the picture, as the buttons show

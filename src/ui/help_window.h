@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help window: a fixed, read-only text about the tool. Created hidden at
 // start; closing it only hides it, so it comes back as the user left it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The item table: one row per catalogue item, in movie order. The first
 // column is the item's line exactly as the list has always shown it (row i

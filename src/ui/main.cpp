@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program: the application title, the main window, the hidden help
 // window, then the event loop until the main window has closed.
 //

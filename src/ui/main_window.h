@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: browsing panes on the left, the preview in the middle,
 // the resource list on the right, the status bar along the bottom and the

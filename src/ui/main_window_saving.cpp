@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving many items at once: 全部另存为… and 保存选中项… write into one folder
 // exactly the files the command line's -o writes (extract/item_files.h),
 // and a drag out of the item table makes those files on demand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything the windows show that blocks or depends on the desktop goes
 // through here: message boxes, the error box, the file dialogs, the pop-up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The preview area in the middle of the main window: a bordered panel that
 // clips the picture of the selected line. A picture starts at its natural

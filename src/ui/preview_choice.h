@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the preview shows each kind of item: one table, the only place a new
 // kind of item needs a line for the window to preview it.

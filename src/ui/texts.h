@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every text the window shows the user, in one place: captions, menus,
 // status texts, hints, questions, errors, the names screen readers read and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt's own texts (the file dialogs' buttons and labels, Yes and No) in the
 // user's language.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's recipe for an archive spread over several machines, with GNU
 # parallel running its jobs on this machine (the login ":" with two slots):
 # the JSON Lines of the jobs, concatenated, are those of one run with -j 1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walks a cache that a real browser has just written and checks that the
 // cache list would show exactly the expected movies, each a true copy of the
 // served movie that opens with the same items as the served file.

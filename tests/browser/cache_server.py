@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A loopback HTTP server for the real-browser cache test.
 
 Serves one folder on 127.0.0.1 with a port the system picks, and writes that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A real Chromium fills a fresh disk cache from a loopback server; the cache
 # walk must then list the served movies under their URLs' file names, and
 # each copy must open as the served movie does.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared steps of the real-browser cache tests, sourced by each browser's
 # script: find the movie to serve, build the site, run the loopback server,
 # run the browser in a session of its own with a time limit, and clean up.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A real Firefox fills a fresh profile's disk cache (cache2) from a loopback
 # server; the cache walk must then list the served movies under their URLs'
 # file names, and each copy must open as the served movie does.

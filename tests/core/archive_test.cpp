@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line over archives: folders searched in a stable order, output
 // folders that mirror them, movies opened on several threads with the output
 // of one thread, the memory limit shared by the movies in flight, the reasons

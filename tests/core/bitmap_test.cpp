@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DefineBitsLossless into BMP file images: headers and sizes per format, row
 // order, colour order, short and broken compressed data, and the tags that
 // make no item.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test-only builders for browser cache entry files, laid out byte for byte as
 // the browsers write them, so a test reads like the entry:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser-cache walk over Chromium and Firefox disk caches: which entries
 // it reports, which movies it copies and under what names, and that hostile
 // or damaged entries never make it write outside its folder or crash.

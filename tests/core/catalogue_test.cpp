@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resource catalogue and its items: order, lookup, reset, the kinds.
 
 #include <gtest/gtest.h>

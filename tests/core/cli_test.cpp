@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line front end: output names, JSON Lines, saving, exit status.
 
 #include <gtest/gtest.h>

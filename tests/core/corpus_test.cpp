@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real movies of the shared corpus all open; the damaged ones say so.
 
 #include <gtest/gtest.h>

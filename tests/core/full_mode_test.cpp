@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full mode: bitmaps with alpha, alpha planes, binary data, embedded movies,
 // definitions inside sprites and old movies; and the default mode, which
 // lists none of them. The PNG files we write are read back with libpng's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers shared by the hostile-input and memory tests: real JPEG bytes,
 // bytes that do not compress, and what this process holds in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile movies: truncated, lying, wrapping, bombing and deeply nested
 // files. Each row gives what opening it must end in: the result, the problems
 // reported (their codes, and where they happened when the row says), and the

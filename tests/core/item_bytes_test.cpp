@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Items as pieces of the movie: the bytes come out in order whatever the
 // pieces, items outlive the extractor and the walk that made them, and a
 // movie is kept in memory only when its items take a good part of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an item tells of its medium without being decoded: a picture's size,
 // a sound's format, rate, channels and samples, a video's codec, frames, size
 // and frame rate, as the tags state them. One movie holds every kind; each

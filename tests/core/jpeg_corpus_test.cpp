@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JPEG handlers on real movies: every image item comes out, every JPEG
 // item decodes in full with libjpeg to the size its header states, and the
 // images of the 29-variant movie are byte for byte the files it was made from.

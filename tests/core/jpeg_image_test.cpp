@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JPEG decoder (the header alone, or the whole picture, over data in
 // pieces) and the segment-aware marker walk.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JPEG tag handlers, driven through whole movies: DefineBits with
 // JPEGTables, DefineBitsJPEG2 and DefineBitsJPEG3, their list lines, kinds,
 // where each came from, and the bytes each item holds, which must decode.

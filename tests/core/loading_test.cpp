@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a movie: the read, the header checks and their messages, inflation.
 
 #include <gtest/gtest.h>

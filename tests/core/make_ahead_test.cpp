@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making items ahead of their saving: what is in the making at once stays
 // within the memory given, one item is always made whatever it takes, and
 // items the saving passes over (their files were there) are let go.

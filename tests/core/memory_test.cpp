@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory: opening a movie holds what its data really yields, never what its
 // header or tags merely claim, and opening movie after movie keeps memory flat.
 // Peak figures are measured in a child process (its high-water mark of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The words for each problem: what the window's boxes and the command line
 // show, and how the problems of one open become messages.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full mode's sounds and video, checked by real tools. Each fixture is made
 // at test time by a real encoder (ffmpeg, lame), taken apart into the
 // encoder's packets with libavformat and wrapped in sound or video tags; the

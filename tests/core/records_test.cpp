@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The typed records of the media tags: each family's body read once into
 // its fields, and a body too short for its record refused with a typed
 // problem that says where and how much was missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving never loses data: a save that fails or is cut short leaves the file
 // that was there before unchanged and nothing half-written under its name.
 // The failures are ones that also hold for root (the suite runs as root in

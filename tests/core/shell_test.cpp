@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop integration: the file-manager entries that start the program with
 // the clicked file, and the settings marker that records a first close.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sounds of the real movies in the shared corpus, listed and saved by the
 // command-line front end. Item sizes are checked against a census of each
 // movie's top-level sound tags taken here, straight from the file, and the

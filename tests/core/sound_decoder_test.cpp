@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound items checked by real tools: a tone encoded by a real MP3 encoder
 // (lame) goes into a movie as an event sound and as a stream split into
 // blocks; what we extract must be MP3 audio of the tone's length to a real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the sound tests: sound tags built the way a movie holds them, and
 // the sound items that a walk made, read back through the catalogue.

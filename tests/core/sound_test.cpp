@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Event sounds and streaming sound: which items a movie's sound tags make,
 // their lines and kinds, and the bytes they hold.
 

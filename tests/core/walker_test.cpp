@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tag walk: header forms, where the walk goes on, the progress bar, and
 // movies that break off.
 

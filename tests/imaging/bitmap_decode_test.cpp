@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our BMP file images read back by an independent decoder, Qt's BMP reader:
 // the colours put into a movie come out of the BMP, for every format, and the
 // lossless bitmaps of real movies decode to their pictures' sizes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Image items of the real movies read by Qt's image readers: PNG and GIF
 // items must decode there, and our JPEG decode must show what Qt shows
 // (Qt converts greyscale and CMYK on its own, so it checks ours).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests that check our output with an independent decoder: Qt's image readers.
 #include <gtest/gtest.h>
 

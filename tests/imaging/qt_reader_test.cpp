@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's readers are our reference decoders; make sure they are there.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real movies of the shared test corpus, found beside the checkout. A
 // user's clone has no such folder: tests that need it skip, saying so.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // JPEG test data made by a real encoder (libjpeg's compress side), in the
 // shapes movies hold them: complete files, a tables-only stream plus an image

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sound and video made by real encoders, in the shapes movies hold them.
 // FFmpeg's command-line tool (or lame) encodes a short test signal into a

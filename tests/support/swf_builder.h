@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one SWF writer of tests, fuzz seeds, the sample tool and the benchmark
 // generator: the pieces of a movie's bytes, and a small builder so that a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The verdicts of wine-run-test.sh, with a stand-in for Wine that ends the
 # way Wine and the test programs can: only Wine's own endings are forgiven or
 # started again, every failure of the program reaches ctest.

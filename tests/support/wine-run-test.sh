@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one of the Windows test programs under Wine for ctest, and gives ctest
 # the program's own verdict where Wine's process handling would blur it.
 #   wine-run-test.sh PROGRAM.exe [GOOGLE TEST ARGUMENTS...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as assistive technology reads it, through Qt's accessibility
 // interface (what AT-SPI passes on to a screen reader), and the tooltips that
 // show what the window cuts short.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browsing panes: listing, linking, the selected file's path and BrowseToFile.
 #include <gtest/gtest.h>
 

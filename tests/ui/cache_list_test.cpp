@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser-cache list: which entries it takes, how it is shown and hidden,
 // and opening a listed movie.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's mouse and keys on the window's three kinds of list, as the
 // Click, DblClick and MouseDown their handlers take: the cache list
 // (ListBox), the item table and the file pane. Each case runs on all three;

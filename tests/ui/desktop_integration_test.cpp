@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's side of the desktop integration: the first-run rule, the two
 // menu items and the settings marker written on close. The entry is a
 // desktop entry in the user's data folder on Linux, the context-menu entry

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialogs: in the user's language (Chinese when Qt has none for it),
 // starting where the user's movie is.
 #include <QAbstractButton>

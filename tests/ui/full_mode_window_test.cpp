@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full mode in the window: the 全部媒体 menu item, remembered for the user,
 // transparency shown over a checkerboard, and binary data by its size.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window and the About box, and the real presenter's boxes.
 #include <QAbstractButton>
 #include <QApplication>

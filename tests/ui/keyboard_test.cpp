@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window driven with the keyboard alone, as a user without a mouse does:
 // the file dialogs are run for real and typed into.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests run on the offscreen platform (or under Xvfb), with the user's folders
 // pointed at a scratch folder so nothing touches the real desktop or caches.
 #include <gtest/gtest.h>

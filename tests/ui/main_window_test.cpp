@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its make-up, start-up with and without an argument, and
 // the open flow with its result handling.
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sounds and videos in the preview (full mode): a play/stop control, what
 // the status bar says of them, video pictures that follow one another, and
 // a window that stays usable without a sound device.

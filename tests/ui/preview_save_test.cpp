@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resource list: preview by kind, the pop-up menu, drag-to-pan, saving,
 // and errors that end a handler in the error box.
 #include <QFileDialog>

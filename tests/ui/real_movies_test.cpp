@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real movies through the window: the bundled sample and the test corpus,
 // opened with a double-click in the file pane as a user does.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 全部另存为… and 保存选中项…: the files and names of the command line's -o,
 // byte for byte; one question before replacing; a progress that can be
 // cancelled; and the files a drag makes.

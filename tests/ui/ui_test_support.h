@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Support for the window tests: a presenter that records what the windows
 // show instead of blocking, a window fixture in a scratch folder, and small

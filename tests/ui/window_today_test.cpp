@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as users work it today: resized and restored, its title, the
 // item table's columns, sorting and filter, the problems list in place of
 // boxes, the movie's header in the status bar, and the mode switch that

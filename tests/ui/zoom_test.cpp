@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview's zoom: the commands and their keys, Ctrl+wheel, fitting, the
 // picture's size and scale in the status bar, and the drag that can no
 // longer lose the picture.

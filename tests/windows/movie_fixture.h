@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small movie the Windows tests open: one MP3 event sound, id 3, so that
 // opening it lists the one line "3.MP3".

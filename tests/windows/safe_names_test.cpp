@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names from outside, made safe, are files Windows keeps under exactly that
 // name: no device, no parent folder, no trailing dot or space dropped. A
 // batch of movies with such names saves everything inside -o.

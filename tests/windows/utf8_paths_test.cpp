@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names outside every ANSI code page (Chinese, here) open, save and
 // come back in the JSON as UTF-8: the core hands every name to Windows as
 // UTF-16, never through the ANSI functions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarrimo-windows-check: the desktop pieces of the program driven one step
 // at a time, so that scripts/test-windows can look at what each step left in
 // the registry and on disk with Wine's own tools.

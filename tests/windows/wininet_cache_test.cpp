@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IE-cache finder against WinInet's own URL cache: entries committed
 // with WinInet's API come back from the walk, each once, with the local file
 // and URL WinInet gave them, as UTF-8, and a movie found there opens.

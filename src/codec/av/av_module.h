@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The work done with FFmpeg's libraries (decoding sounds, writing WAV and
 // FLV files, reading them back) lives in a module of its own, quarrimo-av,

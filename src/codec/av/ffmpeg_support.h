@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the codec layer's FFmpeg users share: owners for libav* objects, error
 // texts, and packets filled from pieces. Internal to the codec layer: its

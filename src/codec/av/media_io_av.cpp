@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "codec/av/av_module.h"
 
 #include "codec/av/ffmpeg_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry the codec layer looks up when it loads the module.
 
 #include "codec/av/av_module.h"
