@@ -53,6 +53,20 @@ done <"$manifest"
 # failing at once.
 # (sudo keeps no environment: env passes apt the non-interactive front end.)
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+# apt-get update takes the package lists' lock, for which apt has no such
+# wait: an update that finds it held is tried again, for as long.
+update_lists() {
+  local errors deadline=$((SECONDS + 600))
+  until errors=$("${apt[@]}" update -qq 2>&1); do
+    if [[ $errors != *"Could not get lock /var/lib/apt/lists/lock"* ]] || ((SECONDS >= deadline)); then
+      echo "$errors" >&2
+      return 1
+    fi
+    echo "Waiting for another apt, which holds the package lists' lock"
+    sleep 5
+  done
+  if [[ -n $errors ]]; then echo "$errors" >&2; fi
+}
 updated=0
 
 # The Windows build takes its libraries from Debian's source packages, which
@@ -68,7 +82,7 @@ if [[ "$mode" != run && "$mode" != package ]]; then
       grep -E '^deb\s' /etc/apt/sources.list | sed -E 's/^deb\s/deb-src /' |
         "${sudo[@]}" tee "${src_list%.sources}.list" >/dev/null
     fi
-    "${apt[@]}" update -qq
+    update_lists
     updated=1
   fi
 fi
@@ -88,5 +102,5 @@ if ((${#missing[@]} == 0)); then
 fi
 
 echo "Installing: ${missing[*]}"
-if ((!updated)); then "${apt[@]}" update -qq; fi
+if ((!updated)); then update_lists; fi
 "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
