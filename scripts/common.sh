@@ -7,7 +7,8 @@
 #   configure_and_build DIR [CMAKE_OPTION…] [-- TARGET…]
 #                     configures the build in DIR with Ninja (warnings are
 #                     errors: these are the project's own builds) and builds
-#                     the targets named after --, or all of them
+#                     the targets named after --, or all of them; says
+#                     which of the two failed
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 sudo=()
@@ -21,6 +22,7 @@ configure_and_build() {
   (($# > 0)) && shift
   targets=("$@")
   echo "== $dir: configure and build${targets[*]:+ (${targets[*]})}"
-  cmake -S . -B "$dir" -G Ninja -DQUARRIMO_WERROR=ON "${options[@]}" >/dev/null
-  ninja -C "$dir" -j "$jobs" "${targets[@]}"
+  cmake -S . -B "$dir" -G Ninja -DQUARRIMO_WERROR=ON "${options[@]}" >/dev/null ||
+    { echo "configuring $dir failed (cmake's messages above)" >&2; return 1; }
+  ninja -C "$dir" -j "$jobs" "${targets[@]}" || { echo "building $dir failed (the compiler's messages above)" >&2; return 1; }
 }

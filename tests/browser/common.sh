@@ -18,7 +18,8 @@ cleanup() {
   # The browser runs in a session of its own: end every process left in it.
   if [[ -n $browser_sid ]]; then
     local left
-    left=$(ps -o pid= -s "$browser_sid" 2>/dev/null || true)
+    # ps finds none (status 1) once they are all gone; a missing ps is said.
+    left=$(ps -o pid= -s "$browser_sid" || true)
     [[ -n $left ]] && kill -KILL $left 2>/dev/null || true
   fi
   [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
