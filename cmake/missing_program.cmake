@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Stands in for a program that configuring did not find, so that only the
 # step or test that runs it fails, naming the Debian package that has it,
 # rather than configuring failing for everyone, also for builds that never
