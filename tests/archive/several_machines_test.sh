@@ -8,6 +8,8 @@ extract=$(realpath "$1")
 source_dir=$(realpath "$2")
 if ! command -v parallel >/dev/null; then
   echo "SKIP: GNU parallel is not installed (Debian package parallel)"
+  # Where every tool is promised (scripts/test), a missing one is a fault.
+  [[ ${QUARRIMO_TESTS_NEED_EVERY_TOOL:-} == 1 ]] && exit 1
   exit 77
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarrimo-machines.XXXXXX")

@@ -13,6 +13,8 @@ source_dir=$2
 chromium=${QUARRIMO_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 if [[ -z $chromium ]]; then
   echo "SKIP: no chromium on this machine (Debian: apt-get install chromium)"
+  # Where every tool is promised (scripts/test), a missing one is a fault.
+  [[ ${QUARRIMO_TESTS_NEED_EVERY_TOOL:-} == 1 ]] && exit 1
   exit 77
 fi
 source "$(dirname "$0")/common.sh"

@@ -13,6 +13,8 @@ source_dir=$2
 firefox=${QUARRIMO_FIREFOX:-$(command -v firefox-esr || command -v firefox || true)}
 if [[ -z $firefox ]]; then
   echo "SKIP: no firefox on this machine (Debian: apt-get install firefox-esr)"
+  # Where every tool is promised (scripts/test), a missing one is a fault.
+  [[ ${QUARRIMO_TESTS_NEED_EVERY_TOOL:-} == 1 ]] && exit 1
   exit 77
 fi
 source "$(dirname "$0")/common.sh"

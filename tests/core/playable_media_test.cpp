@@ -24,6 +24,7 @@
 #include "extract/extractor.h"
 #include "extract/messages.h"
 #include "media_fixtures.h"
+#include "needed_tools.h"
 #include "platform/file_io.h"
 #include "recording_front_end.h"
 #include "sound_support.h"
@@ -40,8 +41,7 @@ using test::SwfBuilder;
 
 bool HaveFfmpeg() { return test::HaveTool("ffmpeg") && test::HaveTool("ffprobe"); }
 
-#define REQUIRE_FFMPEG()                                                                      \
-  if (!HaveFfmpeg()) GTEST_SKIP() << "needs ffmpeg and ffprobe on the PATH (Debian package ffmpeg)"
+#define REQUIRE_FFMPEG() QUARRIMO_NEED(HaveFfmpeg(), "needs ffmpeg and ffprobe on the PATH (Debian package ffmpeg)")
 
 // The movie's frame rate as SwfBuilder writes it.
 constexpr double kMovieFps = 12;
@@ -216,7 +216,7 @@ TEST_P(PlayableMedia, SavedItemIsAFileThatPlaysAsEncoded) {
   REQUIRE_FFMPEG();
   const MediaRow& row = GetParam();
   const bool mp3 = row.encode.empty();
-  if (mp3 && !test::HaveTool("lame")) GTEST_SKIP() << "needs lame on the PATH (Debian package lame)";
+  QUARRIMO_NEED(!mp3 || test::HaveTool("lame"), "needs lame on the PATH (Debian package lame)");
   test::TempDir dir;
   const EncodedMedia media =
       mp3 ? test::EncodeMp3WithLame(dir.path(), row.rate, row.channels, row.stated > 0 ? row.stated : row.rate / 2)

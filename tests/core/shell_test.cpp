@@ -22,6 +22,7 @@
 #include "shell/context_menu.h"
 #include "shell/settings_marker.h"
 #include "temp_dir.h"
+#include "needed_tools.h"
 
 namespace quarrimo {
 namespace {
@@ -231,13 +232,13 @@ TEST_F(ContextMenuTest, ExecutablePathArrivesWholeWhateverItHolds) {
       EXPECT_TRUE(kde_extension) << line;
     }
   }
-  if (!validate) GTEST_SKIP() << "desktop-file-validate is not installed; the entries were parsed back only";
+  QUARRIMO_NEED(validate, "desktop-file-validate is not installed (Debian package desktop-file-utils); the entries were parsed back only");
 }
 
 // The whole road through a real launcher: GLib reads the entry, splits the
 // command and starts the program with the clicked file.
 TEST_F(ContextMenuTest, LauncherStartsProgramWithClickedFileAsFirstArgument) {
-  if (!HaveProgram("gio")) GTEST_SKIP() << "gio is not installed";
+  QUARRIMO_NEED(HaveProgram("gio"), "gio is not installed (Debian package libglib2.0-bin)");
   // GLib looks the program up before expanding "%%", so this path has no '%'.
   const fs::path bin = data_.path() / "bin \"q\" it's $HOME `x` back\\slash (1)";
   fs::create_directories(bin);

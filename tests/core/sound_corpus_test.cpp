@@ -18,6 +18,7 @@
 #include "cli/batch.h"
 #include "corpus.h"
 #include "sound_support.h"
+#include "needed_tools.h"
 
 namespace quarrimo {
 namespace {
@@ -162,8 +163,7 @@ TEST(CorpusSounds, ListedAndSaved) {
 // dropped, is a run of frames that a real decoder reads through.
 TEST(CorpusSounds, RealMp3StreamDecodes) {
   QUARRIMO_REQUIRE_CORPUS();
-  if (std::system("command -v ffprobe >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "needs ffprobe on the PATH (Debian package ffmpeg)";
+  QUARRIMO_NEED(std::system("command -v ffprobe >/dev/null 2>&1") == 0, "needs ffprobe on the PATH (Debian package ffmpeg)");
   TempDir dir;
   BatchOptions options;
   options.output_dir = dir.path();

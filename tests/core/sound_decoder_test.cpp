@@ -15,6 +15,7 @@
 #include <numbers>
 
 #include "sound_support.h"
+#include "needed_tools.h"
 
 namespace quarrimo {
 namespace {
@@ -103,8 +104,8 @@ std::map<std::string, std::string> Probe(const fs::path& file, const fs::path& r
 }
 
 TEST(SoundDecoder, ExtractedMp3IsAudioOfTheToneLength) {
-  if (!HaveTool("lame") || !HaveTool("ffprobe"))
-    GTEST_SKIP() << "needs lame and ffprobe on the PATH (Debian packages lame and ffmpeg)";
+  QUARRIMO_NEED(HaveTool("lame") && HaveTool("ffprobe"),
+                "needs lame and ffprobe on the PATH (Debian packages lame and ffmpeg)");
   TempDir dir;
   WriteFile(dir.path() / "tone.wav", ToneWave());
   // Constant bit rate, no info frame: the plain run of frames a movie holds.

@@ -16,6 +16,7 @@
 #include "ui/player.h"
 #include "ui/preview.h"
 #include "ui_test_support.h"
+#include "needed_tools.h"
 
 namespace quarrimo::test {
 namespace {
@@ -168,7 +169,7 @@ struct SoundBesideRow {
 };
 
 TEST_F(PlaybackTest, AVideoPlaysWithTheSoundStreamOfItsTimelineOrSaysItIsSilent) {
-  if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "needs ffmpeg (Debian package ffmpeg)";
+  QUARRIMO_NEED(HaveTool("ffmpeg") && HaveTool("ffprobe"), "needs ffmpeg (Debian package ffmpeg)");
   TempDir dir;
   const EncodedMedia video = EncodeWithFfmpeg(dir.path(), "h263.flv", PictureInput(64, 48, 12) + " -c:v flv -f flv");
   const EncodedMedia adpcm =

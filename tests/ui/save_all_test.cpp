@@ -18,6 +18,7 @@
 #include "ui/controls.h"
 #include "ui/item_table.h"
 #include "ui_test_support.h"
+#include "needed_tools.h"
 
 namespace quarrimo::test {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(SaveAllTest, SavesWhatTheCommandLineSavesByteForByte) {
 // A video saved or previewed without its damaged frames says so in the
 // problem list, as the command line's listing does: once, when it is made.
 TEST_F(SaveAllTest, AVideoMadeWithoutItsDamagedFramesSaysSo) {
-  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "needs ffmpeg on the PATH (Debian package ffmpeg)";
+  QUARRIMO_NEED(HaveTool("ffmpeg"), "needs ffmpeg on the PATH (Debian package ffmpeg)");
   // H.263 from the real encoder, its fourth frame cut to its first bytes.
   EncodedMedia h263 = EncodeWithFfmpeg(scratch.path().toStdString(), "h263.flv",
                                        PictureInput(64, 48, 6) + " -c:v flv -f flv");
