@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +14,10 @@
 #include "extract/catalogue.h"
 #include "extract/extractor.h"
 #include "codec/png_writer.h"
+#include "gif_fixtures.h"
 #include "jpeg_fixtures.h"
-#include "media_fixtures.h"
 #include "recording_front_end.h"
 #include "swf_builder.h"
-#include "temp_dir.h"
 
 namespace quarrimo {
 namespace {
@@ -31,22 +28,11 @@ using test::U16;
 using test::U32;
 using test::U8;
 
-// A GIF file from a real encoder: ffmpeg's (Debian package ffmpeg).
-Bytes EncodeGif(int width, int height) {
-  const test::TempDir dir;
-  const std::filesystem::path file = dir.path() / "picture.gif";
-  const test::CommandResult run =
-      test::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" + std::to_string(width) + "x" +
-                       std::to_string(height) + " -frames:v 1 " + test::Quoted(file));
-  if (run.status != 0) throw std::runtime_error("ffmpeg (Debian package ffmpeg) could not make a GIF: " + run.output);
-  return test::ReadFile(file);
-}
-
 // The movie: every medium, with sizes and formats that differ from one
 // another, at SwfBuilder's 12 frames a second.
 Bytes EveryKind() {
   const Bytes png = EncodePng(RgbaPicture{9, 4, Bytes(9 * 4 * 4, 0x80)});
-  const Bytes gif = EncodeGif(6, 3);
+  const Bytes gif = test::EncodeGif(6, 3);
   const Bytes jpeg = test::EncodeJpeg(test::TestPicture(24, 16));
   const test::AbbreviatedJpeg split = test::EncodeAbbreviated(test::TestPicture(40, 8));
   const Bytes alpha = test::ZlibCompress(Bytes(32 * 8, 0xFF));

@@ -234,9 +234,28 @@ TEST_F(WindowTodayTest, TheStatusBarShowsTheMoviesHeader) {
   const QRect panel = bar.PanelRect(StatusBar::kMoviePanel);
   EXPECT_EQ(panel.left(), 152) << "beside the status text";
   EXPECT_EQ(bar.PanelRect(1).left(), panel.right() + 3);
-  EXPECT_EQ(label->text(), cases[2].panel) << "whole at the first size";
   EXPECT_EQ(bar.PanelText(1), "40×30 像素，缩放 100%");
-  EXPECT_GE(labels.at(1)->width(), labels.at(1)->sizeHint().width()) << "and so is the preview's";
+  // How the two panels share their room, whatever the fonts make of the
+  // texts (Wine's are wider than Linux's): both whole when both fit; else
+  // panel 1 whole as far as three quarters go, the movie's panel cut, with
+  // "…", to what is left and never below a quarter.
+  const auto expect_shared = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const int room = bar.PanelRect(1).right() + 1 - bar.PanelRect(StatusBar::kMoviePanel).left();
+    const auto needs = [](const QLabel* l, const QString& text) { return l->fontMetrics().horizontalAdvance(text); };
+    const int header = needs(label, cases[2].panel), preview = needs(labels.at(1), bar.PanelText(1));
+    if (header + preview + 24 <= room) {
+      EXPECT_EQ(label->text(), cases[2].panel) << "both whole";
+      EXPECT_GE(labels.at(1)->width(), preview);
+      return;
+    }
+    EXPECT_TRUE(label->text().endsWith(u'…')) << label->text().toStdString();
+    EXPECT_GE(bar.PanelRect(StatusBar::kMoviePanel).width() * 4, room - 16) << "at least a quarter";
+    if (preview + 24 <= room * 3 / 4) {
+      EXPECT_GE(labels.at(1)->width(), preview) << "panel 1 whole";
+    }
+  };
+  expect_shared("at the first size");
   EXPECT_EQ(label->accessibleName(), "影片：SWF 13，LZMA 压缩，200 × 150 像素，24 帧/秒，65535 帧");
   const std::size_t uncompressed = lzma.Fws().size();
   EXPECT_EQ(label->toolTip(), QString("SWF 版本 13，LZMA 压缩\n舞台：200 × 150 像素\n帧频：24 帧/秒\n帧数：65535\n长度：%1 "
@@ -246,13 +265,13 @@ TEST_F(WindowTodayTest, TheStatusBarShowsTheMoviesHeader) {
   // movie's panel is cut, down to a quarter; a narrow window cuts the panel
   // rather than growing.
   bar.SetPanelText(1, "视频，25 帧/秒，时长 0:05.6；320×240 像素，缩放 100%");
-  EXPECT_GE(labels.at(1)->width(), labels.at(1)->sizeHint().width());
-  EXPECT_TRUE(label->text().endsWith(u'…')) << label->text().toStdString();
+  expect_shared("beside a video's text");
   bar.SetPanelText(1, QString(40, u'长'));
   const int cut = bar.PanelRect(StatusBar::kMoviePanel).width();
+  EXPECT_TRUE(label->text().endsWith(u'…')) << label->text().toStdString();
   EXPECT_NEAR(cut * 4, cut + bar.PanelRect(1).width(), 12) << "a quarter";
   bar.SetPanelText(1, "40×30 像素，缩放 100%");
-  EXPECT_EQ(label->text(), cases[2].panel);
+  expect_shared("back beside the picture's text");
   form->resize(500, form->height());
   QTRY_COMPARE(form->width(), 500);
   EXPECT_EQ(form->minimumSizeHint().width(), minimum_width);
