@@ -91,10 +91,10 @@ struct SoundEnvelopePoint {
 struct SoundInfo {
   bool sync_stop = false;
   bool sync_no_multiple = false;
-  std::optional<std::uint32_t> in_point;  // in samples
-  std::optional<std::uint32_t> out_point;
-  std::optional<std::uint16_t> loops;
-  std::optional<std::vector<SoundEnvelopePoint>> envelope;
+  std::optional<std::uint32_t> in_point{};  // in samples
+  std::optional<std::uint32_t> out_point{};
+  std::optional<std::uint16_t> loops{};
+  std::optional<std::vector<SoundEnvelopePoint>> envelope{};
 };
 SoundInfo ReadSoundInfo(BitReader& bits);
 

@@ -25,9 +25,9 @@ struct ButtonRecord {
   std::uint16_t depth = 0;
   Matrix matrix;
   // DefineButton2 only:
-  std::optional<ColourTransform> colour_transform;  // with alpha
-  std::optional<std::vector<Filter>> filters;
-  std::optional<std::uint8_t> blend_mode;  // as stored (BlendModeFrom)
+  std::optional<ColourTransform> colour_transform{};  // with alpha
+  std::optional<std::vector<Filter>> filters{};
+  std::optional<std::uint8_t> blend_mode{};  // as stored (BlendModeFrom)
 };
 
 // The transitions of BUTTONCONDACTION that start its actions.
@@ -83,10 +83,10 @@ struct ButtonSound {
 // write fewer than four; those missing are none.
 struct DefineButtonSoundRecord {
   std::uint16_t button_id = 0;
-  std::optional<ButtonSound> over_up_to_idle;
-  std::optional<ButtonSound> idle_to_over_up;
-  std::optional<ButtonSound> over_up_to_over_down;
-  std::optional<ButtonSound> over_down_to_over_up;
+  std::optional<ButtonSound> over_up_to_idle{};
+  std::optional<ButtonSound> idle_to_over_up{};
+  std::optional<ButtonSound> over_up_to_over_down{};
+  std::optional<ButtonSound> over_down_to_over_up{};
 };
 DefineButtonSoundRecord ReadDefineButtonSound(const Tag& tag);
 

@@ -1,5 +1,6 @@
 #include "swf/font_records.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -10,19 +11,20 @@
 namespace quarrimo {
 namespace {
 
-// The outline of one glyph in [start, limit) of the body: nothing when the
-// room is empty (equal or falling offsets), the bit widths alone in one byte.
-// A start past the body's end throws kTagTruncated; a limit past it reads to
-// the end.
-Shape ReadGlyph(ByteView body, std::uint64_t start, std::uint64_t limit) {
+// The outline of one glyph in [start, limit) of the body. A room bounded by
+// the next offset may be empty (equal or falling offsets: no outline) or
+// hold the bit widths alone; the last glyph of a DefineFont has the rest of
+// the body and its SHAPE whole. A start past the body's end throws
+// kTagTruncated; a limit past it reads to the end.
+Shape ReadGlyph(ByteView body, std::uint64_t start, std::uint64_t limit, bool bounded = true) {
   if (start > body.size()) {
     throw ProblemError(ReadCode::kTagTruncated,
                        {.offset = body.size(), .needed = start - body.size() + 1, .available = 0});
   }
   if (limit > body.size()) limit = body.size();
-  if (limit <= start) return {};
-  BitReader bits(body.first(static_cast<std::size_t>(limit)), static_cast<std::size_t>(start));
-  if (limit - start == 1) {
+  BitReader bits(body.first(static_cast<std::size_t>(std::max(limit, start))), static_cast<std::size_t>(start));
+  if (bounded && limit <= start) return {};
+  if (bounded && limit - start == 1) {
     Shape widths;
     ShapeStyles& s = widths.styles.emplace_back();
     s.fill_bits = static_cast<std::uint8_t>(bits.ub(4));
@@ -52,8 +54,9 @@ DefineFontRecord ReadDefineFont(const Tag& tag) {
   r.offsets.push_back(first);
   for (std::size_t i = 1; i < count; ++i) r.offsets.push_back(bits.u16le());
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t limit = i + 1 < count ? table + std::uint64_t{r.offsets[i + 1]} : tag.body.size();
-    r.glyphs.push_back(ReadGlyph(tag.body, table + std::uint64_t{r.offsets[i]}, limit));
+    const bool last = i + 1 == count;
+    const std::uint64_t limit = last ? tag.body.size() : table + std::uint64_t{r.offsets[i + 1]};
+    r.glyphs.push_back(ReadGlyph(tag.body, table + std::uint64_t{r.offsets[i]}, limit, !last));
   }
   return r;
 }

@@ -58,7 +58,7 @@ struct FontLayout {
   std::int16_t leading = 0;
   std::vector<std::int16_t> advances;  // one per glyph
   std::vector<TwipsRect> bounds;       // one per glyph, or none
-  std::optional<std::vector<KerningRecord>> kerning;
+  std::optional<std::vector<KerningRecord>> kerning{};
 };
 
 // DefineFont2 (48) and DefineFont3 (75). DefineFont3's glyphs are drawn on
@@ -75,17 +75,17 @@ struct DefineFont2Record {
   bool wide_codes = false;    // 16-bit codes (always in DefineFont3)
   bool italic = false;
   bool bold = false;
-  std::optional<LanguageCode> language;
+  std::optional<LanguageCode> language{};
   ByteView name;
   // From the start of the offset table, one per glyph; the glyph count is
   // their number.
   std::vector<std::uint32_t> offsets;
   // Where the code table begins, from the same place. Fonts without glyphs
   // may leave it out.
-  std::optional<std::uint32_t> code_table_offset;
+  std::optional<std::uint32_t> code_table_offset{};
   std::vector<Shape> glyphs;
   std::vector<std::uint16_t> codes;  // one per glyph, in the glyphs' order
-  std::optional<FontLayout> layout;
+  std::optional<FontLayout> layout{};
 };
 DefineFont2Record ReadDefineFont2(const Tag& tag);
 
@@ -101,7 +101,7 @@ struct DefineFontInfoRecord {
   bool italic = false;
   bool bold = false;
   bool wide_codes = false;
-  std::optional<LanguageCode> language;  // DefineFontInfo2
+  std::optional<LanguageCode> language{};  // DefineFontInfo2
   std::vector<std::uint16_t> codes;
 };
 DefineFontInfoRecord ReadDefineFontInfo(const Tag& tag);

@@ -96,7 +96,7 @@ struct LineStyle {
   std::uint16_t width = 0;  // twips
   Colour colour;            // unless the stroke is painted with `fill`
   StrokeStyle stroke;
-  std::optional<FillStyle> fill;  // LINESTYLE2's HasFillFlag
+  std::optional<FillStyle> fill{};  // LINESTYLE2's HasFillFlag
 };
 
 // The style arrays a shape opens with, or a style change record brings: the
@@ -111,13 +111,13 @@ struct ShapeStyles {
 // The shape records. A style change moves the pen to a point given from the
 // shape's origin; the edges give deltas from the pen.
 struct StyleChange {
-  std::optional<Point> move_to;
-  std::optional<std::uint16_t> fill_style0;  // as stored: 1-based, 0 for none
-  std::optional<std::uint16_t> fill_style1;
-  std::optional<std::uint16_t> line_style;
+  std::optional<Point> move_to{};
+  std::optional<std::uint16_t> fill_style0{};  // as stored: 1-based, 0 for none
+  std::optional<std::uint16_t> fill_style1{};
+  std::optional<std::uint16_t> line_style{};
   // Index into Shape::styles of the new styles, which replace those in force
   // (and are what the indices of this record and the next ones refer to).
-  std::optional<std::uint32_t> new_styles;
+  std::optional<std::uint32_t> new_styles{};
   bool operator==(const StyleChange&) const = default;
 };
 // General, vertical (delta.x 0) or horizontal (delta.y 0).
@@ -149,7 +149,7 @@ struct DefineShapeRecord {
   std::uint8_t version = 1;  // 1 to 4
   TwipsRect bounds;           // with the strokes
   // DefineShape4:
-  std::optional<TwipsRect> edge_bounds;  // without the strokes
+  std::optional<TwipsRect> edge_bounds{};  // without the strokes
   bool non_zero_winding = false;         // UsesFillWindingRule: non-zero rather than even-odd
   bool non_scaling_strokes = false;
   bool scaling_strokes = false;
@@ -196,7 +196,7 @@ struct MorphLineStyle {
   Colour start_colour;  // RGBA, unless the stroke is painted with `fill`
   Colour end_colour;
   StrokeStyle stroke;                  // MORPHLINESTYLE2 (DefineMorphShape2)
-  std::optional<MorphFillStyle> fill;  // MORPHLINESTYLE2's HasFillFlag
+  std::optional<MorphFillStyle> fill{};  // MORPHLINESTYLE2's HasFillFlag
 };
 
 // DefineMorphShape (46) and DefineMorphShape2 (84). The start and end edges
@@ -208,8 +208,8 @@ struct DefineMorphShapeRecord {
   TwipsRect start_bounds;
   TwipsRect end_bounds;
   // DefineMorphShape2:
-  std::optional<TwipsRect> start_edge_bounds;
-  std::optional<TwipsRect> end_edge_bounds;
+  std::optional<TwipsRect> start_edge_bounds{};
+  std::optional<TwipsRect> end_edge_bounds{};
   bool non_scaling_strokes = false;
   bool scaling_strokes = false;
   // As stated: from the byte after it to the end edges. The end edges are

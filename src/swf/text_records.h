@@ -29,11 +29,11 @@ struct GlyphEntry {
 // take no room, so a count is no measure of what the entries would take
 // unpacked.
 struct TextRecord {
-  std::optional<std::uint16_t> font_id;  // with a height
-  std::optional<Colour> colour;          // RGB in DefineText, RGBA in DefineText2
-  std::optional<std::int16_t> x_offset;  // twips, from the text's origin
-  std::optional<std::int16_t> y_offset;
-  std::optional<std::uint16_t> height;  // twips: the font's em square is drawn this tall
+  std::optional<std::uint16_t> font_id{};  // with a height
+  std::optional<Colour> colour{};          // RGB in DefineText, RGBA in DefineText2
+  std::optional<std::int16_t> x_offset{};  // twips, from the text's origin
+  std::optional<std::int16_t> y_offset{};
+  std::optional<std::uint16_t> height{};  // twips: the font's em square is drawn this tall
   std::uint8_t glyph_count = 0;
   ByteView glyph_bytes;  // the entries, from their first bit
   std::uint8_t glyph_bits = 0;
@@ -82,14 +82,14 @@ struct DefineEditTextRecord {
   bool was_static = false;
   bool html = false;
   bool use_outlines = false;  // drawn with the font's glyphs rather than a device font
-  std::optional<std::uint16_t> font_id;
-  std::optional<ByteView> font_class;   // SWF 9 on: a font by its class name
-  std::optional<std::uint16_t> height;  // twips; with a font or a font class
-  std::optional<Colour> colour;         // RGBA
-  std::optional<std::uint16_t> max_length;
-  std::optional<EditTextLayout> layout;
+  std::optional<std::uint16_t> font_id{};
+  std::optional<ByteView> font_class{};   // SWF 9 on: a font by its class name
+  std::optional<std::uint16_t> height{};  // twips; with a font or a font class
+  std::optional<Colour> colour{};         // RGBA
+  std::optional<std::uint16_t> max_length{};
+  std::optional<EditTextLayout> layout{};
   ByteView variable_name;
-  std::optional<ByteView> initial_text;
+  std::optional<ByteView> initial_text{};
 };
 DefineEditTextRecord ReadDefineEditText(const Tag& tag);
 

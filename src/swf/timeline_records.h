@@ -21,28 +21,28 @@ struct PlaceObjectRecord {
   // new one there (PlaceFlagMove); with a character, replace it.
   bool move = false;
   std::uint16_t depth = 0;
-  std::optional<std::uint16_t> character_id;  // always in PlaceObject
-  std::optional<Matrix> matrix;               // always in PlaceObject
+  std::optional<std::uint16_t> character_id{};  // always in PlaceObject
+  std::optional<Matrix> matrix{};               // always in PlaceObject
   // CXFORM in PlaceObject, when the body holds one; CXFORMWITHALPHA after.
-  std::optional<ColourTransform> colour_transform;
-  std::optional<std::uint16_t> ratio;  // a morph's progress, 0 to 65535
-  std::optional<ByteView> name;
-  std::optional<std::uint16_t> clip_depth;  // a mask up to this depth
+  std::optional<ColourTransform> colour_transform{};
+  std::optional<std::uint16_t> ratio{};  // a morph's progress, 0 to 65535
+  std::optional<ByteView> name{};
+  std::optional<std::uint16_t> clip_depth{};  // a mask up to this depth
   // PlaceObject3:
   bool has_image = false;
-  std::optional<ByteView> class_name;
-  std::optional<std::vector<Filter>> filters;
-  std::optional<std::uint8_t> blend_mode;  // as stored (BlendModeFrom)
-  std::optional<std::uint8_t> cache_as_bitmap;
-  std::optional<std::uint8_t> visible;
-  std::optional<Colour> background_colour;  // RGBA, of a cached bitmap
+  std::optional<ByteView> class_name{};
+  std::optional<std::vector<Filter>> filters{};
+  std::optional<std::uint8_t> blend_mode{};  // as stored (BlendModeFrom)
+  std::optional<std::uint8_t> cache_as_bitmap{};
+  std::optional<std::uint8_t> visible{};
+  std::optional<Colour> background_colour{};  // RGBA, of a cached bitmap
   // CLIPACTIONS, whose layout depends on the movie's version.
-  std::optional<ByteView> clip_actions;
+  std::optional<ByteView> clip_actions{};
 };
 PlaceObjectRecord ReadPlaceObject(const Tag& tag);
 
 struct RemoveObjectRecord {
-  std::optional<std::uint16_t> character_id;  // RemoveObject only
+  std::optional<std::uint16_t> character_id{};  // RemoveObject only
   std::uint16_t depth = 0;
 };
 RemoveObjectRecord ReadRemoveObject(const Tag& tag);
