@@ -34,6 +34,7 @@ Matrix ReadMatrix(BitReader& bits) {
   const unsigned n = bits.ub(5);
   m.translate_x = bits.sb(n);
   m.translate_y = bits.sb(n);
+  bits.Align();
   return m;
 }
 
@@ -57,6 +58,7 @@ ColourTransform ReadColourTransform(BitReader& bits, bool with_alpha) {
     c.add_b = field();
     if (with_alpha) c.add_a = field();
   }
+  bits.Align();
   return c;
 }
 
@@ -68,6 +70,7 @@ TwipsRect ReadRect(BitReader& bits) {
   r.x_max = bits.sb(n);
   r.y_min = bits.sb(n);
   r.y_max = bits.sb(n);
+  bits.Align();
   return r;
 }
 

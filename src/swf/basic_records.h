@@ -1,11 +1,13 @@
 #pragma once
 // The small records that the vector tags and the timeline's tags share:
 // colours, MATRIX, CXFORM and CXFORMWITHALPHA, RECT (TwipsRect, movie.h),
-// strings, SOUNDINFO and the blend modes. Each is read from a BitReader at
-// its position (the bit fields among them from wherever the last field
-// ended, the others from the next whole byte), and throws the BitReader's
-// kTagTruncated when the span ends inside it. Numbers stay as the file holds
-// them: twips, 8.8 and 16.16 fixed point as their raw integers.
+// strings, SOUNDINFO and the blend modes. Each is read from a BitReader,
+// from the next whole byte, and throws the BitReader's kTagTruncated when the
+// span ends inside it. The bit-packed ones (RECT, MATRIX, CXFORM) fill their
+// last byte: what follows them starts at the next, bit fields too (the
+// NumFillBits after a line style whose fill ends with a MATRIX). Numbers stay
+// as the file holds them: twips, 8.8 and 16.16 fixed point as their raw
+// integers.
 
 #include <cstdint>
 #include <optional>
@@ -50,7 +52,6 @@ struct Matrix {
   std::int32_t translate_y = 0;
   bool operator==(const Matrix&) const = default;
 };
-// Starts at the next whole byte, as every MATRIX does.
 Matrix ReadMatrix(BitReader& bits);
 
 // CXFORM (no alpha terms) and CXFORMWITHALPHA: colour' = colour·mult/256 +
@@ -68,10 +69,8 @@ struct ColourTransform {
   std::int16_t add_a = 0;  // with alpha only
   bool operator==(const ColourTransform&) const = default;
 };
-// Starts at the next whole byte.
 ColourTransform ReadColourTransform(BitReader& bits, bool with_alpha);
 
-// Starts at the next whole byte.
 TwipsRect ReadRect(BitReader& bits);
 
 // STRING: bytes up to a 0 byte, which the view leaves out; a span that ends

@@ -307,12 +307,19 @@ TEST(ShapeRecords, LineStyles) {
       {"the reserved cap and join", 0xF0, 0x03, Colour4(9),
        StrokeStyle{.start_cap = std::nullopt, .join = std::nullopt, .end_cap = std::nullopt}, false},
       {"painted with a gradient", 0x08, 0x00, GradientFill(0x10, 0x00, 3, true), StrokeStyle{}, true},
+      // The matrix ends inside a byte; the widths start at the next one.
+      {"painted with a bitmap", 0x08, 0x00, Concat({test::U8(0x40), test::U16(2), MatrixBytes({.tx = 1})}),
+       StrokeStyle{}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes lines = Concat({test::U8(1), test::U16(60), test::U8(c.a), test::U8(c.b), c.rest});
-    const Bytes body = ShapeBody(4, test::U8(0), lines, 0, 1, [](ShapeRecordWriter& r) { r.End(); });
-    const LineStyle l = ReadDefineShape(TagOf(83, body)).shape.styles[0].lines.at(0);
+    const Bytes body =
+        ShapeBody(4, test::U8(0), lines, 0, 1, [](ShapeRecordWriter& r) { r.StyleChange({.line = 1}).End(); });
+    const DefineShapeRecord shape = ReadDefineShape(TagOf(83, body));
+    EXPECT_EQ(shape.shape.styles[0].line_bits, 1);
+    EXPECT_EQ(shape.shape.records, (std::vector<ShapeRecord>{StyleChange{.line_style = 1}, EndOfShape{}}));
+    const LineStyle& l = shape.shape.styles[0].lines.at(0);
     EXPECT_EQ(l.width, 60);
     EXPECT_EQ(l.stroke.start_cap, c.want.start_cap);
     EXPECT_EQ(l.stroke.join, c.want.join);
@@ -323,7 +330,10 @@ TEST(ShapeRecords, LineStyles) {
     EXPECT_EQ(l.stroke.pixel_hinting, c.want.pixel_hinting);
     EXPECT_EQ(l.stroke.no_close, c.want.no_close);
     ASSERT_EQ(l.fill.has_value(), c.filled);
-    if (c.filled) {
+    if (c.filled && IsBitmap(l.fill->type)) {
+      EXPECT_EQ(l.fill->bitmap_id, 2);
+      EXPECT_EQ(l.fill->matrix.translate_x, 1);
+    } else if (c.filled) {
       EXPECT_EQ(l.fill->type, FillType::kLinearGradient);
       EXPECT_EQ(l.fill->gradient.records.size(), 3u);
     } else {
