@@ -95,10 +95,11 @@ inline unsigned SignedBits(std::initializer_list<std::int32_t> values) {
   return bits;
 }
 
-// RECT at the next whole byte, its fields as wide as the widest needs.
+// RECT at the next whole byte, its fields as wide as the widest needs; like
+// MATRIX and CXFORM below it fills its last byte.
 inline void WriteRect(BitWriter& w, std::int32_t x_min, std::int32_t x_max, std::int32_t y_min, std::int32_t y_max) {
   const unsigned n = SignedBits({x_min, x_max, y_min, y_max});
-  w.Align().Ub(n, 5).Sb(x_min, n).Sb(x_max, n).Sb(y_min, n).Sb(y_max, n);
+  w.Align().Ub(n, 5).Sb(x_min, n).Sb(x_max, n).Sb(y_min, n).Sb(y_max, n).Align();
 }
 
 // MATRIX at the next whole byte: the scale and rotation (16.16) when given,
@@ -121,7 +122,7 @@ inline void WriteMatrix(BitWriter& w, const MatrixFields& m) {
     w.Ub(n, 5).Sb(m.rotate->first, n).Sb(m.rotate->second, n);
   }
   const unsigned n = SignedBits({m.tx, m.ty});
-  w.Ub(n, 5).Sb(m.tx, n).Sb(m.ty, n);
+  w.Ub(n, 5).Sb(m.tx, n).Sb(m.ty, n).Align();
 }
 
 // CXFORM (3 channels) or CXFORMWITHALPHA (4) at the next whole byte, its
@@ -142,6 +143,7 @@ inline void WriteCxform(BitWriter& w, const CxformFields& c, bool with_alpha,
   for (const auto& terms : {c.mult, c.add})
     if (terms)
       for (std::size_t i = 0; i < channels; ++i) w.Sb((*terms)[i], n);
+  w.Align();
 }
 
 // SHAPERECORDs, bit-packed one after the other, with the NumFillBits and
