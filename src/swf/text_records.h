@@ -33,7 +33,7 @@ struct TextRecord {
   std::optional<Colour> colour{};          // RGB in DefineText, RGBA in DefineText2
   std::optional<std::int16_t> x_offset{};  // twips, from the text's origin
   std::optional<std::int16_t> y_offset{};
-  std::optional<std::uint16_t> height{};  // twips: the font's em square is drawn this tall
+  std::optional<std::uint16_t> height{};   // twips: the font's em square is drawn this tall
   std::uint8_t glyph_count = 0;
   ByteView glyph_bytes;  // the entries, from their first bit
   std::uint8_t glyph_bits = 0;
