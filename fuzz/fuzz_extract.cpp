@@ -4,18 +4,21 @@
 // promises the window relies on (the front end heard every item, a BMP item is
 // a complete BMP file image, a WAV or FLV of full mode is one, the bar stays
 // in range, a refusal says why), and that a run which only lists finds the
-// same items and problems as one that saves.
+// same items and problems as one that saves. It also reads the record of
+// every vector and timeline tag it meets, sprites' included.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "codec/inflate.h"
@@ -24,8 +27,13 @@
 #include "extract/extractor.h"
 #include "extract/front_end.h"
 #include "extract/messages.h"
+#include "extract/problem_codes.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
+#include "platform/movie_bytes.h"
+#include "swf/movie.h"
+#include "swf/records.h"
+#include "swf/vector_tags.h"
 
 namespace {
 
@@ -141,6 +149,50 @@ void CheckInflaters(std::span<const std::uint8_t> input) {
         "the fast inflater and zlib give different bytes");
 }
 
+// The vector and timeline tags of `stream` and of the sprites in it, each
+// read to its record: a ProblemError is the answer for a damaged one, any
+// other ending a finding. Tags whose bodies are over 4 MiB (only a
+// compressed input reaches them) are passed over: a record may take some 50
+// times the bytes it was read from, which the walk that draws them will
+// have to budget.
+void ReadVectorTags(quarrimo::ByteView stream, std::uint64_t first, int depth) {
+  constexpr std::size_t kLargestBody = std::size_t{4} << 20;
+  quarrimo::TagIterator tags(stream, first);
+  for (quarrimo::TagStep step = tags.Next(); step.kind == quarrimo::TagStep::Kind::kTag; step = tags.Next()) {
+    const quarrimo::Tag& tag = step.tag;
+    if (tag.body.size() > kLargestBody) continue;
+    try {
+      if (tag.code == quarrimo::Code(quarrimo::TagCode::kDefineSprite)) {
+        if (depth < 4) ReadVectorTags(quarrimo::ReadSprite(tag).tags, 0, depth + 1);
+        continue;
+      }
+      const std::optional<quarrimo::VectorTagRecord> record = quarrimo::ReadVectorTag(tag);
+      if (!record) continue;
+      // Texts keep their glyph entries packed: unpack each.
+      if (const auto* text = std::get_if<quarrimo::DefineTextRecord>(&*record))
+        for (const quarrimo::TextRecord& r : text->records)
+          for (std::size_t i = 0; i < r.glyph_count; ++i) r.Glyph(i);
+    } catch (const quarrimo::ProblemError& e) {
+      Check(e.problem().code == quarrimo::ReadCode::kTagTruncated ||
+                e.problem().code == quarrimo::ReadCode::kRecordUnknown,
+            "a vector tag refused with a problem of another kind");
+    }
+  }
+}
+
+void ReadVectorTags(std::span<const std::uint8_t> input) {
+  quarrimo::OpenOptions options;
+  options.first_version = 1;
+  options.admit_body = [](std::uint64_t bytes) -> std::optional<quarrimo::Problem> {
+    if (bytes <= (std::uint64_t{64} << 20)) return std::nullopt;
+    return quarrimo::Problem(quarrimo::LimitCode::kMovieTooLarge);
+  };
+  const quarrimo::OpenedMovie movie =
+      quarrimo::OpenMovie(quarrimo::MovieBytes(input.begin(), input.end()), options);
+  if (movie.refusal || !movie.data) return;
+  ReadVectorTags(quarrimo::ByteView(movie.data->data(), movie.data->size()), movie.first_tag, 0);
+}
+
 // What an open listed and reported.
 struct Found {
   std::vector<std::string> lines;
@@ -169,6 +221,7 @@ Found Extract(std::span<const std::uint8_t> input, quarrimo::ExtractMode mode, b
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
   CheckInflaters(input);
+  ReadVectorTags(input);
   // Both modes: the default, and full mode with every reader it adds
   // (embedded movies, sprites, alpha planes), whose PNGs are all made.
   Extract(input, quarrimo::ExtractMode::kDefault);

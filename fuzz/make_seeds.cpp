@@ -19,6 +19,7 @@
 
 #include <zlib.h>
 
+#include "bit_writer.h"
 #include "jpeg_fixtures.h"
 #include "media_fixtures.h"
 #include "swf_builder.h"
@@ -75,6 +76,124 @@ struct Seed {
   SwfBuilder movie;
 };
 
+// The vector and timeline tags the corpus lacks or holds few of, each with
+// its optional parts: DefineShape4 with a focal gradient and a stroke filled
+// with a bitmap, DefineMorphShape2, DefineFont with DefineFontInfo,
+// DefineFont3 with a layout, DefineFont4, DefineText2, DefineEditText,
+// DefineButton and DefineButton2 with a filter, their colour transform and
+// sounds, PlaceObject 1 and 3, RemoveObject, FrameLabel.
+SwfBuilder VectorTags() {
+  BitWriter glyph;
+  glyph.Ub(1, 4).Ub(0, 4);
+  ShapeRecordWriter(glyph, 1, 0).StyleChange({.move_to = std::pair{0, 0}, .fill1 = 1}).Line(400, 0).Curve(0, 400, -400, 0)
+      .End();
+  const Bytes outline = glyph.Take();
+
+  BitWriter shape;
+  shape.U16(1);
+  WriteRect(shape, -200, 200, -200, 200);
+  WriteRect(shape, -190, 190, -190, 190);
+  shape.U8(0x07).U8(1).U8(0x13);
+  WriteMatrix(shape, {.scale = std::pair{1 << 15, 1 << 15}, .rotate = std::pair{100, -100}, .tx = 3, .ty = 4});
+  shape.U8(0x52).U8(0).Rgba(255, 0, 0, 255).U8(255).Rgba(0, 0, 255, 128).U16(0x0080);
+  shape.U8(1).U16(40).U8(0x28).U8(0x06).U16(0x0300).U8(0x40).U16(65535);
+  WriteMatrix(shape, {});
+  shape.Ub(1, 4).Ub(1, 4);
+  ShapeRecordWriter(shape, 1, 1).StyleChange({.move_to = std::pair{-190, -190}, .fill0 = 1, .line = 1}).Line(380, 0)
+      .Line(0, 380).Line(-380, 380).Curve(-10, -200, 10, -200).End();
+
+  BitWriter morph;
+  morph.U16(2);
+  for (int i = 0; i < 4; ++i) WriteRect(morph, 0, 100 * (i + 1), 0, 100);
+  morph.U8(0x01);
+  BitWriter morph_rest;
+  morph_rest.U8(1).U8(0x10);
+  WriteMatrix(morph_rest, {});
+  WriteMatrix(morph_rest, {.tx = 50});
+  morph_rest.U8(1).U8(0).Rgba(1, 2, 3, 4).U8(255).Rgba(5, 6, 7, 8);
+  morph_rest.U8(1).U16(20).U16(60).U8(0x20).U8(0x00).U16(0x0100).Rgba(0, 0, 0, 255).Rgba(255, 255, 255, 255);
+  morph_rest.Ub(1, 4).Ub(1, 4);
+  ShapeRecordWriter(morph_rest, 1, 1).StyleChange({.move_to = std::pair{0, 0}, .fill0 = 1, .line = 1}).Line(100, 0)
+      .End();
+  const std::size_t start_edges = morph_rest.size();
+  morph_rest.Ub(0, 4).Ub(0, 4);
+  ShapeRecordWriter(morph_rest, 0, 0).MoveTo(10, 10).Line(300, 0).End();
+  const Bytes rest = morph_rest.Take();
+  morph.U32(static_cast<std::uint32_t>(start_edges)).Raw(rest);
+
+  const Bytes font1 = Concat({U16(3), U16(2), outline});
+  const Bytes info = Concat({U16(3), U8(4), Text("Mono"), U8(0x14), Text("a")});
+  const auto outline_size = static_cast<std::uint32_t>(outline.size());
+  BitWriter font3;
+  font3.U16(4).U8(0x8C).U8(1).U8(4).Raw(Text("Sans")).U16(1).U32(8).U32(8 + outline_size).Raw(outline).U16('a');
+  font3.U16(1000).U16(200).S16(0).S16(500);
+  WriteRect(font3, 0, 400, -400, 0);
+  font3.U16(1).U16('a').U16('a').S16(-20);
+  const Bytes font4 = Concat({U16(5), U8(0x04), Text("Cff"), U8(0), Text("OTTO")});
+
+  BitWriter text;
+  text.U16(6);
+  WriteRect(text, 0, 1000, -500, 0);
+  WriteMatrix(text, {.tx = 100, .ty = 400});
+  text.U8(1).U8(10).U8(0x8F).U16(4).Rgba(0, 0, 0, 255).S16(0).S16(0).U16(400).U8(2);
+  text.Ub(0, 1).Sb(-300, 10).Ub(1, 1).Sb(400, 10);
+  text.U8(0);
+  BitWriter edit;
+  edit.U16(7);
+  WriteRect(edit, 0, 2000, 0, 400);
+  edit.U8(0xFF).U8(0x2F).U16(4).U16(240).Rgba(0, 0, 0, 255).U16(10).U8(1).U16(0).U16(0).U16(0).S16(0);
+  edit.String("field").String("<p>text</p>");
+
+  BitWriter button;
+  button.U16(8).U8(0x0F).U16(1).U16(1);
+  WriteMatrix(button, {});
+  button.U8(0).U8(0);
+  BitWriter button2;
+  button2.U16(9).U8(0).U16(0).U8(0x3F).U16(1).U16(1);
+  WriteMatrix(button2, {});
+  WriteCxform(button2, {.mult = std::array{256, 256, 256, 128}}, true);
+  button2.U8(1).U8(1).U32(4 << 16).U32(4 << 16).U8(1 << 3).U8(3).U8(0);
+  BitWriter cxform;
+  cxform.U16(8);
+  WriteCxform(cxform, {.add = std::array{10, 20, 30, 0}}, false);
+  const Bytes sound_info = Concat({U8(0x0D), U32(5), U16(2), U8(1), U32(0), U16(0x8000), U16(0x8000)});
+  const Bytes button_sound = Concat({U16(8), U16(10), sound_info, U16(0), U16(0), U16(10), U8(0)});
+
+  BitWriter place1;
+  place1.U16(1).U16(1);
+  WriteMatrix(place1, {.tx = 200, .ty = 200});
+  WriteCxform(place1, {.mult = std::array{128, 128, 128, 0}}, false);
+  BitWriter place3;
+  place3.U8(0x7E).U8(0x7F).U16(2).String("Sym").U16(2);
+  WriteMatrix(place3, {.scale = std::pair{1 << 16, -(1 << 16)}});
+  WriteCxform(place3, {.add = std::array{0, 0, 0, -128}}, true);
+  place3.U16(100).String("clip").U16(5);
+  place3.U8(2).U8(2).Rgba(0, 255, 0, 255).U32(6 << 16).U32(6 << 16).U16(0x0100).U8(0x21).U8(6);
+  for (int i = 0; i < 20; ++i) place3.U32(i % 6 == 0 ? 0x3F800000u : 0u);
+  place3.U8(3).U8(1).U8(1).Rgba(255, 255, 255, 0);
+
+  return SwfBuilder()
+      .Tag(83, shape.Take())
+      .Tag(84, morph.Take())
+      .Tag(10, font1)
+      .Tag(13, info)
+      .Tag(75, font3.Take())
+      .Tag(91, font4)
+      .Tag(33, text.Take())
+      .Tag(37, edit.Take())
+      .Tag(7, button.Take())
+      .Tag(34, button2.Take())
+      .Tag(23, cxform.Take())
+      .Tag(17, button_sound)
+      .Tag(4, place1.Take())
+      .Tag(70, place3.Take())
+      .Tag(43, Concat({Text("start"), U8(0), U8(1)}))
+      .Tag(1, {})
+      .Tag(5, Concat({U16(1), U16(1)}))
+      .Tag(28, U16(2))
+      .End();
+}
+
 std::vector<Seed> Seeds() {
   const Bytes jpeg = EncodeJpeg(16, 8);
   Bytes tables, image;
@@ -118,6 +237,7 @@ std::vector<Seed> Seeds() {
                                     .Tag(39, Concat({U16(36), U16(1), TagHeader(14, 12), DefineSound(37, 1, 5),
                                                      U16(0)}))
                                     .End()});
+  seeds.push_back({"vector-tags", VectorTags()});
   seeds.push_back({"everything", SwfBuilder()
                                      .Tag(8, tables).LongTag(6, Concat({U16(3), image}))
                                      .Tag(14, DefineSound(5, 2, 4)).Tag(18, StreamHead(2, false))

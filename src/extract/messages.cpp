@@ -153,6 +153,7 @@ std::string Detail(const Problem& p) {
     return "第 " + N(f.frame) + " 帧有 " + N(f.size) + " 字节，FLV 的一帧最多 " + N(f.most) + " 字节";
   }
   if (p.code == ReadCode::kSpriteBrokenOff) return "其中的标签超出了它的末尾，或缺少结束标签";
+  if (p.code == ReadCode::kRecordUnknown) return "在偏移 " + N(f.offset) + " 处遇到格式中没有的记录类型 " + N(f.kind);
   if (p.code == LimitCode::kNestedTooDeep) return "超过 " + N(f.depth) + " 层";
   return p.detail;
 }

@@ -9,6 +9,7 @@
 #include "codec/inflate.h"
 #include "codec/lzma.h"
 #include "codec/sniff.h"
+#include "swf/basic_records.h"
 #include "swf/bit_reader.h"
 
 namespace quarrimo {
@@ -43,12 +44,7 @@ std::uint32_t FirstTagOffset(std::uint8_t rect_first_byte) { return 12 + RectByt
 
 TwipsRect ReadRect(ByteView data, std::size_t* used) {
   BitReader bits(data);
-  const unsigned nbits = bits.ub(5);
-  TwipsRect r;
-  r.x_min = bits.sb(nbits);
-  r.x_max = bits.sb(nbits);
-  r.y_min = bits.sb(nbits);
-  r.y_max = bits.sb(nbits);
+  const TwipsRect r = ReadRect(bits);
   if (used != nullptr) *used = bits.BytesUsed();
   return r;
 }

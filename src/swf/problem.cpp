@@ -21,6 +21,7 @@ std::string_view ProblemFamily<ReadCode>::Name(ReadCode code) {
     case ReadCode::kTagTruncated: return "tag-truncated";
     case ReadCode::kSoundTooShort: return "sound-too-short";
     case ReadCode::kSpriteBrokenOff: return "sprite-broken-off";
+    case ReadCode::kRecordUnknown: return "record-unknown";
   }
   return "unexpected";
 }

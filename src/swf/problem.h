@@ -36,6 +36,9 @@ enum class ReadCode : std::uint8_t {
   kTagTruncated,     // figures: offset (within the body), needed, available (bytes left)
   kSoundTooShort,    // figures: needed, available (the body's size)
   kSpriteBrokenOff,  // a sprite's tags run past its end or break off inside a tag header
+  // A record names a type the format gives no layout for (a fill style, a
+  // filter), so nothing after it can be read.
+  kRecordUnknown,  // figures: offset (of the type within the body), kind (the type's value)
 };
 
 // What goes wrong around a movie rather than in it.
@@ -112,6 +115,7 @@ struct ProblemFigures {
   std::uint64_t frame = 0;           // counted from 1
   std::uint64_t depth = 0;           // levels of nesting
   std::uint64_t count = 0;           // how many (damaged frames)
+  std::uint64_t kind = 0;            // a record's type as the file states it
 
   bool operator==(const ProblemFigures&) const = default;
 };

@@ -5,20 +5,9 @@
 #include <array>
 
 #include "swf/byte_reader.h"
+#include "swf/enum_from.h"
 
 namespace quarrimo {
-namespace {
-
-// The enumerator among `known` whose value is `value`: file data becomes an
-// enum only by matching one of its values, never by a cast.
-template <typename Enum, std::size_t N>
-constexpr std::optional<Enum> Known(std::uint8_t value, const std::array<Enum, N>& known) {
-  for (const Enum e : known)
-    if (static_cast<std::uint8_t>(e) == value) return e;
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<BitmapFormat> BitmapFormatFrom(std::uint8_t value) {
   return Known(value, std::array{BitmapFormat::kColourMapped8, BitmapFormat::kRgb15, BitmapFormat::kRgb24});
