@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small records that the vector tags and the timeline's tags share:
 // colours, MATRIX, CXFORM and CXFORMWITHALPHA, RECT (TwipsRect, movie.h),

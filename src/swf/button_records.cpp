@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "swf/button_records.h"
 
 #include "swf/bit_reader.h"

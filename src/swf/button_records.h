@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Buttons as typed records: DefineButton and DefineButton2 (7, 34), the
 // colour transforms of DefineButtonCxform (23) and the sounds of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File data becomes an enum only by matching one of its values, never by a
 // cast: each `...From` function of the records is Known over its enumerators.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // FILTERLIST: the bitmap filters of PlaceObject3 and of DefineButton2's
 // records. A count byte, then each FILTER as a type byte and its fields.

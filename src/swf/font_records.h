@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fonts as typed records: DefineFont (10) with its glyph outlines,
 // DefineFont2 and DefineFont3 (48, 75) with codes and layout, DefineFontInfo

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shapes as typed records: DefineShape 1 to 4 (2, 22, 32, 83), their fill and
 // line styles and their shape records, DefineMorphShape 1 and 2 (46, 84), and

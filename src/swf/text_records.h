@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts as typed records: DefineText and DefineText2 (11, 33), static text
 // drawn with a font's glyphs, and DefineEditText (37), a text field. Strings

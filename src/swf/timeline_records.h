@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The timeline's tags as typed records: PlaceObject 1 to 3 (4, 26, 70),
 // RemoveObject 1 and 2 (5, 28), FrameLabel (43) and SetBackgroundColor (9).

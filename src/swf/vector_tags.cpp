@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "swf/vector_tags.h"
 
 namespace quarrimo {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One reading for every tag that has a record in shape_records.h,
 // font_records.h, text_records.h, button_records.h and timeline_records.h:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared small records (MATRIX, CXFORM, strings) and the shapes:
 // DefineShape 1 to 4 with their styles and shape records, and
 // DefineMorphShape 1 and 2, built field by field as the format lays them

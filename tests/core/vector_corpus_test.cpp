@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every vector and timeline tag of the real movies, sprites' included, is
 // read without a problem, and what it says holds together: each shape's
 // records end with its end record and index styles that exist, its edges

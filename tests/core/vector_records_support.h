@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tests of the vector tags' records share: a tag over a test's
 // bytes, and the check that a body cut anywhere is refused as truncated.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts, texts, buttons, filters and the timeline's tags as typed records,
 // built field by field as the format lays them out and read back.
 

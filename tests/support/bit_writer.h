@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes the bit-packed records of SWF for tests, as the format lays them
 // out and independently of the reader: fields most significant bit first,
