@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "render/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarrimo {
+
+Affine Affine::After(const Affine& f) const {
+  return {a * f.a + c * f.b, b * f.a + d * f.b, a * f.c + c * f.d,
+          b * f.c + d * f.d, a * f.tx + c * f.ty + tx, b * f.tx + d * f.ty + ty};
+}
+
+bool Affine::Invert(Affine& inverse) const {
+  const double det = a * d - b * c;
+  if (det == 0 || !std::isfinite(det)) return false;
+  const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+  inverse = {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+  return true;
+}
+
+Affine AffineFrom(const Matrix& m) {
+  constexpr double kOne = Matrix::kOne;
+  return {m.scale_x / kOne, m.rotate_skew0 / kOne, m.rotate_skew1 / kOne, m.scale_y / kOne,
+          static_cast<double>(m.translate_x), static_cast<double>(m.translate_y)};
+}
+
+Box Transformed(const TwipsRect& r, const Affine& t) {
+  const double xs[] = {static_cast<double>(r.x_min), static_cast<double>(r.x_max)};
+  const double ys[] = {static_cast<double>(r.y_min), static_cast<double>(r.y_max)};
+  Box box{t.X(xs[0], ys[0]), t.Y(xs[0], ys[0]), t.X(xs[0], ys[0]), t.Y(xs[0], ys[0])};
+  for (const double x : xs)
+    for (const double y : ys) {
+      box.x_min = std::min(box.x_min, t.X(x, y));
+      box.x_max = std::max(box.x_max, t.X(x, y));
+      box.y_min = std::min(box.y_min, t.Y(x, y));
+      box.y_max = std::max(box.y_max, t.Y(x, y));
+    }
+  return box;
+}
+
+}  // namespace quarrimo
