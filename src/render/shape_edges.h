@@ -9,7 +9,8 @@
 //
 // A layer begins where a style change brings new styles: its edges index
 // its own styles. Indices are 1-based as stored, 0 for none; one past the
-// layer's styles counts as none, and says so (EdgeNotes).
+// layer's styles counts as none, and says so (EdgeNotes). Edges with no
+// fill on either side and no stroke draw nothing and are left out.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,10 +40,13 @@ struct ShapeLayer {
 };
 
 // What was made of indices past the styles: how many edges had one, and
-// the first (its record's index in Shape::records).
+// the first (its record's index in Shape::records). A morph whose end edges
+// run out before its start edges (or the other way round) loses the edges
+// that have no partner, counted here.
 struct EdgeNotes {
   std::uint64_t bad_style_indices = 0;
   std::optional<std::size_t> first_bad_record;
+  std::uint64_t unpaired_morph_edges = 0;
 };
 
 struct ShapeEdges {
@@ -50,8 +54,9 @@ struct ShapeEdges {
   EdgeNotes notes;
 };
 
-// The edges of `shape`, whose first styles are `styles` (a DefineShape's
-// own, or a font's single fill for a glyph).
+// The edges of `shape`, whose first styles are shape.styles[0]: a
+// DefineShape's own; a glyph's caller puts there the one fill that a text
+// draws its glyphs with, since a glyph's SHAPE holds no styles.
 ShapeEdges ShapeEdgesOf(const Shape& shape);
 
 // A morph shape at `ratio` (0: its start, 65535: its end): its start and end
