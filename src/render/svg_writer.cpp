@@ -1,0 +1,484 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "render/svg_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "codec/pixels.h"
+#include "codec/png_writer.h"
+#include "render/geometry.h"
+
+namespace quarrimo {
+namespace {
+
+// The gradients' square: -16384 to 16384, which the fill's matrix maps
+// to the shape's twips.
+constexpr double kGradientHalf = 16384;
+
+// Every number of the document: the shortest decimal that reads back as the
+// same double, without the locale's say (a twip count over 20 comes out as
+// its exact decimal, at most two places). No "-0", no exponent for what a
+// shape can hold.
+void AppendNumber(std::string& out, double value) {
+  if (value == 0 || !std::isfinite(value)) {
+    out += '0';
+    return;
+  }
+  char buffer[400];  // room for the longest fixed-point double
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  out.append(buffer, error == std::errc() ? end : buffer);
+}
+
+// The one place text enters the document: attribute values, escaped.
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+}
+
+std::string Number(double value) {
+  std::string s;
+  AppendNumber(s, value);
+  return s;
+}
+
+std::string Px(std::int64_t twips) { return Number(static_cast<double>(twips) / kTwipsPerPixel); }
+
+std::string Hex(const Colour& c) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s = "#";
+  for (const std::uint8_t v : {c.r, c.g, c.b}) {
+    s += kDigits[v >> 4];
+    s += kDigits[v & 15];
+  }
+  return s;
+}
+
+// An element written attribute by attribute: <name a="v" ...> or />.
+class Element {
+ public:
+  Element(std::string& out, std::string_view name) : out_(out) {
+    out_ += '<';
+    out_ += name;
+  }
+  Element& Attr(std::string_view name, std::string_view value) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    AppendEscaped(out_, value);
+    out_ += '"';
+    return *this;
+  }
+  Element& Attr(std::string_view name, double value) { return Attr(name, Number(value)); }
+  void Close() { out_ += "/>\n"; }
+  void Open() { out_ += ">\n"; }
+
+ private:
+  std::string& out_;
+};
+
+// An SVG affine transform from one of ours.
+std::string MatrixText(const Affine& t) {
+  return "matrix(" + Number(t.a) + ' ' + Number(t.b) + ' ' + Number(t.c) + ' ' + Number(t.d) + ' ' + Number(t.tx) +
+         ' ' + Number(t.ty) + ')';
+}
+
+// A fill's matrix, which maps its gradient square or bitmap pixels to the
+// shape's twips, as a transform to pixels (divided, not multiplied by a
+// twentieth, which no double holds: a translation of 3029 twips is 151.45).
+Affine ToPixels(const Matrix& m) {
+  const Affine t = AffineFrom(m);
+  const double k = kTwipsPerPixel;
+  return {t.a / k, t.b / k, t.c / k, t.d / k, t.tx / k, t.ty / k};
+}
+
+void AppendPath(std::string& d, const Contour& contour, bool close) {
+  const auto point = [&](Point p) {
+    d += Px(p.x);
+    d += ' ';
+    d += Px(p.y);
+  };
+  d += 'M';
+  point(contour.start);
+  for (const PathSegment& s : contour.segments) {
+    if (s.control) {
+      d += 'Q';
+      point(*s.control);
+      d += ' ';
+    } else {
+      d += 'L';
+    }
+    point(s.to);
+  }
+  if (close && contour.Closed()) d += 'Z';
+}
+
+// ---------------------------------------------------------------------------
+// Gradients
+
+double ToLinear(std::uint8_t v) {
+  const double c = v / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+std::uint8_t FromLinear(double c) {
+  const double s = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+  return static_cast<std::uint8_t>(std::clamp(std::lround(s * 255), 0l, 255l));
+}
+
+std::uint8_t Mix(std::uint8_t a, std::uint8_t b, double t) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(a + (b - a) * t), 0l, 255l));
+}
+
+// The colour between two stops at `t`, in linear light or in sRGB as the
+// gradient says.
+Colour Between(const Colour& a, const Colour& b, double t, bool linear) {
+  if (!linear) return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t), Mix(a.a, b.a, t)};
+  const auto channel = [&](std::uint8_t x, std::uint8_t y) {
+    return FromLinear(ToLinear(x) + (ToLinear(y) - ToLinear(x)) * t);
+  };
+  return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), Mix(a.a, b.a, t)};
+}
+
+// The records in order of ratio as a renderer must take them: a ratio
+// below the one before is raised to it, as SVG does with its offsets.
+std::vector<GradientRecord> Ordered(const Gradient& g) {
+  std::vector<GradientRecord> records = g.records;
+  for (std::size_t i = 1; i < records.size(); ++i) records[i].ratio = std::max(records[i].ratio, records[i - 1].ratio);
+  return records;
+}
+
+bool IsLinearRgb(const Gradient& g) { return g.interpolation == InterpolationMode::kLinearRgb; }
+
+// The gradient's colour at `ratio`, beyond its ends its end colours.
+Colour ColourAt(const Gradient& g, double ratio) {
+  const std::vector<GradientRecord> r = Ordered(g);
+  if (ratio <= r.front().ratio) return r.front().colour;
+  for (std::size_t i = 1; i < r.size(); ++i)
+    if (ratio <= r[i].ratio) {
+      const double span = r[i].ratio - r[i - 1].ratio;
+      return Between(r[i - 1].colour, r[i].colour, span == 0 ? 1 : (ratio - r[i - 1].ratio) / span, IsLinearRgb(g));
+    }
+  return r.back().colour;
+}
+
+// ---------------------------------------------------------------------------
+
+struct Paint {
+  std::string value;  // a colour or url(#id)
+  double opacity = 1;
+};
+
+Paint Solid(const Colour& c) { return {Hex(c), c.a / 255.0}; }
+
+// A bitmap fill whose bitmap the movie does not define (files often name
+// 65535 for none) or that cannot be decoded: players fill it solid red,
+// and so it is drawn here rather than left out.
+const Colour kMissingBitmap{255, 0, 0, 255};
+
+class SvgWriter {
+ public:
+  SvgWriter(const TwipsRect& bounds, BitmapSource* bitmaps, const SvgOptions& options)
+      : bounds_(bounds), bitmaps_(bitmaps), options_(options) {}
+
+  std::string Document(const ShapePaths& paths) {
+    for (std::size_t l = 0; l < paths.layers.size(); ++l) Layer(paths.layers[l], l);
+    std::string doc;
+    doc.reserve(body_.size() + defs_.size() + 400);
+    doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::int64_t width = std::max<std::int64_t>(bounds_.Width(), 0);
+    const std::int64_t height = std::max<std::int64_t>(std::int64_t{bounds_.y_max} - bounds_.y_min, 0);
+    Element(doc, "svg")
+        .Attr("xmlns", "http://www.w3.org/2000/svg")
+        .Attr("xmlns:xlink", "http://www.w3.org/1999/xlink")
+        .Attr("version", "1.1")
+        .Attr("width", Px(width) + "px")
+        .Attr("height", Px(height) + "px")
+        .Attr("viewBox", Px(bounds_.x_min) + ' ' + Px(bounds_.y_min) + ' ' + Px(width) + ' ' + Px(height))
+        .Open();
+    if (!defs_.empty()) {
+      doc += "<defs>\n";
+      doc += defs_;
+      doc += "</defs>\n";
+    }
+    doc += body_;
+    doc += "</svg>\n";
+    return doc;
+  }
+
+ private:
+  void Layer(const LayerPaths& layer, std::size_t index) {
+    const std::string prefix = "l" + std::to_string(index);
+    for (const FillPath& fill : layer.fills) {
+      if (fill.style == 0 || fill.style > layer.styles.fills.size()) continue;
+      std::string d;
+      for (const Contour& c : fill.contours) AppendPath(d, c, true);
+      const Paint paint = PaintOf(layer.styles.fills[fill.style - 1], prefix + "f" + std::to_string(fill.style));
+      Element e(body_, "path");
+      e.Attr("d", d).Attr("fill", paint.value);
+      if (paint.opacity != 1) e.Attr("fill-opacity", paint.opacity);
+      e.Attr("fill-rule", options_.non_zero_winding ? "nonzero" : "evenodd").Close();
+    }
+    for (const StrokePath& stroke : layer.strokes) {
+      if (stroke.style == 0 || stroke.style > layer.styles.lines.size()) continue;
+      const LineStyle& line = layer.styles.lines[stroke.style - 1];
+      std::string d;
+      for (const Contour& c : stroke.lines) AppendPath(d, c, !line.stroke.no_close);
+      const Paint paint =
+          line.fill ? PaintOf(*line.fill, prefix + "s" + std::to_string(stroke.style)) : Solid(line.colour);
+      Element e(body_, "path");
+      e.Attr("d", d).Attr("fill", "none").Attr("stroke", paint.value);
+      if (paint.opacity != 1) e.Attr("stroke-opacity", paint.opacity);
+      // Players draw a line narrower than a pixel, a hairline of width 0
+      // too, one pixel wide; a non-scaling stroke is its width at scale 1,
+      // which this document is drawn at.
+      e.Attr("stroke-width", Px(std::max<std::int64_t>(line.width, 20)));
+      // One cap for both ends, as SVG has: the start cap.
+      switch (line.stroke.start_cap.value_or(CapStyle::kRound)) {
+        case CapStyle::kRound: e.Attr("stroke-linecap", "round"); break;
+        case CapStyle::kNone: e.Attr("stroke-linecap", "butt"); break;
+        case CapStyle::kSquare: e.Attr("stroke-linecap", "square"); break;
+      }
+      switch (line.stroke.join.value_or(JoinStyle::kRound)) {
+        case JoinStyle::kRound: e.Attr("stroke-linejoin", "round"); break;
+        case JoinStyle::kBevel: e.Attr("stroke-linejoin", "bevel"); break;
+        case JoinStyle::kMiter:
+          // 8.8 fixed point; SVG takes no limit below 1.
+          e.Attr("stroke-linejoin", "miter").Attr("stroke-miterlimit", std::max(1.0, line.stroke.miter_limit / 256.0));
+          break;
+      }
+      e.Close();
+    }
+  }
+
+  Paint PaintOf(const FillStyle& fill, const std::string& id) {
+    if (IsGradient(fill.type)) return GradientPaint(fill, id);
+    if (IsBitmap(fill.type)) return BitmapPaint(fill, id);
+    return Solid(fill.colour);
+  }
+
+  Paint GradientPaint(const FillStyle& fill, const std::string& id) {
+    const Gradient& g = fill.gradient;
+    // A gradient with no records paints solid black, as players do; one of a
+    // single record is that colour throughout.
+    if (g.records.empty()) return Solid(Colour{0, 0, 0, 255});
+    if (g.records.size() == 1) return Solid(g.records.front().colour);
+    const Affine transform = ToPixels(fill.matrix);
+    const bool linear = fill.type == FillType::kLinearGradient;
+    Affine inverse;
+    // A matrix that flattens the plane sends every point to the square's
+    // middle: the colour there throughout.
+    if (!transform.Invert(inverse)) return Solid(ColourAt(g, linear ? 127.5 : 0));
+
+    Element e(defs_, linear ? "linearGradient" : "radialGradient");
+    e.Attr("id", id).Attr("gradientUnits", "userSpaceOnUse");
+    if (linear) {
+      e.Attr("x1", -kGradientHalf).Attr("y1", 0.0).Attr("x2", kGradientHalf).Attr("y2", 0.0);
+    } else {
+      e.Attr("cx", 0.0).Attr("cy", 0.0).Attr("r", kGradientHalf);
+      if (fill.type == FillType::kFocalRadialGradient)
+        e.Attr("fx", std::clamp(g.focal_point / 256.0, -1.0, 1.0) * kGradientHalf).Attr("fy", 0.0);
+    }
+    switch (g.spread.value_or(SpreadMode::kPad)) {
+      case SpreadMode::kPad: e.Attr("spreadMethod", "pad"); break;
+      case SpreadMode::kReflect: e.Attr("spreadMethod", "reflect"); break;
+      case SpreadMode::kRepeat: e.Attr("spreadMethod", "repeat"); break;
+    }
+    e.Attr("gradientTransform", MatrixText(transform)).Open();
+    const std::vector<GradientRecord> records = Ordered(g);
+    const auto stop = [&](double ratio, const Colour& c) {
+      Element s(defs_, "stop");
+      s.Attr("offset", ratio / 255).Attr("stop-color", Hex(c));
+      if (c.a != 255) s.Attr("stop-opacity", c.a / 255.0);
+      s.Close();
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      // SVG interpolates in sRGB whatever color-interpolation says, for
+      // most renderers: a linear-light gradient gets a stop at every step of
+      // the players' 256-entry table between its records instead.
+      if (i > 0 && IsLinearRgb(g)) {
+        const GradientRecord& a = records[i - 1];
+        const GradientRecord& b = records[i];
+        for (int r = a.ratio + 1; r < b.ratio; ++r)
+          stop(r, Between(a.colour, b.colour, static_cast<double>(r - a.ratio) / (b.ratio - a.ratio), true));
+      }
+      // Two records of one ratio make a hard step, as two stops at one
+      // offset do.
+      stop(records[i].ratio, records[i].colour);
+    }
+    defs_ += linear ? "</linearGradient>\n" : "</radialGradient>\n";
+    return {"url(#" + id + ")", 1};
+  }
+
+  // A bitmap's pixels, straight, and its <image> in <defs> (a PNG in a
+  // data: URI), written once per document for each way it is drawn.
+  struct Picture {
+    std::uint32_t width = 0, height = 0;
+    Bytes straight;               // RGBA, straight alpha
+    std::string image_ids[2]{};  // [smooth]: written when first needed
+  };
+
+  Picture* PictureOf(std::uint16_t id) {
+    if (const auto it = pictures_.find(id); it != pictures_.end()) return it->second ? &*it->second : nullptr;
+    std::optional<Picture>& slot = pictures_[id];
+    const Bitmap* bitmap = bitmaps_ != nullptr ? bitmaps_->Find(id) : nullptr;
+    if (bitmap == nullptr || bitmap->width == 0 || bitmap->height == 0 ||
+        bitmap->rgba.size() != std::size_t{4} * bitmap->width * bitmap->height)
+      return nullptr;
+    slot = Picture{bitmap->width, bitmap->height, bitmap->rgba};
+    UnpremultiplyRgba(slot->straight);
+    return &*slot;
+  }
+
+  const std::string& ImageOf(Picture& p, std::uint16_t id, bool smooth) {
+    std::string& image_id = p.image_ids[smooth];
+    if (image_id.empty()) {
+      image_id = "b" + std::to_string(id) + (smooth ? "" : "n");
+      Image(image_id, RgbaPicture{p.width, p.height, p.straight}, 0, 0, p.width, p.height, smooth);
+    }
+    return image_id;
+  }
+
+  // An <image> in <defs>, stretched to the box; with an id, for <use>.
+  // Renderers take image-rendering on the image itself, not through a <use>.
+  void Image(const std::string& id, const RgbaPicture& picture, double x, double y, double width, double height,
+             bool smooth) {
+    Element e(defs_, "image");
+    if (!id.empty()) e.Attr("id", id);
+    e.Attr("x", x).Attr("y", y).Attr("width", width).Attr("height", height).Attr("preserveAspectRatio", "none");
+    if (!smooth) e.Attr("image-rendering", "optimizeSpeed").Attr("style", "image-rendering:pixelated");
+    e.Attr("xlink:href", "data:image/png;base64," + Base64(EncodePng(picture))).Close();
+  }
+
+  Paint BitmapPaint(const FillStyle& fill, const std::string& id) {
+    Picture* p = PictureOf(fill.bitmap_id);
+    if (p == nullptr) return Solid(kMissingBitmap);
+    const bool repeat = fill.type == FillType::kRepeatingBitmap || fill.type == FillType::kNonSmoothedRepeatingBitmap;
+    const bool smooth = options_.movie_version >= 8 &&
+                        (fill.type == FillType::kRepeatingBitmap || fill.type == FillType::kClippedBitmap);
+    // The matrix maps the bitmap's pixels to twips (20 for one pixel to one
+    // pixel).
+    const Affine transform = ToPixels(fill.matrix);
+    Affine inverse;
+    if (!transform.Invert(inverse)) {
+      // Every point of the shape falls on the bitmap's first pixel.
+      const std::uint8_t* px = p->straight.data();
+      return Solid(Colour{px[0], px[1], px[2], px[3]});
+    }
+    const double w = p->width, h = p->height;
+    // A clipped fill clamps: beyond the bitmap, each edge pixel goes on.
+    // SVG patterns only repeat, so the tile is made larger than the whole
+    // shape (its bounds taken into the bitmap's pixels) and the margin
+    // around the bitmap is painted with its edges stretched outwards; no
+    // second tile ever shows. Stretched rows and columns keep the document
+    // small whatever the margin, where a bitmap padded with copies of its
+    // edges could grow without end.
+    double margin = 0;
+    if (!repeat) {
+      const Box reach = Transformed(bounds_, inverse.After(Affine::Scale(1 / kTwipsPerPixel, 1 / kTwipsPerPixel)));
+      margin = std::ceil(std::max({0.0, -reach.x_min, -reach.y_min, reach.x_max - w, reach.y_max - h})) + 1;
+      margin = std::min(margin, 1e9);
+    }
+    const std::string& image = ImageOf(*p, fill.bitmap_id, smooth);  // in <defs> before the pattern
+    Element e(defs_, "pattern");
+    e.Attr("id", id).Attr("patternUnits", "userSpaceOnUse");
+    e.Attr("x", -margin).Attr("y", -margin).Attr("width", w + 2 * margin).Attr("height", h + 2 * margin);
+    // A tile's contents are placed from its corner: the view box puts the
+    // bitmap's pixel (0, 0) back at the pattern's origin.
+    if (margin != 0)
+      e.Attr("viewBox", Number(-margin) + ' ' + Number(-margin) + ' ' + Number(w + 2 * margin) + ' ' +
+                            Number(h + 2 * margin));
+    e.Attr("patternTransform", MatrixText(transform)).Open();
+    if (!repeat) ClampedMargin(*p, margin, smooth);
+    Element(defs_, "use").Attr("xlink:href", "#" + image).Close();
+    defs_ += "</pattern>\n";
+    return {"url(#" + id + ")", 1};
+  }
+
+  // The margin of a clipped fill: each edge row and column stretched out to
+  // it, each corner pixel filling its corner, all edge to edge with the
+  // bitmap (none may overlap it: its edge pixels may be translucent).
+  void ClampedMargin(const Picture& p, double margin, bool smooth) {
+    const std::uint32_t w = p.width, h = p.height;
+    const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+      const std::uint8_t* px = &p.straight[(std::size_t{y} * w + x) * 4];
+      return Colour{px[0], px[1], px[2], px[3]};
+    };
+    const auto column = [&](std::uint32_t x) {
+      RgbaPicture c{1, h, {}};
+      for (std::uint32_t y = 0; y < h; ++y) {
+        const Colour k = pixel(x, y);
+        c.pixels.insert(c.pixels.end(), {k.r, k.g, k.b, k.a});
+      }
+      return c;
+    };
+    const auto row = [&](std::uint32_t y) {
+      const auto* begin = &p.straight[std::size_t{y} * w * 4];
+      return RgbaPicture{w, 1, Bytes(begin, begin + std::size_t{w} * 4)};
+    };
+    const auto corner = [&](const Colour& c, double x, double y) {
+      Element r(defs_, "rect");
+      r.Attr("x", x).Attr("y", y).Attr("width", margin).Attr("height", margin).Attr("fill", Hex(c));
+      if (c.a != 255) r.Attr("fill-opacity", c.a / 255.0);
+      r.Close();
+    };
+    corner(pixel(0, 0), -margin, -margin);
+    corner(pixel(w - 1, 0), w, -margin);
+    corner(pixel(0, h - 1), -margin, h);
+    corner(pixel(w - 1, h - 1), w, h);
+    Image("", column(0), -margin, 0, margin, h, smooth);
+    Image("", column(w - 1), w, 0, margin, h, smooth);
+    Image("", row(0), 0, -margin, w, margin, smooth);
+    Image("", row(h - 1), 0, h, w, margin, smooth);
+  }
+
+  static std::string Base64(const Bytes& bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string s;
+    s.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+      const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+      for (const int shift : {18, 12, 6, 0}) s += kAlphabet[(v >> shift) & 63];
+    }
+    if (i < bytes.size()) {
+      const bool two = i + 1 < bytes.size();
+      const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (two ? std::uint32_t{bytes[i + 1]} << 8 : 0);
+      s += kAlphabet[(v >> 18) & 63];
+      s += kAlphabet[(v >> 12) & 63];
+      s += two ? kAlphabet[(v >> 6) & 63] : '=';
+      s += '=';
+    }
+    return s;
+  }
+
+ private:
+  TwipsRect bounds_;
+  BitmapSource* bitmaps_;
+  SvgOptions options_;
+  std::string defs_, body_;
+  std::map<std::uint16_t, std::optional<Picture>> pictures_;
+};
+
+}  // namespace
+
+std::string ShapeSvg(const ShapePaths& paths, const TwipsRect& bounds, BitmapSource* bitmaps,
+                     const SvgOptions& options) {
+  return SvgWriter(bounds, bitmaps, options).Document(paths);
+}
+
+}  // namespace quarrimo
