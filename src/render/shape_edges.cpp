@@ -50,7 +50,15 @@ class Pen {
   std::uint16_t fill0_ = 0, fill1_ = 0, line_ = 0;
 };
 
-Point Plus(Point p, Point d) { return {p.x + d.x, p.y + d.y}; }
+// The pen after a delta. A movie can walk the pen past the twips' range
+// (thirty thousand long edges one way are enough): it wraps round as
+// players' 32-bit twips do, rather than overflowing.
+Point Plus(Point p, Point d) {
+  const auto wrap = [](std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+  };
+  return {wrap(p.x, d.x), wrap(p.y, d.y)};
+}
 
 }  // namespace
 

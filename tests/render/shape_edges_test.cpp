@@ -70,6 +70,16 @@ TEST(ShapeEdges, IndicesPastTheStylesAreNone) {
   EXPECT_EQ(edges.notes.first_bad_record, 1u);  // the first edge's record
 }
 
+TEST(ShapeEdges, APenWalkedPastTheTwipsRangeWrapsRound) {
+  ShapeWriter w(Styles(1, 0));
+  w.Change(Point{2147483000, 0}, 0, 1);
+  Shape shape = w.Done();
+  shape.records.insert(shape.records.end() - 1, StraightEdge{{1000, 0}});
+  const ShapeEdges edges = ShapeEdgesOf(shape);
+  ASSERT_EQ(edges.layers.at(0).edges.size(), 1u);
+  EXPECT_EQ(edges.layers[0].edges[0].to, (Point{-2147483296, 0}));
+}
+
 // ---------------------------------------------------------------------------
 // Morph shapes
 
