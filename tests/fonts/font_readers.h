@@ -87,10 +87,12 @@ inline Coverage FreeTypeCoverage(FT_Face face, unsigned glyph, unsigned ppem) {
 // ---------------------------------------------------------------------------
 // The outlines we meant, filled even-odd as SWF fills a glyph: each pixel
 // row cut into 16 lines across, each line's spans between crossings summed
-// exactly along x. Curves are cut into 64 chords.
+// exactly along x. Curves are cut into 64 chords. Open contours are closed
+// by a line, as a filler closes them, unless they are pieces of a glyph's
+// edges (`close` false), which close among themselves.
 
 inline Coverage EvenOddCoverage(const std::vector<Contour>& contours, double pixels_per_unit, int left, int top,
-                                int width, int height) {
+                                int width, int height, bool close = true) {
   struct Line {
     double x0, y0, x1, y1;
   };
@@ -113,7 +115,7 @@ inline Coverage EvenOddCoverage(const std::vector<Contour>& contours, double pix
         to(s.to.x, s.to.y);
       }
     }
-    to(c.start.x, c.start.y);  // open contours close, as a filler closes them
+    if (close) to(c.start.x, c.start.y);
   }
   Coverage out{left, top, width, height, std::vector<double>(static_cast<std::size_t>(width * height), 0.0)};
   constexpr int kSubrows = 16;
@@ -138,6 +140,17 @@ inline Coverage EvenOddCoverage(const std::vector<Contour>& contours, double pix
   return out;
 }
 
+// How far FreeType's rendering and the even-odd fill may differ. Edges
+// differ by how each filler samples a pixel (a sixteenth of a pixel row
+// here, FreeType's exact areas there; straight edges agree within 0.006)
+// and by how each cuts curves into chords: FreeType's chords stray up to a
+// quarter of a pixel from the curve (0.105 seen, in the corpus's fonts).
+// The mean is over the pixels either covers, so thin strokes, nearly all
+// edge, have the largest (0.0103 seen, a monospaced font at 128 pixels per
+// em). A contour turned the wrong way fills or empties whole pixels.
+inline constexpr double kLargestDifference = 0.25;
+inline constexpr double kMeanDifference = 0.02;
+
 // The largest difference of the two over a box holding both, and their
 // mean difference over the pixels either covers.
 struct CoverageDifference {
@@ -145,7 +158,8 @@ struct CoverageDifference {
   double covered = 0;  // the reference's summed coverage
 };
 
-inline CoverageDifference Compare(const Coverage& ours, const std::vector<Contour>& meant, double pixels_per_unit) {
+inline CoverageDifference Compare(const Coverage& ours, const std::vector<Contour>& meant, double pixels_per_unit,
+                                  bool close = true) {
   int x_min = ours.left, x_max = ours.left + ours.width, y_max = ours.top, y_min = ours.top - ours.height;
   for (const Contour& c : meant) {
     const auto see = [&](Point p) {
@@ -160,7 +174,8 @@ inline CoverageDifference Compare(const Coverage& ours, const std::vector<Contou
       if (s.control) see(*s.control);
     }
   }
-  const Coverage reference = EvenOddCoverage(meant, pixels_per_unit, x_min, y_max, x_max - x_min, y_max - y_min);
+  const Coverage reference =
+      EvenOddCoverage(meant, pixels_per_unit, x_min, y_max, x_max - x_min, y_max - y_min, close);
   CoverageDifference d;
   double sum = 0;
   int pixels = 0;

@@ -145,14 +145,8 @@ void ExpectRenderingsMatch(FT_Face face, const FontOutline& font, std::size_t ev
   for (std::size_t i = 0; i < font.glyphs.size(); i += every) {
     const test::Coverage ours = test::FreeTypeCoverage(face, static_cast<unsigned>(i + 1), ppem);
     const test::CoverageDifference d = test::Compare(ours, font.glyphs[i].contours, scale);
-    // Anti-aliased edges differ by how each filler samples a pixel (a
-    // sixteenth of a pixel row here, FreeType's exact areas there; straight
-    // edges agree within 0.006) and by how each cuts curves into chords:
-    // FreeType's chords stray up to a quarter of a pixel from the curve
-    // (0.1 seen here, 0.004 on average over the pixels). A contour turned
-    // the wrong way fills or empties whole pixels.
-    EXPECT_LE(d.largest, 0.25) << "glyph " << i + 1;
-    EXPECT_LE(d.mean, 0.01) << "glyph " << i + 1;
+    EXPECT_LE(d.largest, test::kLargestDifference) << "glyph " << i + 1;
+    EXPECT_LE(d.mean, test::kMeanDifference) << "glyph " << i + 1;
     EXPECT_EQ(ours.values.empty(), d.covered == 0) << "glyph " << i + 1;
   }
 }
