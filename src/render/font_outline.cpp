@@ -66,7 +66,9 @@ std::vector<Contour> ContoursOf(const Shape& glyph) {
   filled.styles[0].fills.assign(1, FillStyle{});
   const ShapePaths paths = ShapePathsOf(ShapeEdgesOf(filled));
   for (const LayerPaths& layer : paths.layers) {
-    for (const FillPath& fill : layer.fills) contours.insert(contours.end(), fill.contours.begin(), fill.contours.end());
+    for (const FillPath& fill : layer.fills) {
+      contours.insert(contours.end(), fill.contours.begin(), fill.contours.end());
+    }
   }
   return contours;
 }

@@ -15,8 +15,11 @@
 //
 // Codes are taken as UCS-2, as they are from SWF 6 on (the 8-bit ANSI codes
 // of older fonts are the same numbers; their Shift-JIS codes are taken as
-// they are). Advances, ascent, descent, leading and kerning come from the
-// layout when the font has one; without it the advance is the glyph's right
+// they are). UCS-2 lies in the Basic Multilingual Plane, so these fonts'
+// cmap is format 4 alone, unless their codes fall into more runs than
+// format 4's 64 KB hold (some 8000), when format 12 comes beside it.
+// Advances, ascent, descent, leading and kerning come from the layout when
+// the font has one; without it the advance is the glyph's right
 // edge and as much again as its left bearing (a quarter em for a glyph
 // without an outline), and ascent and descent are the glyphs' extent. The
 // name is the font's own, UTF-8 when it is valid UTF-8 and otherwise read

@@ -485,7 +485,9 @@ Bytes CmapFormat12(const std::map<char32_t, std::uint16_t>& map) {
   };
   std::vector<Group> groups;
   for (const auto& [code, glyph] : map) {
-    if (!groups.empty() && groups.back().end + 1 == code && groups.back().glyph + (code - groups.back().start) == glyph) {
+    const bool follows = !groups.empty() && groups.back().end + 1 == code &&
+                         groups.back().glyph + (code - groups.back().start) == glyph;
+    if (follows) {
       groups.back().end = code;
     } else {
       groups.push_back({code, code, glyph});

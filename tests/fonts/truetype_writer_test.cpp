@@ -39,7 +39,8 @@ Contour Polygon(const std::vector<Point>& points) {
 }
 
 Contour Square(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, bool clockwise) {
-  return clockwise ? Polygon({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}) : Polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+  if (clockwise) return Polygon({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}});
+  return Polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
 }
 
 // A round ring of eight quadratic curves whose on-curve points lie halfway
@@ -214,7 +215,9 @@ TEST(TrueTypeWriter, IndependentReadersAgree) {
     EXPECT_EQ(face->descender, -c.font.descent);
     EXPECT_EQ(face->height, c.font.ascent + c.font.descent + c.font.leading);
     ASSERT_EQ(FT_Select_Charmap(face, FT_ENCODING_UNICODE), 0);
-    for (const auto& [code, glyph] : CodesOf(c.font)) EXPECT_EQ(FT_Get_Char_Index(face, code), glyph) << std::hex << std::uint32_t{code};
+    for (const auto& [code, glyph] : CodesOf(c.font)) {
+      EXPECT_EQ(FT_Get_Char_Index(face, code), glyph) << std::hex << std::uint32_t{code};
+    }
     EXPECT_EQ(FT_Get_Char_Index(face, 'Z'), 0u);
     for (std::size_t i = 0; i < c.font.glyphs.size(); i += c.render_every) {
       ASSERT_EQ(FT_Load_Glyph(face, static_cast<FT_UInt>(i + 1), FT_LOAD_NO_SCALE), 0);
