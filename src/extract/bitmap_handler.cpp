@@ -152,6 +152,7 @@ class AlphaBitmapPng : public RecipeFromBytes {
 }  // namespace
 
 void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
+  ctx.state.bitmaps->Note(ctx, tag);
   const LosslessBitmapRecord record = ReadImageRecord(ctx.state, tag, ReadLosslessBitmap);
   const std::uint16_t id = record.id;
   const std::optional<LosslessBitmap> bitmap = Describe(record);
@@ -198,6 +199,7 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
 }
 
 void DefineBitsLossless2Handler(TagContext& ctx, const Tag& tag) {
+  ctx.state.bitmaps->Note(ctx, tag);
   const LosslessBitmapRecord record = ReadImageRecord(ctx.state, tag, ReadLosslessBitmap);
   const std::uint16_t id = record.id;
   // A palette of RGBA entries, or ARGB pixels; 15-bit colours have no alpha form.

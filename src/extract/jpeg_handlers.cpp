@@ -187,6 +187,7 @@ JpegPieces AssembleImageBlocks(ByteView data) {
 }
 
 void JpegTablesHandler(TagContext& ctx, const Tag& tag) {
+  ctx.state.bitmaps->Note(ctx, tag);
   WalkState& state = ctx.state;
   state.jpeg_tables = ReadJpegTables(tag);
   state.jpeg_tables_seen = true;
@@ -199,6 +200,7 @@ void JpegTablesHandler(TagContext& ctx, const Tag& tag) {
 }
 
 void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
+  ctx.state.bitmaps->Note(ctx, tag);
   WalkState& state = ctx.state;
   const JpegRecord record = ReadImageRecord(state, tag, ReadJpeg);
   const std::uint16_t id = record.id;
@@ -218,6 +220,7 @@ void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
 }
 
 void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag) {
+  ctx.state.bitmaps->Note(ctx, tag);
   const JpegRecord record = ReadImageRecord(ctx.state, tag, ReadJpeg);
   const std::uint16_t id = record.id;
   std::optional<MadeJpeg> jpeg = AddImageFromData(ctx, record.data, tag);
@@ -237,6 +240,7 @@ void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag) {
 }
 
 void DefineBitsJpegHandler(TagContext& ctx, const Tag& tag) {
+  ctx.state.bitmaps->Note(ctx, tag);
   AddImageFromData(ctx, ReadImageRecord(ctx.state, tag, ReadJpeg).data, tag);
 }
 
