@@ -2,6 +2,7 @@
 #include "extract/movie_bitmaps.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <set>
 #include <string>
@@ -127,6 +128,8 @@ const Bitmap* MovieBitmapSource::Find(std::uint16_t id) {
       slot.failure = Problem(MediaCode::kPictureUndecodable, {}, e.detail());
     } catch (const std::bad_alloc&) {
       slot.failure = Problem(LimitCode::kOutOfMemory);  // the system refused: no figures
+    } catch (const std::exception& e) {
+      slot.failure = Problem(SystemCode::kUnexpected, {}, e.what());
     }
     if (slot.failure) {
       if (!slot.failure->tag) slot.failure->tag = character->code;

@@ -148,6 +148,10 @@ TEST(MovieBitmapsDecode, AsQtReadsOurOwnItemsOfThem) {
        Concat({U16(1), U32(static_cast<std::uint32_t>(test::EncodeJpeg(picture).size())), test::EncodeJpeg(picture),
                test::ZlibCompress(plane)}),
        "1a35.alpha.PNG"},
+      {"JPEG with an alpha plane and a deblocking filter", 90,
+       Concat({U16(1), U32(static_cast<std::uint32_t>(test::EncodeJpeg(picture).size())), U16(0x0100),
+               test::EncodeJpeg(picture), test::ZlibCompress(plane)}),
+       "1a90.alpha.PNG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
