@@ -48,7 +48,8 @@ Bytes OpaqueRgba(const Bytes& jpeg) {
   const ByteView pieces[] = {jpeg};
   const DecodedPixels rgb = DecodeJpeg(pieces, Limits{}.decoded_pixels);
   Bytes rgba;
-  for (std::size_t i = 0; i < rgb.rgb.size(); i += 3) rgba.insert(rgba.end(), {rgb.rgb[i], rgb.rgb[i + 1], rgb.rgb[i + 2], 0xFF});
+  for (std::size_t i = 0; i < rgb.rgb.size(); i += 3)
+    rgba.insert(rgba.end(), {rgb.rgb[i], rgb.rgb[i + 1], rgb.rgb[i + 2], 0xFF});
   return rgba;
 }
 
