@@ -19,6 +19,7 @@ enum class CodecFailure : std::uint8_t {
   kVideoFrameTooLarge,  // a frame too large for an FLV tag; figures: frame (from 0), size, most
   kMediaFailed,         // a container that cannot be written or read back, or no FFmpeg to do it
   kPictureTooLarge,     // a picture too large for its file format (a BMP of 4 GB)
+  kPictureRejected,     // a picture file's decoder (libpng, FFmpeg's GIF decoder) refused it, or it is too large to decode
   kEncoderFailed,       // an encoder that gave up on sound input (PNG's compression, libpng)
 };
 

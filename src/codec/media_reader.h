@@ -2,7 +2,8 @@
 #pragma once
 // Reading back a sound or video file we wrote (WAV, MP3, FLV) for the
 // preview: its length, its samples as 16-bit PCM, and its pictures one after
-// another. The file is read from memory; nothing is written anywhere.
+// another; and the first picture of a GIF file that a movie holds. The file
+// is read from memory; nothing is written anywhere.
 // Like everything else done with FFmpeg, this may throw CodecError (kMediaFailed) when
 // FFmpeg's libraries cannot be loaded.
 
@@ -32,9 +33,10 @@ struct MediaInfo {
 };
 
 // One decoded picture as the decoder laid it out: a planar 4:2:0 YUV picture
-// (three planes), or packed 24-bit BGR (one plane).
+// (three planes), packed 24-bit BGR (one plane), or packed blue, green, red
+// and straight alpha (one plane: a GIF's pictures).
 struct VideoPicture {
-  enum class Layout { kYuv420, kBgr24 };
+  enum class Layout { kYuv420, kBgr24, kBgra };
   Layout layout = Layout::kYuv420;
   int width = 0;
   int height = 0;

@@ -24,6 +24,22 @@ const Unpremultiply& Table() {
   return t;
 }
 
+// c × a / 255 rounded, for every colour c and alpha a.
+struct Premultiply {
+  std::array<std::array<std::uint8_t, 256>, 256> table{};
+  constexpr Premultiply() {
+    for (unsigned a = 0; a < 256; ++a)
+      for (unsigned c = 0; c < 256; ++c) table[a][c] = static_cast<std::uint8_t>((c * a + 127) / 255);
+  }
+};
+
+const Premultiply& PremultiplyTable() {
+  static const Premultiply t;
+  return t;
+}
+
+std::uint8_t AtMost(std::uint8_t c, std::uint8_t a) { return c < a ? c : a; }
+
 }  // namespace
 
 void PremultipliedArgbToRgba(std::span<std::uint8_t> pixels) {
@@ -47,6 +63,37 @@ void UnpremultiplyRgba(std::span<std::uint8_t> pixels) {
     p[0] = row[p[0]];
     p[1] = row[p[1]];
     p[2] = row[p[2]];
+  }
+}
+
+void PremultiplyRgba(std::span<std::uint8_t> pixels) {
+  const auto& t = PremultiplyTable().table;
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    std::uint8_t* p = pixels.data() + i;
+    const auto& row = t[p[3]];
+    p[0] = row[p[0]];
+    p[1] = row[p[1]];
+    p[2] = row[p[2]];
+  }
+}
+
+void ClampColoursToAlpha(std::span<std::uint8_t> pixels) {
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    std::uint8_t* p = pixels.data() + i;
+    p[0] = AtMost(p[0], p[3]);
+    p[1] = AtMost(p[1], p[3]);
+    p[2] = AtMost(p[2], p[3]);
+  }
+}
+
+void PremultipliedArgbToPremultipliedRgba(std::span<std::uint8_t> pixels) {
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    std::uint8_t* p = pixels.data() + i;
+    const std::uint8_t a = p[0];
+    p[0] = AtMost(p[1], a);
+    p[1] = AtMost(p[2], a);
+    p[2] = AtMost(p[3], a);
+    p[3] = a;
   }
 }
 

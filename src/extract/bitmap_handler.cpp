@@ -11,46 +11,47 @@
 #include "codec/inflate.h"
 #include "codec/pixels.h"
 #include "codec/png_writer.h"
+#include "extract/lossless_layout.h"
 
 namespace quarrimo {
 namespace {
 
 struct LosslessBitmap {
+  LosslessLayout data;  // as the movie holds it
   BmpLayout layout;
   std::uint64_t colour_table_bytes = 0;  // red, green, blue per entry, before the rows
   PixelOrder order = PixelOrder::AsIs;
 
   // What the inflated data holds when it is complete.
-  std::uint64_t ExpectedSize() const { return colour_table_bytes + layout.PixelBytes(); }
+  std::uint64_t ExpectedSize() const { return data.InflatedSize(); }
 };
 
 // The layout of a bitmap's inflated data and of its BMP, or nothing for a
 // format no reader pictures.
 std::optional<LosslessBitmap> Describe(const LosslessBitmapRecord& record) {
+  const std::optional<LosslessLayout> data = LosslessLayoutOf(record, /*with_alpha=*/false);
+  if (!data) return std::nullopt;
   LosslessBitmap b;
+  b.data = *data;
   b.layout.width = record.width;
   b.layout.height = record.height;
-  if (!record.format) return std::nullopt;
-  switch (*record.format) {
+  // The BMP's rows are padded as the movie's are: they are converted in place.
+  b.layout.row_length = data->row_length;
+  b.colour_table_bytes = data->TableBytes();
+  switch (data->format) {
     case BitmapFormat::kColourMapped8:
       b.layout.bit_count = 8;
-      b.layout.palette_entries = record.palette_entries;
-      b.layout.row_length = (record.width + 3u) & ~3u;
-      b.colour_table_bytes = 3u * b.layout.palette_entries;
+      b.layout.palette_entries = data->palette_entries;
       break;
     case BitmapFormat::kRgb15:
       // The movie stores 0RRRRRGG GGGBBBBB big-endian; a BMP wants it little-endian.
       b.layout.bit_count = 16;
-      b.layout.row_length = 2u * ((record.width + 1u) & ~1u);
       b.order = PixelOrder::SwapByteOfWords;
       break;
     case BitmapFormat::kRgb24:
       b.layout.bit_count = 32;
-      b.layout.row_length = 4u * record.width;
       b.order = PixelOrder::ArgbToBgr0;
       break;
-    default:
-      return std::nullopt;
   }
   return b;
 }
@@ -68,25 +69,6 @@ ItemFacts SizeFacts(const LosslessBitmapRecord& record) {
   facts.height = record.height;
   return facts;
 }
-
-// The zero padding a bitmap needs beyond what its data can possibly yield
-// must fit the walk's allowance (Limits::bitmap_padding says why).
-void RequireBackedByData(TagContext& ctx, std::uint32_t width, std::uint32_t height, std::uint64_t expected,
-                         std::size_t compressed) {
-  const std::uint64_t most = MaxInflatedSize(compressed);
-  const std::uint64_t padding = expected > most ? expected - most : 0;
-  if (padding == 0) return;
-  const std::uint64_t allowance = ctx.limits.bitmap_padding;
-  if (ctx.open.unbacked_bitmap_bytes + padding > allowance)
-    throw ProblemError(MediaCode::kBitmapUnbacked, {.needed = expected,
-                                                      .width = width,
-                                                      .height = height,
-                                                      .compressed = compressed,
-                                                      .most = most,
-                                                      .allowance = allowance});
-  ctx.open.unbacked_bitmap_bytes += padding;
-}
-
 
 // A lossless bitmap's BMP, built when first asked for: a run that only lists
 // never holds the picture. Its size is the BMP's, known from its layout.
@@ -170,6 +152,7 @@ class AlphaBitmapPng : public RecipeFromBytes {
 }  // namespace
 
 void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
+  ctx.state.bitmaps->Note(ctx, tag);
   const LosslessBitmapRecord record = ReadImageRecord(ctx.state, tag, ReadLosslessBitmap);
   const std::uint16_t id = record.id;
   const std::optional<LosslessBitmap> bitmap = Describe(record);
@@ -179,7 +162,7 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
     if (!bitmap->layout.FitsBmp())  // before inflating anything for it
       throw ProblemError(MediaCode::kBitmapTooLarge,
                          {.width = record.width, .height = record.height, .size = bitmap->layout.FileSize()});
-    RequireBackedByData(ctx, record.width, record.height, bitmap->ExpectedSize(), record.data.size());
+    RequireBackedByData(ctx.open.unbacked_bitmap_bytes, ctx.limits.bitmap_padding, bitmap->data, record.data.size());
     // Built now and kept, unless the run only lists: then it is made only if
     // asked for, and Add checks that it could be.
     if (!ctx.open.list_only) ctx.open.memory.Require(bitmap->layout.FileSize(), 0, id);
@@ -216,18 +199,15 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
 }
 
 void DefineBitsLossless2Handler(TagContext& ctx, const Tag& tag) {
+  ctx.state.bitmaps->Note(ctx, tag);
   const LosslessBitmapRecord record = ReadImageRecord(ctx.state, tag, ReadLosslessBitmap);
   const std::uint16_t id = record.id;
   // A palette of RGBA entries, or ARGB pixels; 15-bit colours have no alpha form.
-  const bool palette = record.format == BitmapFormat::kColourMapped8;
-  if (!palette && record.format != BitmapFormat::kRgb24) return;
-  const std::uint32_t entries = record.palette_entries;
-  const std::uint64_t table_bytes = 4u * std::uint64_t{entries};
-  const std::uint64_t stride = palette ? (record.width + 3u) & ~3u : 4u * std::uint64_t{record.width};
-  const std::uint64_t expected = table_bytes + stride * record.height;  // at most 4 × 65535², no overflow
+  const std::optional<LosslessLayout> layout = LosslessLayoutOf(record, /*with_alpha=*/true);
+  if (!layout) return;
   try {
     RequirePixels(record);
-    RequireBackedByData(ctx, record.width, record.height, expected, record.data.size());
+    RequireBackedByData(ctx.open.unbacked_bitmap_bytes, ctx.limits.bitmap_padding, *layout, record.data.size());
   } catch (ProblemError& e) {
     e.problem().character = id;
     throw;
@@ -235,7 +215,8 @@ void DefineBitsLossless2Handler(TagContext& ctx, const Tag& tag) {
 
   const ItemOrigin origin{tag.code, id, tag.offset};
   auto recipe = std::make_shared<AlphaBitmapPng>(
-      ctx.MoviePieces({record.data}), AlphaBitmapPng::Shape{record.width, record.height, entries, stride}, origin);
+      ctx.MoviePieces({record.data}),
+      AlphaBitmapPng::Shape{record.width, record.height, layout->palette_entries, layout->row_length}, origin);
   ctx.Add(Item{std::to_string(id) + ".PNG", ItemKind::kPng, ItemBytes::Deferred(std::move(recipe)), origin,
                SizeFacts(record)});
 }

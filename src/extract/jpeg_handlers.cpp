@@ -35,39 +35,6 @@ auto ForPicture(std::uint16_t id, Step&& step) {
   }
 }
 
-// The JPEG data of DefineBitsJPEG2/3. Flash writes a table block (SOI,
-// DQT/DHT, EOI) and then an image block (SOI, frame header, SOS, scan, EOI);
-// before SWF 8 it may also put the bytes FF D9 FF D8 in front. The image
-// block is the one whose SOI is the last before the first SOS; the tables of
-// the blocks before it go right before its SOS, without those blocks' SOI and
-// EOI markers. Data with a single image block (one SOI, as most tools other
-// than Flash write it) is a complete JPEG already and stays as it stands.
-JpegPieces AssembleImageBlocks(ByteView data) {
-  const std::vector<JpegMarker> markers = JpegMarkers(data);
-  const std::optional<std::size_t> scan = FindJpegMarker(markers, kJpegSos);
-  if (!scan) throw ProblemError(MediaCode::kJpegNoScan);
-  std::optional<std::size_t> first_soi, image_soi;
-  for (const JpegMarker& m : markers) {
-    if (m.offset >= *scan) break;
-    if (m.code != kJpegSoi) continue;
-    if (!first_soi) first_soi = m.offset;
-    image_soi = m.offset;
-  }
-  if (!image_soi) throw ProblemError(MediaCode::kJpegNoImageStart);
-  if (*image_soi == *first_soi) return {data};
-
-  JpegPieces pieces{data.subspan(*image_soi, *scan - *image_soi)};
-  std::size_t from = *first_soi + 2;
-  for (const JpegMarker& m : markers) {
-    if (m.offset < from || (m.code != kJpegSoi && m.code != kJpegEoi)) continue;
-    if (m.offset > from) pieces.push_back(data.subspan(from, m.offset - from));
-    if (m.offset >= *image_soi) break;
-    from = m.offset + 2;
-  }
-  pieces.push_back(data.subspan(*scan));
-  return pieces;
-}
-
 // A JPEG item as it was made: its bytes (pieces of the movie) and size.
 struct MadeJpeg {
   ItemBytes bytes;
@@ -193,7 +160,34 @@ JpegPieces SpliceJpegTables(ByteView image, ByteView tables) {
   return {image.first(*scan), tables, image.subspan(*scan)};
 }
 
+JpegPieces AssembleImageBlocks(ByteView data) {
+  const std::vector<JpegMarker> markers = JpegMarkers(data);
+  const std::optional<std::size_t> scan = FindJpegMarker(markers, kJpegSos);
+  if (!scan) throw ProblemError(MediaCode::kJpegNoScan);
+  std::optional<std::size_t> first_soi, image_soi;
+  for (const JpegMarker& m : markers) {
+    if (m.offset >= *scan) break;
+    if (m.code != kJpegSoi) continue;
+    if (!first_soi) first_soi = m.offset;
+    image_soi = m.offset;
+  }
+  if (!image_soi) throw ProblemError(MediaCode::kJpegNoImageStart);
+  if (*image_soi == *first_soi) return {data};
+
+  JpegPieces pieces{data.subspan(*image_soi, *scan - *image_soi)};
+  std::size_t from = *first_soi + 2;
+  for (const JpegMarker& m : markers) {
+    if (m.offset < from || (m.code != kJpegSoi && m.code != kJpegEoi)) continue;
+    if (m.offset > from) pieces.push_back(data.subspan(from, m.offset - from));
+    if (m.offset >= *image_soi) break;
+    from = m.offset + 2;
+  }
+  pieces.push_back(data.subspan(*scan));
+  return pieces;
+}
+
 void JpegTablesHandler(TagContext& ctx, const Tag& tag) {
+  ctx.state.bitmaps->Note(ctx, tag);
   WalkState& state = ctx.state;
   state.jpeg_tables = ReadJpegTables(tag);
   state.jpeg_tables_seen = true;
@@ -206,6 +200,7 @@ void JpegTablesHandler(TagContext& ctx, const Tag& tag) {
 }
 
 void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
+  ctx.state.bitmaps->Note(ctx, tag);
   WalkState& state = ctx.state;
   const JpegRecord record = ReadImageRecord(state, tag, ReadJpeg);
   const std::uint16_t id = record.id;
@@ -225,6 +220,7 @@ void DefineBitsHandler(TagContext& ctx, const Tag& tag) {
 }
 
 void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag) {
+  ctx.state.bitmaps->Note(ctx, tag);
   const JpegRecord record = ReadImageRecord(ctx.state, tag, ReadJpeg);
   const std::uint16_t id = record.id;
   std::optional<MadeJpeg> jpeg = AddImageFromData(ctx, record.data, tag);
@@ -244,6 +240,7 @@ void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag) {
 }
 
 void DefineBitsJpegHandler(TagContext& ctx, const Tag& tag) {
+  ctx.state.bitmaps->Note(ctx, tag);
   AddImageFromData(ctx, ReadImageRecord(ctx.state, tag, ReadJpeg).data, tag);
 }
 

@@ -38,4 +38,15 @@ void FlushPendingJpeg(TagContext& ctx);
 // its SOS marker. Empty tables leave the image as it is.
 JpegPieces SpliceJpegTables(ByteView image, ByteView tables);
 
+// The pieces of one JPEG file that the JPEG data of DefineBitsJPEG2/3/4 makes.
+// Flash writes a table block (SOI, DQT/DHT, EOI) and then an image block (SOI,
+// frame header, SOS, scan, EOI); before SWF 8 it may also put the bytes FF D9
+// FF D8 in front. The image block is the one whose SOI is the last before the
+// first SOS; the tables of the blocks before it go right before its SOS,
+// without those blocks' SOI and EOI markers. Data with a single image block
+// (one SOI, as most tools other than Flash write it) is a complete JPEG
+// already and stays as it stands. Throws a ProblemError (kJpegNoScan,
+// kJpegNoImageStart) for data that holds no image block.
+JpegPieces AssembleImageBlocks(ByteView data);
+
 }  // namespace quarrimo

@@ -80,6 +80,8 @@ std::string Headline(const Problem& p) {
   if (p.code == MediaCode::kBitmapUnbacked) return Then(Subject(p), "的数据远少于它声称的大小");
   if (p.code == MediaCode::kBitmapDataCorrupt) return Then(Subject(p), "的数据已损坏");
   if (p.code == MediaCode::kBitmapEmpty) return Then(Subject(p), "没有像素");
+  if (p.code == MediaCode::kPictureUndecodable) return Then(Subject(p), "无法解码");
+  if (p.code == MediaCode::kBitmapFormatUnknown) return Then(Subject(p), "的格式无法识别");
   if (p.code == LimitCode::kOutOfMemory) {
     return p.tag || p.character ? "内存不足，无法读取" + Subject(p) : std::string("内存不足，这部影片无法处理完");
   }
@@ -129,6 +131,7 @@ std::string Detail(const Problem& p) {
            " 的余量";
   }
   if (p.code == MediaCode::kBitmapEmpty) return "宽 " + N(f.width) + "，高 " + N(f.height);
+  if (p.code == MediaCode::kBitmapFormatUnknown) return "格式 " + N(f.kind);
   if (p.code == ReadCode::kSoundTooShort)
     return "声音定义只有 " + N(f.available) + " 字节，至少需要 " + N(f.needed) + " 字节";
   if (p.code == LimitCode::kOutOfMemory) {

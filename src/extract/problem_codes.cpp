@@ -21,6 +21,8 @@ std::string_view ProblemFamily<MediaCode>::Name(MediaCode code) {
     case MediaCode::kVideoUndecodable: return "video-undecodable";
     case MediaCode::kVideoFrameTooLarge: return "video-frame-too-large";
     case MediaCode::kVideoFramesDamaged: return "video-frames-damaged";
+    case MediaCode::kPictureUndecodable: return "picture-undecodable";
+    case MediaCode::kBitmapFormatUnknown: return "bitmap-format-unknown";
   }
   return "unexpected";
 }

@@ -33,6 +33,10 @@ enum class MediaCode : std::uint8_t {
   kVideoFrameTooLarge,   // figures: frame (from 1), size, most (an FLV tag holds)
   kVideoFramesDamaged,   // figures: frame (the first, from 1), count (damaged), held (frames); detail: their numbers
                          // (the stream is kept: most of its frames decode)
+  // Decoding a bitmap for the fills that draw with it (the fills then draw
+  // it as missing).
+  kPictureUndecodable,   // a PNG or GIF file's decoder refused it; detail: the decoder's words
+  kBitmapFormatUnknown,  // figures: kind (the format value, which names no format of the bitmap's tag)
 };
 
 // A limit of the movie (Limits, the memory budget) or of the system reached.

@@ -16,6 +16,7 @@
 #include "extract/extract_mode.h"
 #include "extract/front_end.h"
 #include "extract/memory_budget.h"
+#include "extract/movie_bitmaps.h"
 #include "extract/problem_codes.h"
 #include "extract/shared_memory_budget.h"
 #include "platform/bytes.h"
@@ -45,6 +46,9 @@ struct WalkState : StreamState {
   bool jpeg_tables_seen = false;          // a JPEGTables tag came, even an empty one
   std::uint16_t pending_jpeg_id = 0;      // character id of the DefineBits in pending_jpeg
   std::uint64_t pending_jpeg_offset = 0;  // where that DefineBits lies
+  // Every image character, for the fills that draw with them (each image
+  // tag's handler notes its tag first).
+  std::shared_ptr<MovieBitmaps> bitmaps = std::make_shared<MovieBitmaps>();
 
   // Sounds
   std::string sound_extension;  // extension of the latest recognised DefineSound

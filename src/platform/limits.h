@@ -62,9 +62,10 @@ struct Limits {
   int embedded_movie_depth = 8;
   int sprite_depth = 16;
 
-  // The largest picture decoded for the preview, in pixels (8192 × 8192, room
-  // for the largest bitmap a Flash player shows), rather than allocating
-  // whatever a header claims. A larger picture is still listed and saved.
+  // The largest picture decoded for the preview or for the fills that draw
+  // with it, in pixels (8192 × 8192, room for the largest bitmap a Flash
+  // player shows), rather than allocating whatever a header claims. A larger
+  // picture is still listed and saved.
   std::uint64_t decoded_pixels = std::uint64_t{1} << 26;
 
   // The most samples per channel decoded for one sound (a 1 KB tag may claim

@@ -12,8 +12,10 @@
 
 namespace quarrimo::test {
 
-// A width × height GIF whose pixel (x, y) is grey (x + y) mod 256.
-inline std::vector<std::uint8_t> EncodeGif(std::uint16_t width, std::uint16_t height) {
+// A width × height GIF whose pixel (x, y) is grey (x + y) mod 256; with
+// `transparent`, that grey is the transparent one (a graphic control
+// extension says so).
+inline std::vector<std::uint8_t> EncodeGif(std::uint16_t width, std::uint16_t height, int transparent = -1) {
   std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
   const auto u16 = [&gif](std::uint16_t v) {
     gif.push_back(static_cast<std::uint8_t>(v));
@@ -23,6 +25,8 @@ inline std::vector<std::uint8_t> EncodeGif(std::uint16_t width, std::uint16_t he
   u16(height);
   gif.insert(gif.end(), {0xF7, 0, 0});  // a global table of 2^8 colours; background 0; square pixels
   for (int i = 0; i < 256; ++i) gif.insert(gif.end(), 3, static_cast<std::uint8_t>(i));
+  if (transparent >= 0)  // no disposal, no delay, that index transparent
+    gif.insert(gif.end(), {0x21, 0xF9, 4, 0x01, 0, 0, static_cast<std::uint8_t>(transparent), 0});
   gif.push_back(0x2C);  // the image: at 0, 0, the whole screen, no table of its own
   u16(0);
   u16(0);

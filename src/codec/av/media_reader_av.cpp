@@ -41,6 +41,10 @@ VideoPicture Copy(const AVFrame& frame, double seconds) {
       picture.layout = VideoPicture::Layout::kBgr24;
       planes = 1;
       break;
+    case AV_PIX_FMT_BGRA:  // GIF
+      picture.layout = VideoPicture::Layout::kBgra;
+      planes = 1;
+      break;
     default: throw CodecError(CodecFailure::kMediaFailed, "pictures of this kind cannot be shown");
   }
   for (int i = 0; i < planes; ++i) {
