@@ -2,7 +2,6 @@
 #include "render/painter.h"
 
 #include <agg_basics.h>
-#include <agg_conv_curve.h>
 #include <agg_conv_stroke.h>
 #include <agg_curves.h>
 #include <agg_path_storage.h>
@@ -40,6 +39,15 @@ using StrokeRasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl
 
 // Curves are flattened in pixels, within an eighth of one.
 constexpr double kCurveScale = 4.0;
+// Outlines are held within this many pixels of the picture's corner: far
+// past any picture, and near enough that the rasterizer's clipping (in
+// floating point, then 24.8 fixed point) and the stroker's offsets stay
+// finite whatever transform a caller gives.
+constexpr double kFar = 1 << 30;
+// The stroker draws a round join or cap of a stroke w pixels wide in about
+// 2.2 sqrt(w × scale) segments; past a width of some thousands of pixels its
+// scale is lowered so that no arc takes more than about 500.
+constexpr double kMostArcScale = 5e4;
 // The compound rasterizer keeps a style in 16 bits.
 constexpr std::size_t kStylesAtOnce = 32767;
 
@@ -48,7 +56,7 @@ struct PointD {
 };
 
 PointD At(const Affine& t, const Point& p) {
-  return {t.X(p.x, p.y), t.Y(p.x, p.y)};
+  return {std::clamp(t.X(p.x, p.y), -kFar, kFar), std::clamp(t.Y(p.x, p.y), -kFar, kFar)};
 }
 
 bool Finite(const PointD& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -316,16 +324,69 @@ class StrokeSpans {
   const Paint& paint_;
 };
 
-template <class Rasterizer>
-void AddCurve(Rasterizer& ras, const PointD& from, const PointD& control, const PointD& to) {
-  agg::curve3 curve;
-  curve.approximation_scale(kCurveScale);
-  curve.init(from.x, from.y, control.x, control.y, to.x, to.y);
-  double x = 0, y = 0;
-  curve.rewind(0);
-  for (unsigned cmd = curve.vertex(&x, &y); !agg::is_stop(cmd); cmd = curve.vertex(&x, &y))
-    if (!agg::is_move_to(cmd)) ras.line_to_d(x, y);
-}
+// Where outlines can be seen: the picture, and around it as far as a stroke
+// reaches (or an edge's anti-aliasing).
+struct View {
+  double x0, y0, x1, y1;
+
+  View Around(double reach) const { return {x0 - reach, y0 - reach, x1 + reach, y1 + reach}; }
+  // Whether the triangle a, b, c lies wholly outside.
+  bool Misses(const PointD& a, const PointD& b, const PointD& c) const {
+    return std::max({a.x, b.x, c.x}) < x0 || std::min({a.x, b.x, c.x}) > x1 || std::max({a.y, b.y, c.y}) < y0 ||
+           std::min({a.y, b.y, c.y}) > y1;
+  }
+};
+
+// Flattens curves into polylines within an eighth of a pixel wherever their
+// hulls come into a view, and as their chords elsewhere: a chord lies
+// within the hull too, so that changes nothing that can be seen, and a
+// curve of a shape scaled up a million times is no slower to paint than
+// one inside the picture. A paint flattens at most kMostPoints points
+// finely, more than the most detailed shapes need; curves past those are
+// chords, so that no shape, however made, takes more time or memory than
+// that (a tenth of a second, some 70 MB).
+class Flattener {
+ public:
+  static constexpr std::size_t kMostPoints = std::size_t{1} << 20;
+
+  // The curve from `from` through `control` to `to`, its points but `from`
+  // each given to `line_to`.
+  template <class LineTo>
+  void Curve(const PointD& from, const PointD& control, const PointD& to, const View& view, LineTo&& line_to,
+             int depth = 0) {
+    if (left_ == 0 || view.Misses(from, control, to)) {
+      line_to(to.x, to.y);
+      return;
+    }
+    // A large curve is halved first, so that only its parts near the view
+    // are flattened finely.
+    const double size = std::max(std::max({from.x, control.x, to.x}) - std::min({from.x, control.x, to.x}),
+                                 std::max({from.y, control.y, to.y}) - std::min({from.y, control.y, to.y}));
+    if (size > kLargestFlattened && depth < 48) {
+      --left_;
+      const PointD a{(from.x + control.x) / 2, (from.y + control.y) / 2};
+      const PointD b{(control.x + to.x) / 2, (control.y + to.y) / 2};
+      const PointD middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+      Curve(from, a, middle, view, line_to, depth + 1);
+      Curve(middle, b, to, view, line_to, depth + 1);
+      return;
+    }
+    agg::curve3 curve;
+    curve.approximation_scale(kCurveScale);
+    curve.init(from.x, from.y, control.x, control.y, to.x, to.y);
+    double x = 0, y = 0;
+    curve.rewind(0);
+    for (unsigned cmd = curve.vertex(&x, &y); !agg::is_stop(cmd); cmd = curve.vertex(&x, &y))
+      if (!agg::is_move_to(cmd)) {
+        line_to(x, y);
+        if (left_ > 0) --left_;
+      }
+  }
+
+ private:
+  static constexpr double kLargestFlattened = 1024;  // pixels
+  std::size_t left_ = kMostPoints;
+};
 
 // ---------------------------------------------------------------------------
 // Strokes
@@ -355,7 +416,7 @@ double StrokeWidth(const LineStyle& line, const Affine& t) {
     scale = std::hypot(t.a, t.b);
   }
   const double width = line.width * scale;
-  return std::isfinite(width) ? std::max(width, 1.0) : 1.0;
+  return std::isfinite(width) ? std::clamp(width, 1.0, kFar) : 1.0;
 }
 
 // The edges of one line style that follow each other without the pen
@@ -395,8 +456,9 @@ double SignedArea(const std::vector<PointD>& polygon) {
 std::vector<PointD> CapShape(const PointD& end, const PointD& out, double half, agg::line_cap_e cap, double turn) {
   std::vector<PointD> shape;
   if (cap == agg::round_cap) {
+    // Within an eighth of a pixel of the circle (step 0 for a huge one: the most points).
     const double step = 2 * std::acos(std::max(-1.0, 1 - 0.125 / std::max(half, 0.125)));
-    const int n = std::clamp(static_cast<int>(std::ceil(2 * agg::pi / step)), 8, 1024);
+    const int n = static_cast<int>(std::clamp(std::ceil(2 * agg::pi / step), 8.0, 1024.0));
     for (int i = 0; i < n; ++i) {
       const double a = 2 * agg::pi * i / n;
       shape.push_back({end.x + half * std::cos(a), end.y + half * std::sin(a)});
@@ -420,37 +482,49 @@ void AddPolygon(StrokeRasterizer& ras, const std::vector<PointD>& polygon) {
 }
 
 // Adds one polyline's stroke to `ras`.
-void AddStroke(StrokeRasterizer& ras, const Polyline& line, const LineStyle& style, const Affine& t, double width) {
-  agg::path_storage path;
-  const PointD start = At(t, line.edges.front()->from);
-  if (!Finite(start)) return;
-  path.move_to(start.x, start.y);
+void AddStroke(StrokeRasterizer& ras, const Polyline& line, const LineStyle& style, const Affine& t, double width,
+               const View& picture, Flattener& flattener) {
+  const JoinStyle join = style.stroke.join.value_or(JoinStyle::kRound);
+  const double miter_limit = std::max(1.0, style.stroke.miter_limit / 256.0);
+  const double half = width / 2;
+  // How far from its line a stroke reaches: a miter up to its limit, a
+  // square cap to its corners.
+  const View view = picture.Around(half * std::max(join == JoinStyle::kMiter ? miter_limit : 1.0, 1.5) + 2);
+
+  // The line flattened, each point once.
+  std::vector<PointD> points;
+  const auto line_to = [&](double x, double y) {
+    if (points.back().x != x || points.back().y != y) points.push_back({x, y});
+  };
+  points.push_back(At(t, line.edges.front()->from));
+  if (!Finite(points[0])) return;
   for (const Edge* edge : line.edges) {
     const PointD to = At(t, edge->to);
     if (!Finite(to)) return;
     if (edge->control) {
       const PointD control = At(t, *edge->control);
       if (!Finite(control)) return;
-      path.curve3(control.x, control.y, to.x, to.y);
+      flattener.Curve(points.back(), control, to, view, line_to);
     } else {
-      path.line_to(to.x, to.y);
+      line_to(to.x, to.y);
     }
   }
   const bool closed = line.Closed() && !style.stroke.no_close;
+  agg::path_storage path;
+  path.move_to(points[0].x, points[0].y);
+  for (std::size_t i = 1; i < points.size(); ++i) path.line_to(points[i].x, points[i].y);
   if (closed) path.close_polygon();
 
-  agg::conv_curve<agg::path_storage> curve(path);
-  curve.approximation_scale(kCurveScale);
-  agg::conv_stroke<agg::conv_curve<agg::path_storage>> stroke(curve);
+  agg::conv_stroke<agg::path_storage> stroke(path);
   stroke.width(width);
-  stroke.approximation_scale(kCurveScale);
-  switch (style.stroke.join.value_or(JoinStyle::kRound)) {
+  stroke.approximation_scale(std::min(kCurveScale, kMostArcScale / width));
+  switch (join) {
     case JoinStyle::kBevel:
       stroke.line_join(agg::bevel_join);
       break;
     case JoinStyle::kMiter:
       stroke.line_join(agg::miter_join);
-      stroke.miter_limit(std::max(1.0, style.stroke.miter_limit / 256.0));
+      stroke.miter_limit(miter_limit);
       break;
     case JoinStyle::kRound:
       stroke.line_join(agg::round_join);
@@ -461,17 +535,9 @@ void AddStroke(StrokeRasterizer& ras, const Polyline& line, const LineStyle& sty
     ras.add_path(stroke);
     return;
   }
-
-  // The flattened line, for the directions at its ends.
-  std::vector<PointD> points;
-  double x = 0, y = 0;
-  curve.rewind(0);
-  for (unsigned cmd = curve.vertex(&x, &y); !agg::is_stop(cmd); cmd = curve.vertex(&x, &y))
-    if (agg::is_vertex(cmd) && (points.empty() || points.back().x != x || points.back().y != y)) points.push_back({x, y});
-  const double half = width / 2;
   if (points.size() < 2) {
     // A line of no length is a dot of its start cap, as players draw it.
-    if (!points.empty()) AddPolygon(ras, CapShape(points[0], {1, 0}, half, start_cap, 0));
+    AddPolygon(ras, CapShape(points[0], {1, 0}, half, start_cap, 0));
     return;
   }
   if (start_cap == end_cap) {
@@ -483,6 +549,7 @@ void AddStroke(StrokeRasterizer& ras, const Polyline& line, const LineStyle& sty
   // cut square, and each cap added as a shape of its own.
   stroke.line_cap(agg::butt_cap);
   std::vector<PointD> outline;
+  double x = 0, y = 0;
   stroke.rewind(0);
   for (unsigned cmd = stroke.vertex(&x, &y); !agg::is_stop(cmd); cmd = stroke.vertex(&x, &y))
     if (agg::is_vertex(cmd)) outline.push_back({x, y});
@@ -506,7 +573,8 @@ class Painter {
         pixels_(buffer_),
         renderer_(pixels_),
         t_(t),
-        bitmaps_(bitmaps) {
+        bitmaps_(bitmaps),
+        view_{0, 0, static_cast<double>(picture.width), static_cast<double>(picture.height)} {
     fills_.clip_box(0, 0, picture.width, picture.height);
     fills_.filling_rule(options.non_zero_winding ? agg::fill_non_zero : agg::fill_even_odd);
     fills_.layer_order(agg::layer_direct);
@@ -557,7 +625,7 @@ class Painter {
         fills_.styles(left, right);
         fills_.move_to_d(from.x, from.y);
         if (edge.control) {
-          AddCurve(fills_, from, control, to);
+          flattener_.Curve(from, control, to, view_.Around(2), [&](double x, double y) { fills_.line_to_d(x, y); });
         } else {
           fills_.line_to_d(to.x, to.y);
         }
@@ -579,7 +647,8 @@ class Painter {
       const LineStyle& style = layer.styles.lines[line - 1];
       const double width = StrokeWidth(style, t_);
       strokes_.reset();
-      for (const Polyline& polyline : PolylinesOf(by_line[line])) AddStroke(strokes_, polyline, style, t_, width);
+      for (const Polyline& polyline : PolylinesOf(by_line[line]))
+        AddStroke(strokes_, polyline, style, t_, width, view_, flattener_);
       if (style.fill) {
         const Paint paint = Paint::Of(*style.fill, t_, bitmaps_);
         StrokeSpans spans(paint);
@@ -595,6 +664,8 @@ class Painter {
   BaseRenderer renderer_;
   const Affine& t_;
   BitmapSource* bitmaps_;
+  View view_;
+  Flattener flattener_;
   FillRasterizer fills_;
   StrokeRasterizer strokes_;
   agg::scanline_u8 scanline_;

@@ -67,12 +67,13 @@ class PaintRefused : public std::runtime_error {
 };
 
 // What the picture of a paint of this size holds, in bytes (4 a pixel): what
-// the caller charges to the movie's budget. The rasterizer's own cells,
-// which grow with the length of the outlines drawn rather than with the
-// picture, are released before PaintShape returns; Anti-Grain Geometry caps
-// them (4 Mi cells, about 120 MB with their sorting, for a paint whose edges
-// cross millions of pixels; past that, outlines lose cells rather than the
-// program memory).
+// the caller charges to the movie's budget. What a paint works in besides
+// grows with the outlines drawn rather than with the picture and is
+// released before PaintShape returns: the rasterizer's cells, which
+// Anti-Grain Geometry caps at 4 Mi (about 120 MB with their sorting, for
+// outlines that cross millions of pixels; past that, outlines lose cells
+// rather than the program memory), and curves flattened into points, at
+// most about a million a paint (some 70 MB).
 std::uint64_t PaintBytes(std::uint32_t width, std::uint32_t height);
 
 // `edges` painted into a transparent picture of width × height pixels, its

@@ -144,6 +144,33 @@ TEST(Painter, SolidColoursLayersAndStrokesInOrder) {
   EXPECT_TRUE(Near(PixelOf(picture, 7, 7), {127, 0, 128, 255}, 1));
 }
 
+// A circle of four curves with a radius of a million pixels, and a picture
+// of 100 on its outline where the first curve is halfway, at
+// (-750000, -750000) from its centre: there the outline is a straight line
+// at 45 degrees through the picture's centre, the inside towards the
+// bottom right. A picture wholly inside the circle is wholly painted.
+TEST(Painter, ShapesFarLargerThanThePicture) {
+  constexpr double kR = 1e6;
+  const auto curve = [](double x0, double y0, double cx, double cy, double x1, double y1) {
+    Edge e = test::StraightEdge(Px(x0, y0), Px(x1, y1), 0, 1, 1);
+    e.control = Px(cx, cy);
+    return e;
+  };
+  const ShapeEdges circle = Shape1(Layer({SolidFill(kBlue)}, {Line(200, kRed)},
+                                         {curve(-kR, 0, -kR, -kR, 0, -kR), curve(0, -kR, kR, -kR, kR, 0),
+                                          curve(kR, 0, kR, kR, 0, kR), curve(0, kR, -kR, kR, -kR, 0)}));
+  const Affine on_outline = Affine::Translate(50 + 0.75 * kR, 50 + 0.75 * kR).After(test::kScale1);
+  const Bitmap edge = PaintAt(circle, 100, 100, on_outline);
+  EXPECT_EQ(PixelOf(edge, 80, 80), (Rgba{0, 0, 255, 255})) << "inside";
+  EXPECT_EQ(PixelOf(edge, 20, 20), Rgba{}) << "outside";
+  EXPECT_EQ(PixelOf(edge, 59, 40), (Rgba{255, 0, 0, 255})) << "on the outline, its stroke";
+  EXPECT_EQ(PixelOf(edge, 64, 44).a, 255);
+  EXPECT_EQ(PixelOf(edge, 64, 44).r, 0) << "past the stroke's 5 pixels, the fill";
+  const Bitmap inside = PaintAt(circle, 100, 100, Affine::Translate(50, 50).After(test::kScale1));
+  for (const auto& [x, y] : {std::pair{0u, 0u}, {99u, 0u}, {50u, 50u}, {0u, 99u}, {99u, 99u}})
+    EXPECT_EQ(PixelOf(inside, x, y), (Rgba{0, 0, 255, 255})) << "at " << x << ", " << y;
+}
+
 // ---------------------------------------------------------------------------
 // Gradients
 
