@@ -53,18 +53,25 @@ std::vector<Edge> GridEdges(std::uint16_t lines) {
   int n = 0;
   for (int row = 0; row <= kCells; ++row)
     for (int column = 0; column < kCells; ++column, ++n)  // eastwards: the cell above on the left
-      add(column * cell, row * cell, (column + 1) * cell, row * cell, CellFill(row - 1, column), CellFill(row, column), n);
+      add(column * cell, row * cell, (column + 1) * cell, row * cell, CellFill(row - 1, column), CellFill(row, column),
+          n);
   for (int column = 0; column <= kCells; ++column)
     for (int row = 0; row < kCells; ++row, ++n)  // southwards: the cell to the east on the left
-      add(column * cell, row * cell, column * cell, (row + 1) * cell, CellFill(row, column), CellFill(row, column - 1), n);
+      add(column * cell, row * cell, column * cell, (row + 1) * cell, CellFill(row, column), CellFill(row, column - 1),
+          n);
   return edges;
 }
 
 Matrix Placed(double scale, double turn, double x, double y) {
   const auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * Matrix::kOne)); };
-  return Matrix{.has_scale = true, .scale_x = fixed(scale * std::cos(turn)), .scale_y = fixed(scale * std::cos(turn)),
-                .has_rotate = true, .rotate_skew0 = fixed(scale * std::sin(turn)),
-                .rotate_skew1 = fixed(-scale * std::sin(turn)), .translate_x = Twips(x, y).x, .translate_y = Twips(x, y).y};
+  return Matrix{.has_scale = true,
+                .scale_x = fixed(scale * std::cos(turn)),
+                .scale_y = fixed(scale * std::cos(turn)),
+                .has_rotate = true,
+                .rotate_skew0 = fixed(scale * std::sin(turn)),
+                .rotate_skew1 = fixed(-scale * std::sin(turn)),
+                .translate_x = Twips(x, y).x,
+                .translate_y = Twips(x, y).y};
 }
 
 enum class Fills { kSolid, kGradients, kBitmaps };

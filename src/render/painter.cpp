@@ -223,7 +223,8 @@ class Paint {
           span[i] = table[TableIndex(Spread(std::sqrt(u * u + v * v), spread_))];
         return;
       case Kind::kFocal:
-        for (unsigned i = 0; i < length; ++i, u += m.a, v += m.b) span[i] = table[TableIndex(Spread(Focal(u, v), spread_))];
+        for (unsigned i = 0; i < length; ++i, u += m.a, v += m.b)
+          span[i] = table[TableIndex(Spread(Focal(u, v), spread_))];
         return;
       case Kind::kBitmap:
         if (smooth_) {

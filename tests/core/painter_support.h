@@ -94,7 +94,8 @@ inline constexpr std::uint64_t kManyPixels = std::uint64_t{1} << 26;
 
 inline Bitmap PaintAt(const ShapeEdges& edges, std::uint32_t width, std::uint32_t height,
                       const Affine& t = kScale1, BitmapSource* bitmaps = nullptr, bool non_zero = false) {
-  return PaintShape(edges, t, width, height, bitmaps, PaintOptions{.max_pixels = kManyPixels, .non_zero_winding = non_zero});
+  return PaintShape(edges, t, width, height, bitmaps,
+                    PaintOptions{.max_pixels = kManyPixels, .non_zero_winding = non_zero});
 }
 
 // A premultiplied pixel.

@@ -127,7 +127,8 @@ Difference Compare(const Bitmap& ours, const Bitmap& theirs, const Bitmap& cover
   return d;
 }
 
-Edge Curve(double x0, double y0, double cx, double cy, double x1, double y1, std::uint16_t fill1, std::uint16_t line = 0) {
+Edge Curve(double x0, double y0, double cx, double cy, double x1, double y1, std::uint16_t fill1,
+           std::uint16_t line = 0) {
   Edge edge = test::StraightEdge(Px(x0, y0), Px(x1, y1), 0, fill1, line);
   edge.control = Px(cx, cy);
   return edge;
@@ -182,7 +183,9 @@ struct Fixture {
 std::vector<Fixture> Fixtures() {
   std::vector<Fixture> fixtures;
   const std::string whole = "<rect x='0' y='0' width='120' height='120' fill='url(#g)'/>";
-  const auto filling = [](FillStyle fill) { return Shape1(Layer({std::move(fill)}, {}, Rectangle(0, 0, 120, 120, 1))); };
+  const auto filling = [](FillStyle fill) {
+    return Shape1(Layer({std::move(fill)}, {}, Rectangle(0, 0, 120, 120, 1)));
+  };
 
   fixtures.push_back({"curved outline, colour with alpha",
                       Shape1(Layer({SolidFill({200, 40, 20, 180})}, {},
@@ -205,8 +208,8 @@ std::vector<Fixture> Fixtures() {
                                              SpreadMode::kPad)),
                         "<defs><linearGradient id='g' gradientUnits='userSpaceOnUse' x1='-819.2' y1='0' x2='819.2' "
                         "y2='0' gradientTransform='" +
-                            p.svg_transform +
-                            "'><stop offset='0' stop-color='rgb(255,0,0)'/><stop offset='" + std::to_string(100 / 255.0) +
+                            p.svg_transform + "'><stop offset='0' stop-color='rgb(255,0,0)'/><stop offset='" +
+                            std::to_string(100 / 255.0) +
                             "' stop-color='rgb(0,200,0)'/><stop offset='1' stop-color='rgb(0,0,255)'/>"
                             "</linearGradient></defs>" +
                             whole,
@@ -227,35 +230,35 @@ std::vector<Fixture> Fixtures() {
   }
   {
     const GradientPlacement p = Placed(80, 40, -20, 50, 70);
-    fixtures.push_back({"radial gradient, squashed and turned, repeat, alpha",
-                        filling(GradientFill(FillType::kRadialGradient, p.matrix,
-                                             {{0, {0, 128, 255, 255}}, {160, {255, 255, 255, 64}}, {255, {0, 128, 255, 255}}},
-                                             SpreadMode::kRepeat)),
-                        "<defs><radialGradient id='g' gradientUnits='userSpaceOnUse' cx='0' cy='0' r='819.2' "
-                        "spreadMethod='repeat' gradientTransform='" +
-                            p.svg_transform +
-                            "'><stop offset='0' stop-color='rgb(0,128,255)'/><stop offset='" +
-                            std::to_string(160 / 255.0) +
-                            "' stop-color='rgb(255,255,255)' stop-opacity='0.25098039'/><stop offset='1' "
-                            "stop-color='rgb(0,128,255)'/></radialGradient></defs>" +
-                            whole,
-                        3});
+    fixtures.push_back(
+        {"radial gradient, squashed and turned, repeat, alpha",
+         filling(GradientFill(FillType::kRadialGradient, p.matrix,
+                              {{0, {0, 128, 255, 255}}, {160, {255, 255, 255, 64}}, {255, {0, 128, 255, 255}}},
+                              SpreadMode::kRepeat)),
+         "<defs><radialGradient id='g' gradientUnits='userSpaceOnUse' cx='0' cy='0' r='819.2' "
+         "spreadMethod='repeat' gradientTransform='" +
+             p.svg_transform + "'><stop offset='0' stop-color='rgb(0,128,255)'/><stop offset='" +
+             std::to_string(160 / 255.0) +
+             "' stop-color='rgb(255,255,255)' stop-opacity='0.25098039'/><stop offset='1' "
+             "stop-color='rgb(0,128,255)'/></radialGradient></defs>" +
+             whole,
+         3});
   }
   {
     const GradientPlacement p = Placed(100, 100, 10, 60, 60);
-    fixtures.push_back({"focal gradient, pad",
-                        filling(GradientFill(FillType::kFocalRadialGradient, p.matrix,
-                                             {{0, {255, 255, 255, 255}}, {128, {255, 0, 128, 255}}, {255, {20, 0, 60, 255}}},
-                                             SpreadMode::kPad, -192)),
-                        "<defs><radialGradient id='g' gradientUnits='userSpaceOnUse' cx='0' cy='0' r='819.2' "
-                        "fx='-614.4' fy='0' gradientTransform='" +
-                            p.svg_transform +
-                            "'><stop offset='0' stop-color='rgb(255,255,255)'/><stop offset='" +
-                            std::to_string(128 / 255.0) +
-                            "' stop-color='rgb(255,0,128)'/><stop offset='1' stop-color='rgb(20,0,60)'/>"
-                            "</radialGradient></defs>" +
-                            whole,
-                        3});
+    fixtures.push_back(
+        {"focal gradient, pad",
+         filling(GradientFill(FillType::kFocalRadialGradient, p.matrix,
+                              {{0, {255, 255, 255, 255}}, {128, {255, 0, 128, 255}}, {255, {20, 0, 60, 255}}},
+                              SpreadMode::kPad, -192)),
+         "<defs><radialGradient id='g' gradientUnits='userSpaceOnUse' cx='0' cy='0' r='819.2' "
+         "fx='-614.4' fy='0' gradientTransform='" +
+             p.svg_transform + "'><stop offset='0' stop-color='rgb(255,255,255)'/><stop offset='" +
+             std::to_string(128 / 255.0) +
+             "' stop-color='rgb(255,0,128)'/><stop offset='1' stop-color='rgb(20,0,60)'/>"
+             "</radialGradient></defs>" +
+             whole,
+         3});
   }
   {
     // 8 pixels wide, round caps and joins (a line style's defaults).

@@ -99,7 +99,8 @@ TEST(Painter, AFillIsPaintedInsideItsEdgesOnWhicheverSideItIsStated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bitmap picture = PaintAt(Shape1(Layer({SolidFill(kGreen)}, {}, Outline(c.corners, c.fill0, c.fill1))), 20, 20);
+    const Bitmap picture =
+        PaintAt(Shape1(Layer({SolidFill(kGreen)}, {}, Outline(c.corners, c.fill0, c.fill1))), 20, 20);
     EXPECT_EQ(PixelOf(picture, 10, 10), c.painted ? (Rgba{0, 255, 0, 255}) : Rgba{});
     EXPECT_EQ(PixelOf(picture, 2, 2), Rgba{});
   }
@@ -223,25 +224,49 @@ TEST(Painter, GradientsOfEachKindAndSpreadAtChosenPoints) {
     std::vector<Probe> probes;
   };
   const Case cases[] = {
-      {"linear, pad", FillType::kLinearGradient, SpreadMode::kPad, 0,
+      {"linear, pad",
+       FillType::kLinearGradient,
+       SpreadMode::kPad,
+       0,
        {{50, 0}, {150, linear(150)}, {200, linear(200)}, {299, linear(299)}, {350, 1}}},
-      {"linear, reflect", FillType::kLinearGradient, SpreadMode::kReflect, 0,
+      {"linear, reflect",
+       FillType::kLinearGradient,
+       SpreadMode::kReflect,
+       0,
        {{50, -linear(50)}, {200, linear(200)}, {350, 2 - linear(350)}}},
-      {"linear, repeat", FillType::kLinearGradient, SpreadMode::kRepeat, 0,
+      {"linear, repeat",
+       FillType::kLinearGradient,
+       SpreadMode::kRepeat,
+       0,
        {{50, 1 + linear(50)}, {200, linear(200)}, {350, linear(350) - 1}}},
       {"linear, a reserved spread pads", FillType::kLinearGradient, std::nullopt, 0, {{50, 0}, {350, 1}}},
-      {"radial, pad", FillType::kRadialGradient, SpreadMode::kPad, 0,
+      {"radial, pad",
+       FillType::kRadialGradient,
+       SpreadMode::kPad,
+       0,
        {{200, radial(200)}, {250, radial(250)}, {150, radial(150)}, {350, 1}}},
-      {"radial, reflect", FillType::kRadialGradient, SpreadMode::kReflect, 0, {{250, radial(250)}, {350, 2 - radial(350)}}},
-      {"radial, repeat", FillType::kRadialGradient, SpreadMode::kRepeat, 0, {{250, radial(250)}, {350, radial(350) - 1}}},
+      {"radial, reflect",
+       FillType::kRadialGradient,
+       SpreadMode::kReflect,
+       0,
+       {{250, radial(250)}, {350, 2 - radial(350)}}},
+      {"radial, repeat",
+       FillType::kRadialGradient,
+       SpreadMode::kRepeat,
+       0,
+       {{250, radial(250)}, {350, radial(350) - 1}}},
       // 0.5 in 8.8: the focal point halfway to the circle's right.
-      {"focal, pad", FillType::kFocalRadialGradient, SpreadMode::kPad, 128,
+      {"focal, pad",
+       FillType::kFocalRadialGradient,
+       SpreadMode::kPad,
+       128,
        {{250, 0.0}, {275, (275.5 - 250) / 50}, {175, (250 - 175.5) / 150}, {350, 1}}},
       {"focal, repeat", FillType::kFocalRadialGradient, SpreadMode::kRepeat, 128, {{275, (275.5 - 250) / 50}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bitmap picture = PaintGradient(GradientFill(c.type, red_to_blue, c.spread, InterpolationMode::kNormalRgb, c.focal));
+    const Bitmap picture =
+        PaintGradient(GradientFill(c.type, red_to_blue, c.spread, InterpolationMode::kNormalRgb, c.focal));
     for (const Probe& probe : c.probes) {
       SCOPED_TRACE(::testing::Message() << "x " << probe.x);
       // The table's 256 steps, and rounding.
@@ -310,7 +335,8 @@ Bitmap PaintBitmap(FillType type, std::uint16_t id = 7) {
   fill.type = type;
   fill.bitmap_id = id;
   // One bitmap pixel is one twip before the matrix: 200 makes it 10 pixels.
-  fill.matrix = Matrix{.has_scale = true, .scale_x = 200 << 16, .scale_y = 200 << 16, .translate_x = 200, .translate_y = 210};
+  fill.matrix =
+      Matrix{.has_scale = true, .scale_x = 200 << 16, .scale_y = 200 << 16, .translate_x = 200, .translate_y = 210};
   return PaintAt(Shape1(Layer({fill}, {}, Rectangle(0, 0, 50, 50, 1))), 50, 50, test::kScale1, &bitmaps);
 }
 
@@ -415,7 +441,8 @@ TEST(Painter, StrokeWidthsScaleWithTheShapeUnlessTheyMayNot) {
                              .no_v_scale = c.no_v_scale};
     // Horizontal, at y 20 pixels once transformed.
     const double sy = c.t.d;
-    const Point from{static_cast<std::int32_t>(std::lround(2 / c.t.a)), static_cast<std::int32_t>(std::lround(20 / sy))};
+    const Point from{static_cast<std::int32_t>(std::lround(2 / c.t.a)),
+                     static_cast<std::int32_t>(std::lround(20 / sy))};
     const Point to{static_cast<std::int32_t>(std::lround(38 / c.t.a)), from.y};
     const Bitmap picture =
         PaintAt(Shape1(Layer({}, {Line(80, kRed, stroke)}, {LineEdge(from, to, 1)})), 40, 40, c.t);
