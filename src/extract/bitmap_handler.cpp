@@ -11,6 +11,7 @@
 #include "codec/inflate.h"
 #include "codec/pixels.h"
 #include "codec/png_writer.h"
+#include "platform/processor_time.h"
 
 namespace quarrimo {
 namespace {
@@ -192,7 +193,12 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
   if (ctx.open.list_only) {
     // Only listed: the data is checked as it would be inflated into the BMP,
     // and nothing of it is kept.
-    const InflateResult checked = ctx.open.inflater.Discard(record.data, bitmap->ExpectedSize());
+    InflateResult checked;
+    try {
+      checked = ctx.open.inflater.Discard(record.data, bitmap->ExpectedSize());
+    } catch (const ProcessorTimeExceeded& e) {
+      throw ProblemError(Problem(LimitCode::kItemTooSlow, {.most = e.most_ms()}).Of(id));
+    }
     if (checked.status == InflateResult::Status::Corrupt)
       throw ProblemError(Problem(MediaCode::kBitmapDataCorrupt, {}, checked.message).Of(id));
     ctx.Add(Item{std::to_string(id) + ".BMP", ItemKind::kBitmap,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <system_error>
 
 #include "platform/file_io.h"
@@ -26,6 +27,15 @@ std::string WithSuffix(const std::string& name, int n) {
   numbered += std::to_string(n);
   numbered.append(name, stem);
   return numbered;
+}
+
+// The name a movie has: "x.swf" in any case.
+bool IsMovieName(const fs::path& name) {
+  const std::string text = Utf8FromPath(name);
+  constexpr std::string_view kExtension = ".swf";
+  if (text.size() < kExtension.size()) return false;
+  return std::equal(kExtension.begin(), kExtension.end(), text.end() - static_cast<std::ptrdiff_t>(kExtension.size()),
+                    [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
 }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -79,32 +89,80 @@ std::string ItemFiles::NameFor(std::string_view line) {
   return UniqueName(used_, name);
 }
 
-SavedItem SaveItemFile(const fs::path& file, ExistingFile existing,
-                       const std::function<std::span<const ByteView>()>& pieces) {
+ItemFolder::ItemFolder(SaveFolder folder) : root_(std::move(folder)) {
+  root_.RemoveLeftovers();
+  cleaned_.insert(fs::path());
+}
+
+const SaveFolder& ItemFolder::FolderFor(const fs::path& relative) {
+  if (relative.empty()) return root_;
+  if (!last_ || relative != last_relative_) {
+    last_.reset();
+    last_ = root_.Below(relative);
+    last_relative_ = relative;
+  }
+  if (cleaned_.insert(relative).second) last_->RemoveLeftovers();
+  return *last_;
+}
+
+SavedItem ItemFolder::Save(std::string_view name, ExistingFile existing,
+                           const std::function<std::span<const ByteView>()>& pieces) {
+  const fs::path relative = PathFromUtf8(name);
+  const fs::path file = root_.path() / relative;
   const auto taken = [&]() -> SavedItem {
     if (existing == ExistingFile::kSkip) return SavedItem::kSkipped;
     Problem problem(SaveCode::kItemFileExists);
     problem.file = Utf8FromPath(file);
     throw ProblemError(std::move(problem));
   };
-  if (file.has_parent_path()) fs::create_directories(file.parent_path());
+  const SaveFolder* folder = nullptr;
+  try {
+    folder = &FolderFor(relative.parent_path());
+  } catch (const FolderIsLinkError& e) {
+    Problem problem(SaveCode::kFolderIsLink);
+    problem.file = Utf8FromPath(e.folder());
+    throw ProblemError(std::move(problem));
+  }
+  const fs::path file_name = relative.filename();
   // A name that is taken is known before the bytes are made; a file that
   // appears while they are written is refused as the file is created.
-  if (existing != ExistingFile::kReplace) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(file, ec))) return taken();
-  }
+  if (existing != ExistingFile::kReplace && folder->Has(file_name)) return taken();
+  if (IsMovieName(file_name)) RecordSavedMovie(*folder, relative);
   const std::span<const ByteView> bytes = pieces();
   if (existing == ExistingFile::kReplace) {
-    SaveFileAtomically(file, bytes);
+    SaveFileAtomically(*folder, file_name, bytes);
     return SavedItem::kWritten;
   }
   try {
-    SaveNewFileAtomically(file, bytes);
+    SaveNewFileAtomically(*folder, file_name, bytes);
   } catch (const FileExistsError&) {
     return taken();
   }
   return SavedItem::kWritten;
+}
+
+// Entered before the movie is saved: a save cut short then leaves a name
+// without a file, never a movie that a later search takes for an input. A
+// name that is taken already was entered by the save that took it (or is
+// not ours), so runs into the same folder do not grow the record.
+void ItemFolder::RecordSavedMovie(const SaveFolder& folder, const fs::path& relative) {
+  if (folder.Has(relative.filename())) return;
+  const std::u8string generic = relative.generic_u8string();
+  const std::string line = std::string(generic.begin(), generic.end()) + "\n";
+  const std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+  root_.Append(kSavedMoviesRecord, BytePieces(&piece, 1));
+}
+
+std::set<fs::path> SavedMovies(const fs::path& folder, std::uint64_t most_bytes) {
+  std::set<fs::path> names;
+  const fs::path record = folder / kSavedMoviesRecord;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(record, ec);
+  if (!fs::is_regular_file(status) || fs::file_size(record, ec) > most_bytes || ec) return names;
+  std::ifstream in(record, std::ios::binary);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) names.insert(PathFromUtf8(line).lexically_normal());
+  return names;
 }
 
 }  // namespace quarrimo

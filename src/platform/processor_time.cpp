@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/processor_time.h"
+
+namespace quarrimo {
+namespace {
+
+thread_local ProcessorTimeLimit* innermost = nullptr;
+
+constexpr std::uint64_t kNanosPerMilli = 1'000'000;
+
+}  // namespace
+
+ProcessorTimeLimit::ProcessorTimeLimit(std::uint64_t most_ms)
+    : most_ms_(most_ms), start_(ThreadProcessorNanos()), outer_(innermost) {
+  innermost = this;
+}
+
+ProcessorTimeLimit::~ProcessorTimeLimit() {
+  innermost = outer_;
+  if (outer_ != nullptr) outer_->start_ += ThreadProcessorNanos() - start_;
+}
+
+void CheckProcessorTime() {
+  const ProcessorTimeLimit* limit = innermost;
+  if (limit == nullptr || limit->most_ms_ == 0) return;
+  if (ThreadProcessorNanos() - limit->start_ > limit->most_ms_ * kNanosPerMilli)
+    throw ProcessorTimeExceeded(limit->most_ms_);
+}
+
+}  // namespace quarrimo
