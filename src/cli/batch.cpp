@@ -341,7 +341,7 @@ int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options
         }
         try {
           count_bar.Clear();
-          for (const std::string& text : report.messages) err << Utf8FromPath(movies[i].path) << ": " << text << '\n';
+          for (const std::string& text : report.messages) err << ShownPath(movies[i].path) << ": " << text << '\n';
           out << report.listing;
           out.flush();
           draw_count(i + 1);

@@ -45,7 +45,7 @@ class FolderWalk {
   }
 
  private:
-  void Report(const fs::path& path, const std::string& what) { problems_.push_back(Utf8FromPath(path) + ": " + what); }
+  void Report(const fs::path& path, const std::string& what) { problems_.push_back(ShownPath(path) + ": " + what); }
 
   // Records `folder` as walked; the path it was first walked by when it was
   // walked before.
@@ -114,13 +114,13 @@ class FolderWalk {
           continue;
         }
         if (std::find(inside_.begin(), inside_.end(), canonical) != inside_.end()) {
-          Report(path, "link back to \"" + Utf8FromPath(canonical) + "\", a folder it is in; not followed");
+          Report(path, "link back to \"" + ShownPath(canonical) + "\", a folder it is in; not followed");
           continue;
         }
       }
       if (output_ && IdentityOf(path) == output_) continue;
       if (const std::optional<fs::path> first = FirstVisit(path)) {
-        Report(path, "the same folder as \"" + Utf8FromPath(*first) + "\", searched already; not searched again");
+        Report(path, "the same folder as \"" + ShownPath(*first) + "\", searched already; not searched again");
         continue;
       }
       inside_.push_back(std::move(canonical));

@@ -23,6 +23,7 @@
 #include "extract/messages.h"
 #include "fat_mount.h"
 #include "platform/file_io.h"
+#include "platform/utf8_path.h"
 #include "swf_builder.h"
 #include "temp_dir.h"
 
@@ -209,6 +210,32 @@ TEST(Listing, JsonCarriesTheFactsThatAreSet) {
     EXPECT_EQ(ItemJson(listed), c.expected);
     EXPECT_EQ(ItemText(listed), std::string("x\t") + (c.expected["kind"].get<std::string>()) + "\t10\n");
   }
+}
+
+// A name's bytes escaped only when they are not UTF-8 (JSON's path_bytes),
+// and a path as one field of a line (the plain listing, the messages).
+TEST(Listing, NamesNoTextCanHoldAreEscaped) {
+  const std::pair<std::string, std::optional<std::string>> bytes[] = {
+      {"plain.swf", std::nullopt},
+      {"影片 ☃.swf", std::nullopt},
+      {"a\\b", std::nullopt},
+      {"bad\xff\xfe.swf", "bad\\xff\\xfe.swf"},
+      {"a\\b\xff", "a\\\\b\\xff"},
+      {"\xc0\x80 overlong", "\\xc0\\x80 overlong"},
+      {"\xed\xa0\x80 surrogate", "\\xed\\xa0\\x80 surrogate"},
+      {"\xf4\x90\x80\x80 past U+10FFFF", "\\xf4\\x90\\x80\\x80 past U+10FFFF"},
+      {"cut \xe5\xbd", "cut \\xe5\\xbd"},
+      {"\xe5\xbd\xb1 then \x80", "\xe5\xbd\xb1 then \\x80"},
+  };
+  for (const auto& [name, escaped] : bytes) EXPECT_EQ(EscapedIfNotUtf8(name), escaped) << name;
+  const std::pair<std::string, std::string> shown[] = {
+      {"out/3.MP3", "out/3.MP3"},
+      {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+      {"back\\slash", "back\\\\slash"},
+      {std::string("bell\x07\x7f", 6), "bell\\x07\\x7f"},
+      {"影片\xff", "影片\xff"},
+  };
+  for (const auto& [path, text] : shown) EXPECT_EQ(ShownPath(path), text) << path;
 }
 
 TEST(Batch, SeveralMoviesGoToOneFolderEachAndFailuresSetTheStatus) {
@@ -592,6 +619,23 @@ Bytes ZeroBitmapTag(std::uint16_t code, std::uint16_t id, std::uint16_t side, st
   return test::TagBytes(code, Concat({U16(id), U8(5), U16(side), U16(side), data}), true);
 }
 
+// The bytes a path_bytes or file_bytes value names: \xHH and \\ undone.
+std::string Unescaped(const std::string& escaped) {
+  std::string bytes;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] == '\\' && i + 1 < escaped.size() && escaped[i + 1] == 'x' && i + 3 < escaped.size()) {
+      bytes += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else if (escaped[i] == '\\' && i + 1 < escaped.size() && escaped[i + 1] == '\\') {
+      bytes += '\\';
+      ++i;
+    } else {
+      bytes += escaped[i];
+    }
+  }
+  return bytes;
+}
+
 std::multiset<std::string> TimesOver(int n, const std::string& code) {
   std::multiset<std::string> codes;
   for (int i = 0; i < n; ++i) codes.insert(code);
@@ -756,6 +800,35 @@ std::vector<HostileRun> HostileRuns() {
                     EXPECT_EQ(files.count("3.MP3"), 1u);
                     EXPECT_EQ(files.count("5.SWF"), 1u);
                   }});
+  // Names that are not UTF-8 name their files in the JSON all the same.
+  rows.push_back({"two movies whose names differ in bytes that are not UTF-8",
+                  [](const fs::path& dir, BatchOptions& o) {
+                    WriteFile(dir / "in" / "bad\xff\xfe.swf", SoundMovie());
+                    WriteFile(dir / "in" / "bad\xff\xfd.swf", SoundMovie());
+                    o.output_dir = dir / "out";
+                    return std::vector<fs::path>{dir / "in"};
+                  },
+                  0,
+                  {{}, {}},
+                  [](const fs::path&, const RunResult& run) {
+                    ASSERT_EQ(run.movies.size(), 2u);
+                    std::set<std::string> movies, files;
+                    for (const auto& movie : run.movies) {
+                      ASSERT_TRUE(movie.contains("path_bytes"));
+                      const std::string path = Unescaped(movie["path_bytes"].get<std::string>());
+                      EXPECT_TRUE(fs::is_regular_file(path)) << movie["path_bytes"];
+                      movies.insert(path);
+                      for (const auto& item : movie["items"]) {
+                        if (!item.contains("file")) continue;
+                        ASSERT_TRUE(item.contains("file_bytes"));
+                        const std::string file = Unescaped(item["file_bytes"].get<std::string>());
+                        EXPECT_TRUE(fs::is_regular_file(file)) << item["file_bytes"];
+                        files.insert(file);
+                      }
+                    }
+                    EXPECT_EQ(movies.size(), 2u);
+                    EXPECT_EQ(files.size(), 6u);
+                  }});
   return rows;
 }
 
@@ -778,6 +851,22 @@ TEST(Batch, HostileRuns) {
     for (std::size_t i = 0; i < row.problems.size(); ++i) EXPECT_EQ(Codes(run.movies[i]), row.problems[i]) << i;
     if (row.check) row.check(dir.path(), run);
   }
+}
+
+// The plain listing writes a path so that it stays one field of one line:
+// a tab, a line end and a backslash escaped (\t, \n, \\).
+TEST(Batch, PlainListingEscapesWhatWouldSplitItsLines) {
+  TempDir dir;
+  WriteFile(dir.path() / "tune.swf", SoundMovie());
+  const fs::path out = dir.path() / "out\tx\ny\\z";
+  BatchOptions options;
+  options.output_dir = out;
+  std::ostringstream listing;
+  EXPECT_EQ(RunBatch({dir.path() / "tune.swf"}, options, listing), 0);
+  const std::string shown = dir.path().string() + "/out\\tx\\ny\\\\z";
+  EXPECT_EQ(listing.str(), "9\t-\t0\t(not saved: unknown format)\n3.MP3\tMP3\t15\t" + shown + "/3.MP3\n3.MP3\tMP3\t25\t" +
+                               shown + "/3-2.MP3\n4.WAV\tWAV\t35\t" + shown + "/4.WAV\nCrack complete!\n");
+  EXPECT_TRUE(fs::exists(out / "4.WAV"));
 }
 
 // On FAT a run killed while it saves leaves no part of a file under its
