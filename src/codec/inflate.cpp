@@ -185,11 +185,10 @@ InflateResult Inflater::AppendTo(std::span<const std::uint8_t> input, std::size_
       if (result.status == InflateResult::Status::Corrupt) result.message = "output exceeds the deflate bound";
       break;
     }
-    const std::span<std::uint8_t> room = grow.Room();
     CheckProcessorTime();
+    const std::span<std::uint8_t> room = grow.Room(kCheckedOutput);
     std::size_t written = 0;
-    const auto finished = ZlibStep(zlib.get(), input, in_pos, room.data(), std::min(room.size(), kCheckedOutput),
-                                   written, result.message);
+    const auto finished = ZlibStep(zlib.get(), input, in_pos, room.data(), room.size(), written, result.message);
     grow.Keep(written);
     if (finished) {
       result.status = *finished;
