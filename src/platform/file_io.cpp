@@ -494,8 +494,12 @@ SaveFolder SaveFolder::Make(const fs::path& path) {
 SaveFolder SaveFolder::Sub(const fs::path& name) const {
   const fs::path path = path_ / name;
   if (!IsPlainName(name)) ThrowCannotCreateFolder(path, std::strerror(EINVAL));
-  if (::mkdirat(fd_, name.c_str(), 0777) != 0 && errno != EEXIST) ThrowCannotCreateFolder(path, ErrnoText());
-  const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(fd_, name.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    if (::mkdirat(fd_, name.c_str(), 0777) != 0 && errno != EEXIST) ThrowCannotCreateFolder(path, ErrnoText());
+    fd = ::openat(fd_, name.c_str(), kFlags);
+  }
   if (fd < 0) {
     const int error = errno;
     struct stat st {};

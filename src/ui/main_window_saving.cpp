@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "extract/item_bytes.h"
 #include "extract/item_files.h"
 #include "extract/messages.h"
 #include "platform/file_io.h"
@@ -66,7 +67,7 @@ int MainWindow::WriteFiles(const fs::path& folder, const std::vector<PlannedFile
       const SavedItem saved =
           into.Save(plan[static_cast<std::size_t>(k)].name, existing, [&]() -> std::span<const ByteView> {
             if (!item.bytes.Deferred()) return item.bytes.Pieces();
-            made = item.bytes.MakeWithoutKeeping(&notices);
+            made = MakeWithin(item.bytes, limits_.item_making_ms, &notices);
             made_pieces.assign(1, ByteView(made));
             return made_pieces;
           });
