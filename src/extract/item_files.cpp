@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "platform/file_io.h"
@@ -89,20 +90,23 @@ std::string ItemFiles::NameFor(std::string_view line) {
   return UniqueName(used_, name);
 }
 
-ItemFolder::ItemFolder(SaveFolder folder) : root_(std::move(folder)) {
-  root_.RemoveLeftovers();
-  cleaned_.insert(fs::path());
-}
+ItemFolder::ItemFolder(SaveFolder folder) : root_(std::move(folder)) { root_.RemoveLeftovers(); }
 
 const SaveFolder& ItemFolder::FolderFor(const fs::path& relative) {
+  // A few dozen held open: an embedded movie's items follow one another, and
+  // a fan-out of them must not take a descriptor per folder.
+  constexpr std::size_t kOpenFolders = 64;
+  if (open_.size() > kOpenFolders) open_.clear();
+  return Open(relative);
+}
+
+const SaveFolder& ItemFolder::Open(const fs::path& relative) {
   if (relative.empty()) return root_;
-  if (!last_ || relative != last_relative_) {
-    last_.reset();
-    last_ = root_.Below(relative);
-    last_relative_ = relative;
-  }
-  if (cleaned_.insert(relative).second) last_->RemoveLeftovers();
-  return *last_;
+  if (const auto it = open_.find(relative); it != open_.end()) return it->second;
+  SaveFolder folder = Open(relative.parent_path()).Sub(relative.filename());
+  // A folder made just now holds nothing to clear.
+  if (!folder.made() && cleaned_.insert(relative).second) folder.RemoveLeftovers();
+  return open_.emplace(relative, std::move(folder)).first->second;
 }
 
 SavedItem ItemFolder::Save(std::string_view name, ExistingFile existing,
@@ -127,7 +131,10 @@ SavedItem ItemFolder::Save(std::string_view name, ExistingFile existing,
   // A name that is taken is known before the bytes are made; a file that
   // appears while they are written is refused as the file is created.
   if (existing != ExistingFile::kReplace && folder->Has(file_name)) return taken();
-  if (IsMovieName(file_name)) RecordSavedMovie(*folder, relative);
+  // A name that is taken already was entered by the save that took it (or is
+  // not ours), so runs into the same folder do not grow the record.
+  if (IsMovieName(file_name) && (existing != ExistingFile::kReplace || !folder->Has(file_name)))
+    RecordSavedMovie(relative);
   const std::span<const ByteView> bytes = pieces();
   if (existing == ExistingFile::kReplace) {
     SaveFileAtomically(*folder, file_name, bytes);
@@ -142,15 +149,13 @@ SavedItem ItemFolder::Save(std::string_view name, ExistingFile existing,
 }
 
 // Entered before the movie is saved: a save cut short then leaves a name
-// without a file, never a movie that a later search takes for an input. A
-// name that is taken already was entered by the save that took it (or is
-// not ours), so runs into the same folder do not grow the record.
-void ItemFolder::RecordSavedMovie(const SaveFolder& folder, const fs::path& relative) {
-  if (folder.Has(relative.filename())) return;
+// without a file, never a movie that a later search takes for an input.
+void ItemFolder::RecordSavedMovie(const fs::path& relative) {
   const std::u8string generic = relative.generic_u8string();
   const std::string line = std::string(generic.begin(), generic.end()) + "\n";
   const std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
-  root_.Append(kSavedMoviesRecord, BytePieces(&piece, 1));
+  if (!record_) record_ = std::make_unique<AppendingFile>(root_, kSavedMoviesRecord);
+  record_->Append(BytePieces(&piece, 1));
 }
 
 std::set<fs::path> SavedMovies(const fs::path& folder, std::uint64_t most_bytes) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -85,12 +87,13 @@ class ItemFolder {
 
  private:
   const SaveFolder& FolderFor(const std::filesystem::path& relative);
-  void RecordSavedMovie(const SaveFolder& folder, const std::filesystem::path& relative);
+  const SaveFolder& Open(const std::filesystem::path& relative);
+  void RecordSavedMovie(const std::filesystem::path& relative);
 
   SaveFolder root_;
-  std::set<std::filesystem::path> cleaned_;  // the folders cleared of leftovers
-  std::filesystem::path last_relative_;      // the last folder below the root that was used
-  std::optional<SaveFolder> last_;
+  std::map<std::filesystem::path, SaveFolder> open_;  // folders below the root, by their path from it
+  std::set<std::filesystem::path> cleaned_;           // those cleared of leftovers
+  std::unique_ptr<AppendingFile> record_;             // kSavedMoviesRecord, once a movie is saved
 };
 
 // The record, in the folder that a movie's items were saved into (-o's

@@ -155,13 +155,14 @@ void SaveNewFileAtomically(const fs::path& path, BytePieces pieces) {
 }
 
 SaveFolder::SaveFolder(SaveFolder&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), made_(other.made_) {}
 
 SaveFolder& SaveFolder::operator=(SaveFolder&& other) noexcept {
   if (this != &other) {
     SaveFolder old(std::move(*this));
     path_ = std::move(other.path_);
     fd_ = std::exchange(other.fd_, -1);
+    made_ = other.made_;
   }
   return *this;
 }
@@ -496,8 +497,10 @@ SaveFolder SaveFolder::Sub(const fs::path& name) const {
   if (!IsPlainName(name)) ThrowCannotCreateFolder(path, std::strerror(EINVAL));
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   int fd = ::openat(fd_, name.c_str(), kFlags);
+  bool made = false;
   if (fd < 0 && errno == ENOENT) {
-    if (::mkdirat(fd_, name.c_str(), 0777) != 0 && errno != EEXIST) ThrowCannotCreateFolder(path, ErrnoText());
+    made = ::mkdirat(fd_, name.c_str(), 0777) == 0;
+    if (!made && errno != EEXIST) ThrowCannotCreateFolder(path, ErrnoText());
     fd = ::openat(fd_, name.c_str(), kFlags);
   }
   if (fd < 0) {
@@ -507,7 +510,9 @@ SaveFolder SaveFolder::Sub(const fs::path& name) const {
       throw FolderIsLinkError(path);
     ThrowCannotCreateFolder(path, std::strerror(error));
   }
-  return SaveFolder(path, fd);
+  SaveFolder folder(path, fd);
+  folder.made_ = made;
+  return folder;
 }
 
 SaveFolder SaveFolder::Below(const fs::path& relative) const {
@@ -527,12 +532,18 @@ bool SaveFolder::Has(const fs::path& name) const {
   return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void SaveFolder::Append(const fs::path& name, BytePieces pieces) const {
-  const fs::path shown = path_ / name;
-  if (!IsPlainName(name)) ThrowCannotCreate(shown, EINVAL);
-  Descriptor file(::openat(fd_, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (file.get() < 0) ThrowCannotCreate(shown, errno);
-  if (!WriteAll(file.get(), pieces) || !CloseChecked(file.release())) ThrowWriteError(shown, errno);
+AppendingFile::AppendingFile(const SaveFolder& folder, const fs::path& name) : shown_(folder.path() / name) {
+  if (!IsPlainName(name)) ThrowCannotCreate(shown_, EINVAL);
+  fd_ = ::openat(folder.fd_, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd_ < 0) ThrowCannotCreate(shown_, errno);
+}
+
+AppendingFile::~AppendingFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void AppendingFile::Append(BytePieces pieces) {
+  if (!WriteAll(fd_, pieces)) ThrowWriteError(shown_, errno);
 }
 
 std::size_t SaveFolder::RemoveLeftovers() const {
@@ -712,11 +723,13 @@ SaveFolder SaveFolder::Sub(const fs::path& name) const {
   if (!IsPlainName(name)) ThrowCannotCreateFolder(path, std::make_error_code(std::errc::invalid_argument).message());
   if (IsLink(path)) throw FolderIsLinkError(path);
   std::error_code ec;
-  fs::create_directory(path, ec);
+  const bool made = fs::create_directory(path, ec);
   if (!fs::is_directory(fs::symlink_status(path, ec))) ThrowCannotCreateFolder(path, ec ? ec.message() : "not a folder");
   // Made, or found, just now: a link put there meanwhile is refused too.
   if (IsLink(path)) throw FolderIsLinkError(path);
-  return SaveFolder(path, -1);
+  SaveFolder folder(path, -1);
+  folder.made_ = made;
+  return folder;
 }
 
 SaveFolder SaveFolder::Below(const fs::path& relative) const {
@@ -733,14 +746,19 @@ bool SaveFolder::Has(const fs::path& name) const {
   return fs::exists(fs::symlink_status(path_ / name, ec));
 }
 
-void SaveFolder::Append(const fs::path& name, BytePieces pieces) const {
-  const fs::path shown = path_ / name;
-  if (!IsPlainName(name)) ThrowCannotCreate(shown, std::make_error_code(std::errc::invalid_argument).message());
-  if (IsLink(shown)) ThrowCannotCreate(shown, "a symbolic link");
-  FilePtr f(OpenFile(shown, "ab"));
-  if (!f) ThrowCannotCreate(shown, errno);
-  const bool written = WriteAll(f.get(), pieces);
-  if (std::fclose(f.release()) != 0 || !written) ThrowWriteError(shown, errno);
+AppendingFile::AppendingFile(const SaveFolder& folder, const fs::path& name) : shown_(folder.path() / name) {
+  if (!IsPlainName(name)) ThrowCannotCreate(shown_, std::make_error_code(std::errc::invalid_argument).message());
+  if (IsLink(shown_)) ThrowCannotCreate(shown_, "a symbolic link");
+  file_ = OpenFile(shown_, "ab");
+  if (file_ == nullptr) ThrowCannotCreate(shown_, errno);
+}
+
+AppendingFile::~AppendingFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void AppendingFile::Append(BytePieces pieces) {
+  if (!WriteAll(file_, pieces) || std::fflush(file_) != 0) ThrowWriteError(shown_, errno);
 }
 
 std::size_t SaveFolder::RemoveLeftovers() const {

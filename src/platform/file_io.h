@@ -77,9 +77,6 @@ class SaveFolder {
   // Whether anything (a file, a folder, a link, even one that leads nowhere)
   // has `name` in this folder.
   bool Has(const std::filesystem::path& name) const;
-  // Appends the pieces to the file `name` here, made when missing; a link in
-  // its place is refused. Throws FileError as SaveFileAtomically does.
-  void Append(const std::filesystem::path& name, BytePieces pieces) const;
   // Removes the temporaries that saves into this folder left behind when
   // they were cut short (a process killed while writing): the files whose
   // names end in kTemporarySuffix that no process is writing any more. A
@@ -90,6 +87,8 @@ class SaveFolder {
   std::size_t RemoveLeftovers() const;
 
   const std::filesystem::path& path() const { return path_; }
+  // Whether Sub made this folder just now (so that it holds nothing yet).
+  bool made() const { return made_; }
 
   SaveFolder(SaveFolder&& other) noexcept;
   SaveFolder& operator=(SaveFolder&& other) noexcept;
@@ -99,12 +98,33 @@ class SaveFolder {
 
  private:
   SaveFolder(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  friend class AppendingFile;
   friend void SaveFileAtomically(const SaveFolder& folder, const std::filesystem::path& name, BytePieces pieces);
   friend void SaveNewFileAtomically(const SaveFolder& folder, const std::filesystem::path& name, BytePieces pieces,
                                     NewFileMethod first);
 
   std::filesystem::path path_;
   int fd_ = -1;  // the open folder, where the system has descriptors for folders
+  bool made_ = false;
+};
+
+// A file of a SaveFolder that is added to, held open: made when missing, a
+// link in its place refused. What each Append adds has reached the system
+// when it returns (any process that reads the file next reads it).
+class AppendingFile {
+ public:
+  // Throws FileError ("Cannot create file ...").
+  AppendingFile(const SaveFolder& folder, const std::filesystem::path& name);
+  ~AppendingFile();
+  AppendingFile(const AppendingFile&) = delete;
+  AppendingFile& operator=(const AppendingFile&) = delete;
+  // Throws FileError ("Stream write error in ...").
+  void Append(BytePieces pieces);
+
+ private:
+  std::filesystem::path shown_;
+  int fd_ = -1;                // where files are plain descriptors
+  std::FILE* file_ = nullptr;  // elsewhere
 };
 
 // A folder below a SaveFolder is a symbolic link (or a junction). Its text

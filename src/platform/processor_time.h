@@ -26,9 +26,11 @@ class ProcessorTimeExceeded : public std::runtime_error {
 };
 
 // The limit of the calling thread while it lives: `most_ms` milliseconds of
-// its processor time from now (0: none). Limits nest, the innermost holding:
-// the time an inner one lasts does not count against the outer one (a
-// sprite's own work is not charged with that of the pictures inside it).
+// its processor time (0: none), counted from the first look at it, so that
+// work that never looks (most tags hold no stream to inflate) costs no call
+// to the clock. Limits nest, the innermost holding: the time an inner one
+// counts does not count against the outer one (a sprite's own work is not
+// charged with that of the pictures inside it).
 class ProcessorTimeLimit {
  public:
   explicit ProcessorTimeLimit(std::uint64_t most_ms);
@@ -40,7 +42,8 @@ class ProcessorTimeLimit {
   friend void CheckProcessorTime();
 
   std::uint64_t most_ms_;
-  std::uint64_t start_;
+  std::uint64_t start_ = 0;
+  bool started_ = false;
   ProcessorTimeLimit* outer_;
 };
 
