@@ -49,7 +49,8 @@ class GrowingOutput {
   // Empty when full.
   std::span<std::uint8_t> Room(std::size_t most = kDecoderChunk) {
     constexpr std::size_t kFirstStep = std::size_t{1} << 16;
-    return Open(std::min({limit_ - std::min(produced(), limit_), std::max(produced(), kFirstStep), kDecoderChunk, most}));
+    return Open(
+        std::min({limit_ - std::min(produced(), limit_), std::max(produced(), kFirstStep), kDecoderChunk, most}));
   }
   // All the room up to the limit, for a decoder that takes the whole stream
   // in one call.

@@ -468,7 +468,8 @@ bool RemoveIfAbandoned(int dir, const char* name) {
   // Not for writing where that is refused (the temporary of a read-only
   // file): flock takes a lock on a file open for reading too.
   Descriptor file(::openat(dir, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0 && errno == EACCES) file = Descriptor(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0 && errno == EACCES)
+    file = Descriptor(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat opened {};
   if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
   if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return false;  // being written, or cannot tell
@@ -724,7 +725,8 @@ SaveFolder SaveFolder::Sub(const fs::path& name) const {
   if (IsLink(path)) throw FolderIsLinkError(path);
   std::error_code ec;
   const bool made = fs::create_directory(path, ec);
-  if (!fs::is_directory(fs::symlink_status(path, ec))) ThrowCannotCreateFolder(path, ec ? ec.message() : "not a folder");
+  if (!fs::is_directory(fs::symlink_status(path, ec)))
+    ThrowCannotCreateFolder(path, ec ? ec.message() : "not a folder");
   // Made, or found, just now: a link put there meanwhile is refused too.
   if (IsLink(path)) throw FolderIsLinkError(path);
   SaveFolder folder(path, -1);
@@ -779,7 +781,8 @@ SaveFolder::~SaveFolder() = default;
 void SaveFileAtomically(const fs::path& path, BytePieces pieces) { SaveReplacing(path, pieces); }
 
 void SaveFileAtomically(const SaveFolder& folder, const fs::path& name, BytePieces pieces) {
-  if (!IsPlainName(name)) ThrowCannotCreate(folder.path() / name, std::make_error_code(std::errc::invalid_argument).message());
+  if (!IsPlainName(name))
+    ThrowCannotCreate(folder.path() / name, std::make_error_code(std::errc::invalid_argument).message());
   SaveReplacing(folder.path() / name, pieces);
 }
 
@@ -788,7 +791,8 @@ void SaveNewFileAtomically(const fs::path& path, BytePieces pieces, NewFileMetho
 }
 
 void SaveNewFileAtomically(const SaveFolder& folder, const fs::path& name, BytePieces pieces, NewFileMethod first) {
-  if (!IsPlainName(name)) ThrowCannotCreate(folder.path() / name, std::make_error_code(std::errc::invalid_argument).message());
+  if (!IsPlainName(name))
+    ThrowCannotCreate(folder.path() / name, std::make_error_code(std::errc::invalid_argument).message());
   SaveNewFileAtomically(folder.path() / name, pieces, first);
 }
 

@@ -606,7 +606,8 @@ std::map<std::string, std::uintmax_t> Files(const fs::path& dir) {
 Bytes BitmapsMovie(int count) {
   const Bytes data = test::ZlibCompress(Bytes(4 * 512 * 512, 0x40), 9);
   SwfBuilder movie;
-  for (int i = 1; i <= count; ++i) movie.LongTag(20, Concat({U16(static_cast<std::uint16_t>(i)), U8(5), U16(512), U16(512), data}));
+  for (int i = 1; i <= count; ++i)
+    movie.LongTag(20, Concat({U16(static_cast<std::uint16_t>(i)), U8(5), U16(512), U16(512), data}));
   return movie.End().Fws();
 }
 constexpr std::uintmax_t kBitmapBmp = 54 + 4 * 512 * 512;
@@ -711,7 +712,8 @@ std::vector<HostileRun> HostileRuns() {
                   1, "listing-slow-lossless-22000sq-x20.swf"});
   rows.push_back({"a 4096² bitmap checked within 1 ms, a sound after it",
                   [](const fs::path& dir, BatchOptions& o) {
-                    WriteFile(dir / "m.swf", SwfBuilder().Raw(ZeroBitmapTag(20, 7, 4096)).Tag(14, DefineSound(3, 2, Bytes(10, 1))).End().Cws());
+                    WriteFile(dir / "m.swf",
+                              SwfBuilder().Raw(ZeroBitmapTag(20, 7, 4096)).Tag(14, DefineSound(3, 2, Bytes(10, 1))).End().Cws());
                     o.limits.item_check_ms = 1;
                     return std::vector<fs::path>{dir / "m.swf"};
                   },
@@ -724,7 +726,11 @@ std::vector<HostileRun> HostileRuns() {
                   }});
   rows.push_back({"a cut 4096² bitmap with alpha made within 1 ms as it is saved",
                   [](const fs::path& dir, BatchOptions& o) {
-                    WriteFile(dir / "m.swf", SwfBuilder().Raw(ZeroBitmapTag(36, 7, 4096, 64)).Tag(14, DefineSound(3, 2, Bytes(10, 1))).End().Fws());
+                    WriteFile(dir / "m.swf", SwfBuilder()
+                                                 .Raw(ZeroBitmapTag(36, 7, 4096, 64))
+                                                 .Tag(14, DefineSound(3, 2, Bytes(10, 1)))
+                                                 .End()
+                                                 .Fws());
                     o.all_media = true;
                     o.output_dir = dir / "out";
                     o.limits.item_making_ms = 1;
@@ -864,8 +870,9 @@ TEST(Batch, PlainListingEscapesWhatWouldSplitItsLines) {
   std::ostringstream listing;
   EXPECT_EQ(RunBatch({dir.path() / "tune.swf"}, options, listing), 0);
   const std::string shown = dir.path().string() + "/out\\tx\\ny\\\\z";
-  EXPECT_EQ(listing.str(), "9\t-\t0\t(not saved: unknown format)\n3.MP3\tMP3\t15\t" + shown + "/3.MP3\n3.MP3\tMP3\t25\t" +
-                               shown + "/3-2.MP3\n4.WAV\tWAV\t35\t" + shown + "/4.WAV\nCrack complete!\n");
+  EXPECT_EQ(listing.str(), "9\t-\t0\t(not saved: unknown format)\n3.MP3\tMP3\t15\t" + shown +
+                               "/3.MP3\n3.MP3\tMP3\t25\t" + shown + "/3-2.MP3\n4.WAV\tWAV\t35\t" + shown +
+                               "/4.WAV\nCrack complete!\n");
   EXPECT_TRUE(fs::exists(out / "4.WAV"));
 }
 

@@ -362,7 +362,8 @@ TEST_P(FatSaveTest, NothingHalfWrittenUnderAFilesName) {
 INSTANTIATE_TEST_SUITE_P(Drivers, FatSaveTest,
                          ::testing::Values(test::FatMount::Driver::kKernel, test::FatMount::Driver::kFuse),
                          [](const ::testing::TestParamInfo<test::FatMount::Driver>& driver) {
-                           return std::string(driver.param == test::FatMount::Driver::kKernel ? "KernelVfat" : "Fusefat");
+                           return std::string(driver.param == test::FatMount::Driver::kKernel ? "KernelVfat"
+                                                                                              : "Fusefat");
                          });
 
 // A name near the 255-byte limit must not fail because the temporary beside

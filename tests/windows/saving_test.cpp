@@ -66,7 +66,8 @@ TEST_F(WindowsSaving, NewFilesAppearWholeByEveryMethodAndTakenNamesAreRefused) {
       EXPECT_THROW(SaveNewFileAtomically(dir_ / taken, pieces, method), FileExistsError) << taken;
   }
   EXPECT_EQ(Read(dir_ / "taken.JPG"), "old");
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"checked.JPG", "folder.JPG", "linked.JPG", "renamed.JPG", "taken.JPG"}));
+  EXPECT_EQ(Entries(),
+            (std::vector<std::string>{"checked.JPG", "folder.JPG", "linked.JPG", "renamed.JPG", "taken.JPG"}));
 }
 
 TEST_F(WindowsSaving, ARenameThatMustNotReplaceLeavesBothFiles) {
