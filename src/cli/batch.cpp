@@ -78,16 +78,20 @@ bool Extract(const MovieInput& movie, const BatchOptions& options, SharedMemoryB
   return ok;
 }
 
-// The movie's output folder, made; nothing without -o, or when the folder
-// cannot be made (said, and the items are then only listed).
-std::optional<fs::path> OutputFolder(const MovieInput& movie, const BatchOptions& options, CliFrontEnd& ui) {
+// The movie's output folder, made, opened from -o down without following a
+// link; nothing without -o, or when the folder cannot be made (said, and the
+// items are then only listed).
+std::optional<ItemFolder> OutputFolder(const MovieInput& movie, const BatchOptions& options, CliFrontEnd& ui) {
   if (!options.output_dir) return std::nullopt;
-  fs::path folder = *options.output_dir;
-  if (!movie.output.empty()) folder /= movie.output;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (!ec) return folder;
-  ui.ShowError("Cannot create folder \"" + Utf8FromPath(folder) + "\": " + ec.message());
+  try {
+    return ItemFolder(SaveFolder::Make(*options.output_dir).Below(movie.output));
+  } catch (const FolderIsLinkError& e) {
+    Problem problem(SaveCode::kFolderIsLink);
+    problem.file = Utf8FromPath(e.folder());
+    ui.ReportSaveProblem(problem);
+  } catch (const FileError& e) {
+    ui.ShowError(e.what());
+  }
   return std::nullopt;
 }
 
@@ -102,16 +106,27 @@ std::uint64_t MakingMemory(const Limits& limits) {
 // every processor ahead of their saving, unless other movies keep the
 // processors busy, as many at once as the memory limit allows.
 struct Saving {
-  Saving(fs::path into, const std::vector<Item>& items, unsigned make_threads, const Limits& limits)
-      : folder(std::move(into)) {
+  Saving(ItemFolder into, const std::vector<Item>& items, unsigned make_threads, const Limits& limits,
+         std::uint64_t most_output)
+      : folder(std::move(into)), most(most_output) {
     if (make_threads > 1 &&
         std::any_of(items.begin(), items.end(), [](const Item& item) { return item.bytes.Deferred(); }))
-      make_ahead.emplace(items, make_threads, 4 * std::size_t{make_threads}, MakingMemory(limits));
+      make_ahead.emplace(items, make_threads, 4 * std::size_t{make_threads}, MakingMemory(limits),
+                         limits.item_making_ms);
   }
 
-  fs::path folder;
+  // What the item's `size` bytes would bring the movie's files to, refused
+  // past what they may take (Limits::OutputCap).
+  void Reserve(std::uint64_t size) const {
+    if (size > most || written > most - size)
+      throw ProblemError(LimitCode::kOutputLimitReached, {.needed = written + size, .most = most});
+  }
+
+  ItemFolder folder;
   ItemFiles names;  // the items' files in the folder
   std::optional<MakeAhead> make_ahead;
+  std::uint64_t written = 0;  // bytes of the movie's files
+  std::uint64_t most;
   bool stopped = false;     // a save failed past one item: the rest are not tried
   bool items_lost = false;  // an item could not be made
 };
@@ -133,35 +148,41 @@ ListedItem Listed(const Item& item, std::size_t index) {
 // Saves the listed item under its name in the folder (the items of an
 // embedded movie go into its subfolder, "5/3a21.JPG"). Returns the bytes
 // written.
-std::uint64_t SaveItem(ListedItem& listed, Saving& saving, ExistingFile existing, CliFrontEnd& ui) {
+std::uint64_t SaveItem(ListedItem& listed, Saving& saving, const BatchOptions& options, CliFrontEnd& ui) {
   const Item& item = listed.item;
-  const fs::path target = saving.folder / PathFromUtf8(saving.names.NameFor(item.line));
+  const std::string name = saving.names.NameFor(item.line);
   try {
     // Made bytes are made now (or taken from the threads making them ahead),
     // saved and let go of: a movie's made items are never all in memory at
     // once. As pieces: an item that lies in several places of the movie is
-    // never joined here.
+    // never joined here. A size known beforehand is weighed against the
+    // movie's output before anything is made.
     Bytes made;
     std::vector<ByteView> made_pieces;
     std::vector<Problem> notices;  // what the saved item lacks
-    const SavedItem saved = SaveItemFile(target, existing, [&]() -> std::span<const ByteView> {
+    const SavedItem saved = saving.folder.Save(name, options.existing, [&]() -> std::span<const ByteView> {
+      if (const std::optional<std::size_t> size = item.bytes.KnownSize()) saving.Reserve(*size);
       if (!item.bytes.Deferred()) return item.bytes.Pieces();
       made = saving.make_ahead ? saving.make_ahead->Take(listed.index - 1, notices)
-                               : item.bytes.MakeWithoutKeeping(&notices);
+                               : MakeWithin(item.bytes, options.limits.item_making_ms, &notices);
+      saving.Reserve(made.size());
       made_pieces.assign(1, ByteView(made));
       return made_pieces;
     });
     if (saved == SavedItem::kSkipped) return 0;
     for (const Problem& notice : notices) ui.ReportSaveProblem(notice);
-    listed.file = target;
+    listed.file = saving.folder.path() / PathFromUtf8(name);
     listed.size = item.bytes.Deferred() ? made.size() : item.bytes.Size();
+    saving.written += *listed.size;
     return *listed.size;
   } catch (ProblemError& e) {
     // A picture that cannot be made (damaged data found only now), or a name
-    // that is taken: this item is lost, the others are still saved.
+    // that is taken: this item is lost, the others are still saved. Past
+    // the movie's output limit none of them are.
     Problem& problem = e.problem();
-    if (problem.code == SaveCode::kItemFileExists)
+    if (problem.code == SaveCode::kItemFileExists || problem.code == LimitCode::kItemTooSlow)
       problem.AtTag(item.origin.tag).AtOffset(item.origin.offset).Of(item.origin.character);
+    if (problem.code == LimitCode::kOutputLimitReached) saving.stopped = true;
     ui.ReportSaveProblem(problem);
     saving.items_lost = true;
   } catch (const std::exception& e) {
@@ -185,15 +206,19 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
 
   const std::vector<Item>& items = catalogue.ResourceItems();
   std::optional<Saving> saving;
-  if (const std::optional<fs::path> folder = OutputFolder(movie, options, ui))
-    saving.emplace(*folder, items, options.make_threads, options.limits);
-  else
+  if (std::optional<ItemFolder> folder = OutputFolder(movie, options, ui)) {
+    std::error_code ec;
+    const std::uint64_t movie_bytes = fs::file_size(movie.path, ec);
+    saving.emplace(std::move(*folder), items, options.make_threads, options.limits,
+                   options.limits.OutputCap(ec ? 0 : movie_bytes));
+  } else {
     report.saved_all = !options.output_dir;
+  }
   nlohmann::json json_items = nlohmann::json::array();
   for (const Item& item : items) {
     ListedItem listed = Listed(item, ++report.items);
     if (saving && !saving->stopped && listed.note.empty())
-      report.bytes_written += SaveItem(listed, *saving, options.existing, ui);
+      report.bytes_written += SaveItem(listed, *saving, options, ui);
     if (options.json)
       json_items.push_back(ItemJson(listed));
     else
@@ -284,7 +309,7 @@ std::string Summary(const Totals& t, double seconds) {
 int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options, std::ostream& out,
              std::ostream& err) {
   const auto start = std::chrono::steady_clock::now();
-  const ScannedMovies scanned = ScanMovies(arguments);
+  const ScannedMovies scanned = ScanMovies(arguments, options.limits, options.output_dir);
   const std::vector<MovieInput>& movies = scanned.movies;
   for (const std::string& problem : scanned.problems) err << problem << '\n';
   int status = scanned.problems.empty() ? 0 : 1;
@@ -316,7 +341,7 @@ int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options
         }
         try {
           count_bar.Clear();
-          for (const std::string& text : report.messages) err << Utf8FromPath(movies[i].path) << ": " << text << '\n';
+          for (const std::string& text : report.messages) err << ShownPath(movies[i].path) << ": " << text << '\n';
           out << report.listing;
           out.flush();
           draw_count(i + 1);

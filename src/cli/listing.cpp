@@ -17,6 +17,13 @@ bool DefinesCharacter(std::uint16_t tag) {
          tag != Code(TagCode::kSoundStreamBlock);
 }
 
+// A path under `key`, and, when it is not valid UTF-8 (which JSON cannot
+// carry), its bytes escaped under `key` + "_bytes", so that it names the file.
+void PutPath(nlohmann::json& j, const std::string& key, const std::string& utf8) {
+  j[key] = utf8;
+  if (const std::optional<std::string> bytes = EscapedIfNotUtf8(utf8)) j[key + "_bytes"] = *bytes;
+}
+
 template <class T>
 void PutIfSet(nlohmann::json& j, const char* key, const std::optional<T>& value) {
   if (value) j[key] = *value;
@@ -44,7 +51,7 @@ nlohmann::json ProblemsJson(const CliFrontEnd& ui) {
         {"code", ProblemCodeName(p.code)}, {"tag", nullptr}, {"offset", nullptr}, {"text", ProblemText(p, Reasons::kShown)}};
     if (p.tag) j["tag"] = *p.tag;
     if (p.offset) j["offset"] = *p.offset;
-    if (!p.file.empty()) j["file"] = p.file;
+    if (!p.file.empty()) PutPath(j, "file", p.file);
     problems.push_back(std::move(j));
   }
   return problems;
@@ -83,7 +90,7 @@ std::string ItemText(const ListedItem& listed) {
   text += kind.empty() ? "-" : kind;
   text += '\t';
   text += listed.size ? std::to_string(*listed.size) : "-";
-  if (listed.file) text += '\t' + Utf8FromPath(*listed.file);
+  if (listed.file) text += '\t' + ShownPath(*listed.file);
   if (!listed.note.empty()) text += "\t(" + listed.note + ')';
   return text + '\n';
 }
@@ -92,7 +99,7 @@ nlohmann::json ItemJson(const ListedItem& listed) {
   const Item& item = listed.item;
   nlohmann::json j = {{"index", listed.index}, {"line", item.line}, {"kind", std::string(item.Kind())}, {"size", nullptr}};
   if (listed.size) j["size"] = *listed.size;
-  if (listed.file) j["file"] = Utf8FromPath(*listed.file);
+  if (listed.file) PutPath(j, "file", Utf8FromPath(*listed.file));
   j["tag"] = item.origin.tag;
   if (DefinesCharacter(item.origin.tag)) j["id"] = item.origin.character;
   PutFacts(j, item.facts);
@@ -101,13 +108,15 @@ nlohmann::json ItemJson(const ListedItem& listed) {
 
 std::string MovieJsonLine(const std::filesystem::path& path, bool ok, const std::optional<MovieHeader>& header,
                           nlohmann::json items, const CliFrontEnd& ui) {
-  const nlohmann::json j = {{"path", Utf8FromPath(path)},
-                            {"ok", ok},
-                            {"status", ok ? kStatusComplete : kStatusWrong},
-                            {"movie", header ? MovieHeaderJson(*header) : nlohmann::json(nullptr)},
-                            {"items", std::move(items)},
-                            {"messages", ui.messages()},
-                            {"problems", ProblemsJson(ui)}};
+  nlohmann::json j = {{"path", Utf8FromPath(path)},
+                      {"ok", ok},
+                      {"status", ok ? kStatusComplete : kStatusWrong},
+                      {"movie", header ? MovieHeaderJson(*header) : nlohmann::json(nullptr)},
+                      {"items", std::move(items)},
+                      {"messages", ui.messages()},
+                      {"problems", ProblemsJson(ui)}};
+  if (const std::optional<std::string> bytes = EscapedIfNotUtf8(j["path"].get_ref<const std::string&>()))
+    j["path_bytes"] = *bytes;
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
 }
 

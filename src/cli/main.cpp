@@ -39,6 +39,12 @@ int main(int argc, char** argv) {
                  "(default: half of the memory available); the movies opened at once share it")
       ->transform(CLI::AsSizeValue(false))
       ->option_text("SIZE");
+  std::uint64_t max_output = 0;
+  app.add_option("--max-output", max_output,
+                 "The most that one movie's files may take with -o, e.g. 2G (default: 64 times the movie's "
+                 "size, at least 1G); past it the movie's saving stops, its items still listed")
+      ->transform(CLI::AsSizeValue(false))
+      ->option_text("SIZE");
   options.jobs = quarrimo::UsableProcessors();
   app.add_option("-j,--jobs", options.jobs,
                  "Open N movies at once (default: one per processor); the output is the same for any N")
@@ -48,7 +54,11 @@ int main(int argc, char** argv) {
   app.footer("Each movie also stops where it is, keeping what it found, past " +
              std::to_string(limits.items_per_movie) + " items or " + std::to_string(limits.embedded_movies) +
              " embedded movies; every item counts " + std::to_string(limits.item_bookkeeping) +
-             " bytes against --max-memory, besides its body and the movie's own.");
+             " bytes against --max-memory, besides its body and the movie's own. An item is left out when "
+             "checking it takes more than " + std::to_string(limits.item_check_ms / 1000) +
+             " s of processor time, or making its file more than " + std::to_string(limits.item_making_ms / 1000) +
+             " s. A folder is searched once however many links lead to it, and yields at most " +
+             std::to_string(limits.movies_per_argument) + " movies.");
   app.add_option("FILE", files, "SWF movies, and folders to search for them (*.swf)")->required();
   app.set_version_flag("--version", std::string("quarrimo-extract ") + QUARRIMO_VERSION);
 
@@ -71,6 +81,7 @@ int main(int argc, char** argv) {
   if (force) options.existing = quarrimo::ExistingFile::kReplace;
   if (skip_existing) options.existing = quarrimo::ExistingFile::kSkip;
   if (max_memory > 0) options.limits.memory = max_memory;
+  if (max_output > 0) options.limits.output_bytes = max_output;
   options.progress = quarrimo::StderrIsTerminal();
 
   std::vector<std::filesystem::path> movies;

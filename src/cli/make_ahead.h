@@ -28,9 +28,11 @@ class MakeAhead {
   // `window` items beyond the last one taken (the made bytes wait in memory
   // until then), and only as many at once as making them takes (their
   // MakingCost, from starting until taken) within `memory` bytes; one item is
-  // always made, whatever it takes. `items` must outlive this.
-  MakeAhead(const std::vector<Item>& items, unsigned threads, std::size_t window, std::uint64_t memory)
-      : items_(items), slots_(items.size()), window_(window), memory_(memory) {
+  // always made, whatever it takes. Each within `most_ms` of processor time
+  // (MakeWithin). `items` must outlive this.
+  MakeAhead(const std::vector<Item>& items, unsigned threads, std::size_t window, std::uint64_t memory,
+            std::uint64_t most_ms = 0)
+      : items_(items), slots_(items.size()), window_(window), memory_(memory), most_ms_(most_ms) {
     for (std::size_t i = 0; i < items.size(); ++i)
       if (items[i].bytes.Deferred()) slots_[i].cost = items[i].bytes.MakingCost();
     for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
@@ -113,7 +115,7 @@ class MakeAhead {
       std::vector<Problem> notices;
       std::exception_ptr failure;
       try {
-        made = items_[index].bytes.MakeWithoutKeeping(&notices);
+        made = MakeWithin(items_[index].bytes, most_ms_, &notices);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -132,6 +134,7 @@ class MakeAhead {
   std::vector<Slot> slots_;
   std::size_t window_;
   std::uint64_t memory_;
+  std::uint64_t most_ms_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t next_ = 0;   // the next item a worker looks at

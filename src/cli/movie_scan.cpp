@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "extract/item_files.h"
+#include "platform/folder_entries.h"
 #include "platform/utf8_path.h"
 
 namespace quarrimo {
@@ -21,23 +22,40 @@ struct Entry {
 };
 
 // Walks one folder argument depth-first, collecting its movies relative to
-// it. Links are followed, except one that leads back to a folder the walk is
-// inside: the folders from the argument down, each by its canonical path.
+// it. Links are followed, but each folder is walked once however many paths
+// lead to it (links that fan out would make the walk exponential): a folder
+// met again, by its device and number, is reported and passed over, as a
+// link back to a folder the walk is inside is. The -o folder is passed over
+// in silence, and so are the movies that a folder's record of saved movies
+// names: what extracting into a folder saved there is never read from it.
 class FolderWalk {
  public:
-  FolderWalk(std::vector<fs::path>& movies, std::vector<std::string>& problems)
-      : movies_(movies), problems_(problems) {}
+  FolderWalk(std::vector<fs::path>& movies, std::vector<std::string>& problems, const Limits& limits,
+             std::optional<FileIdentity> output)
+      : movies_(movies), problems_(problems), limits_(limits), output_(output) {}
 
   void Run(const fs::path& folder) {
     std::error_code ec;
     const fs::path canonical = fs::canonical(folder, ec);
     if (ec) return Report(folder, "cannot read this folder (" + ec.message() + ")");
+    top_ = folder;
     inside_.push_back(canonical);
+    FirstVisit(folder);
     Walk(folder, fs::path());
   }
 
  private:
-  void Report(const fs::path& path, const std::string& what) { problems_.push_back(Utf8FromPath(path) + ": " + what); }
+  void Report(const fs::path& path, const std::string& what) { problems_.push_back(ShownPath(path) + ": " + what); }
+
+  // Records `folder` as walked; the path it was first walked by when it was
+  // walked before.
+  std::optional<fs::path> FirstVisit(const fs::path& folder) {
+    const std::optional<FileIdentity> id = IdentityOf(folder);
+    if (!id) return std::nullopt;
+    const auto [it, first] = walked_.try_emplace(*id, folder);
+    if (first) return std::nullopt;
+    return it->second;
+  }
 
   std::vector<Entry> Entries(const fs::path& folder) {
     std::vector<Entry> entries;
@@ -57,9 +75,32 @@ class FolderWalk {
     return entries;
   }
 
+  // Whether a folder on the way down recorded the movie `relative` as saved.
+  bool Saved(const fs::path& relative) const {
+    for (const auto& [base, saved] : records_)
+      if (saved.count(relative.lexically_relative(base)) != 0) return true;
+    return false;
+  }
+
   void Walk(const fs::path& folder, const fs::path& relative) {
+    std::set<fs::path> saved = SavedMovies(folder, limits_.saved_movies_record_bytes);
+    const bool recorded = !saved.empty();
+    if (recorded) records_.emplace_back(relative, std::move(saved));
+    WalkEntries(folder, relative);
+    if (recorded) records_.pop_back();
+  }
+
+  void WalkEntries(const fs::path& folder, const fs::path& relative) {
     for (const Entry& e : Entries(folder)) {
+      if (full_) return;
       if (!e.folder) {
+        if (Saved(relative / e.name)) continue;
+        if (movies_.size() >= limits_.movies_per_argument) {
+          Report(top_, "more than " + std::to_string(limits_.movies_per_argument) +
+                           " movies; the search stopped there, the movies found before are read");
+          full_ = true;
+          return;
+        }
         movies_.push_back(relative / e.name);
         continue;
       }
@@ -73,9 +114,14 @@ class FolderWalk {
           continue;
         }
         if (std::find(inside_.begin(), inside_.end(), canonical) != inside_.end()) {
-          Report(path, "link back to \"" + Utf8FromPath(canonical) + "\", a folder it is in; not followed");
+          Report(path, "link back to \"" + ShownPath(canonical) + "\", a folder it is in; not followed");
           continue;
         }
+      }
+      if (output_ && IdentityOf(path) == output_) continue;
+      if (const std::optional<fs::path> first = FirstVisit(path)) {
+        Report(path, "the same folder as \"" + ShownPath(*first) + "\", searched already; not searched again");
+        continue;
       }
       inside_.push_back(std::move(canonical));
       Walk(path, relative / e.name);
@@ -85,7 +131,13 @@ class FolderWalk {
 
   std::vector<fs::path>& movies_;
   std::vector<std::string>& problems_;
+  const Limits& limits_;
+  std::optional<FileIdentity> output_;
+  fs::path top_;
   std::vector<fs::path> inside_;
+  std::map<FileIdentity, fs::path> walked_;  // each folder walked, by the path it was first walked by
+  std::vector<std::pair<fs::path, std::set<fs::path>>> records_;  // the saved movies' records on the way down
+  bool full_ = false;
 };
 
 // The name of a folder argument's subfolder under -o: its own name, also
@@ -132,8 +184,10 @@ bool HasMovieExtension(const fs::path& name) {
                     [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
 }
 
-ScannedMovies ScanMovies(const std::vector<fs::path>& arguments) {
+ScannedMovies ScanMovies(const std::vector<fs::path>& arguments, const Limits& limits,
+                         const std::optional<fs::path>& output_dir) {
   ScannedMovies scanned;
+  const std::optional<FileIdentity> output = output_dir ? IdentityOf(*output_dir) : std::nullopt;
   const bool several = arguments.size() > 1;
   std::set<std::string> top;  // under -o, one name per argument when there are several
   for (const fs::path& argument : arguments) {
@@ -144,7 +198,7 @@ ScannedMovies ScanMovies(const std::vector<fs::path>& arguments) {
     }
     scanned.any_folder = true;
     std::vector<fs::path> found;
-    FolderWalk(found, scanned.problems).Run(argument);
+    FolderWalk(found, scanned.problems, limits, output).Run(argument);
     MirrorOutputs(argument, found, several ? PathFromUtf8(UniqueName(top, FolderName(argument))) : fs::path(),
                   scanned.movies);
   }

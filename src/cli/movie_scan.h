@@ -4,8 +4,11 @@
 // folders searched for movies, and where under -o each movie's items go.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/limits.h"
 
 namespace quarrimo {
 
@@ -18,8 +21,10 @@ struct MovieInput {
 
 struct ScannedMovies {
   std::vector<MovieInput> movies;
-  // A folder that could not be read or a link that leads back into its own
-  // folders, each with its path first: "<path>: <what>".
+  // A folder that could not be read, a link that leads back into its own
+  // folders, a folder met again by another path, a folder argument past
+  // Limits::movies_per_argument, each with its path first (ShownPath):
+  // "<path>: <what>".
   std::vector<std::string> problems;
   bool any_folder = false;
 };
@@ -27,7 +32,11 @@ struct ScannedMovies {
 // Files named *.swf in any case (links followed) are movies. A folder's
 // movies come depth-first in byte order of the names, a subfolder's where its
 // name falls among the folder's files, so the movies of a folder are those of
-// its entries, taken one after the other in that order.
+// its entries, taken one after the other in that order. Each folder is
+// searched once, the first time the walk meets it (by its device and number,
+// whatever path leads to it); `output_dir` (-o) is not searched, nor are the
+// movies that Quarrimo saved into a folder (kSavedMoviesRecord). A folder
+// argument yields at most limits.movies_per_argument movies.
 //
 // Under -o, a single file's items go into the folder itself, several
 // arguments each get a subfolder named after the movie (without extension) or
@@ -36,7 +45,8 @@ struct ScannedMovies {
 // extract/item_files.h: a movie named "...swf" gets "__", never "..") and a
 // name that is taken gets "-2", "-3"…, so the items of two movies never share
 // a folder and never leave the -o folder.
-ScannedMovies ScanMovies(const std::vector<std::filesystem::path>& arguments);
+ScannedMovies ScanMovies(const std::vector<std::filesystem::path>& arguments, const Limits& limits = {},
+                         const std::optional<std::filesystem::path>& output_dir = std::nullopt);
 
 // True for "x.swf", "X.SWF", "x.Swf"…
 bool HasMovieExtension(const std::filesystem::path& name);

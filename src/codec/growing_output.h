@@ -45,10 +45,12 @@ class GrowingOutput {
   bool full() const { return produced() >= limit_; }
 
   // Room for the decoder's next call, appended to the buffer: as much again
-  // as it has produced, at least 64 KiB, within the limit. Empty when full.
-  std::span<std::uint8_t> Room() {
+  // as it has produced, at least 64 KiB, at most `most`, within the limit.
+  // Empty when full.
+  std::span<std::uint8_t> Room(std::size_t most = kDecoderChunk) {
     constexpr std::size_t kFirstStep = std::size_t{1} << 16;
-    return Open(std::min({limit_ - std::min(produced(), limit_), std::max(produced(), kFirstStep), kDecoderChunk}));
+    return Open(
+        std::min({limit_ - std::min(produced(), limit_), std::max(produced(), kFirstStep), kDecoderChunk, most}));
   }
   // All the room up to the limit, for a decoder that takes the whole stream
   // in one call.

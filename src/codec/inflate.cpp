@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/growing_output.h"
+#include "platform/processor_time.h"
 
 namespace quarrimo {
 
@@ -78,6 +79,10 @@ bool FastInflate(libdeflate_decompressor* d, std::span<const std::uint8_t> input
 // then grows the buffer with what the data really yields.
 std::size_t PlausibleInflatedSize(std::size_t compressed) { return ScaledSize(compressed, 16, std::size_t{1} << 20); }
 
+// The most output between two looks at the processor time the work may take
+// (platform/processor_time.h): a few milliseconds of inflating.
+constexpr std::size_t kCheckedOutput = std::size_t{16} << 20;
+
 // One call of zlib's inflate: up to kDecoderChunk more input, up to `room`
 // bytes of output at `out`. Adds what it wrote to `written`. Returns how the
 // stream finished once it has ended or cannot go on, nothing while it can.
@@ -120,6 +125,7 @@ InflateResult ZlibDiscard(std::span<const std::uint8_t> input, std::size_t max_o
       result.status = InflateResult::Status::OutputFull;
       break;
     }
+    CheckProcessorTime();
     std::size_t written = 0;
     const auto finished = ZlibStep(zlib.get(), input, in_pos, scratch.data(),
                                    std::min(scratch.size(), max_output - out_pos), written, result.message);
@@ -179,7 +185,8 @@ InflateResult Inflater::AppendTo(std::span<const std::uint8_t> input, std::size_
       if (result.status == InflateResult::Status::Corrupt) result.message = "output exceeds the deflate bound";
       break;
     }
-    const std::span<std::uint8_t> room = grow.Room();
+    CheckProcessorTime();
+    const std::span<std::uint8_t> room = grow.Room(kCheckedOutput);
     std::size_t written = 0;
     const auto finished = ZlibStep(zlib.get(), input, in_pos, room.data(), room.size(), written, result.message);
     grow.Keep(written);
@@ -263,8 +270,9 @@ InflateResult ZlibInflateInto(std::span<const std::uint8_t> input, std::span<std
       result.status = InflateResult::Status::OutputFull;
       break;
     }
-    const auto finished =
-        ZlibStep(zlib.get(), input, in_pos, out.data() + out_pos, out.size() - out_pos, out_pos, result.message);
+    CheckProcessorTime();
+    const auto finished = ZlibStep(zlib.get(), input, in_pos, out.data() + out_pos,
+                                   std::min(out.size() - out_pos, kCheckedOutput), out_pos, result.message);
     if (finished) {
       result.status = *finished;
       break;

@@ -12,6 +12,7 @@
 #include "codec/pixels.h"
 #include "codec/png_writer.h"
 #include "extract/lossless_layout.h"
+#include "platform/processor_time.h"
 
 namespace quarrimo {
 namespace {
@@ -175,7 +176,12 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
   if (ctx.open.list_only) {
     // Only listed: the data is checked as it would be inflated into the BMP,
     // and nothing of it is kept.
-    const InflateResult checked = ctx.open.inflater.Discard(record.data, bitmap->ExpectedSize());
+    InflateResult checked;
+    try {
+      checked = ctx.open.inflater.Discard(record.data, bitmap->ExpectedSize());
+    } catch (const ProcessorTimeExceeded& e) {
+      throw ProblemError(Problem(LimitCode::kItemTooSlow, {.most = e.most_ms()}).Of(id));
+    }
     if (checked.status == InflateResult::Status::Corrupt)
       throw ProblemError(Problem(MediaCode::kBitmapDataCorrupt, {}, checked.message).Of(id));
     ctx.Add(Item{std::to_string(id) + ".BMP", ItemKind::kBitmap,

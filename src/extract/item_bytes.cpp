@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "extract/problem_codes.h"
+#include "platform/processor_time.h"
+
 namespace quarrimo {
 
 ItemBytes::ItemBytes(std::vector<std::uint8_t> owned) : size_(owned.size()) { Own(std::move(owned)); }
@@ -97,6 +100,15 @@ void ItemBytes::Detach() {
   copy.reserve(size_);
   for (const ByteView piece : pieces_) copy.insert(copy.end(), piece.begin(), piece.end());
   Own(std::move(copy));
+}
+
+Bytes MakeWithin(const ItemBytes& bytes, std::uint64_t most_ms, std::vector<Problem>* notices) {
+  try {
+    const ProcessorTimeLimit limit(most_ms);
+    return bytes.MakeWithoutKeeping(notices);
+  } catch (const ProcessorTimeExceeded& e) {
+    throw ProblemError(LimitCode::kItemTooSlow, {.most = e.most_ms()});
+  }
 }
 
 }  // namespace quarrimo

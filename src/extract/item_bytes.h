@@ -124,6 +124,11 @@ class ItemBytes {
   std::size_t source_size_ = 0;
 };
 
+// bytes.MakeWithoutKeeping(notices) within `most_ms` milliseconds of the
+// calling thread's processor time (0: no limit; Limits::item_making_ms);
+// past it the making is abandoned with ProblemError(kItemTooSlow).
+Bytes MakeWithin(const ItemBytes& bytes, std::uint64_t most_ms, std::vector<Problem>* notices);
+
 // A recipe made from one item's bytes (a bitmap's zlib data, a sound's
 // samples): what it borrows is what those bytes borrow.
 class RecipeFromBytes : public BytesRecipe {

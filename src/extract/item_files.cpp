@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "platform/file_io.h"
@@ -26,6 +28,15 @@ std::string WithSuffix(const std::string& name, int n) {
   numbered += std::to_string(n);
   numbered.append(name, stem);
   return numbered;
+}
+
+// The name a movie has: "x.swf" in any case.
+bool IsMovieName(const fs::path& name) {
+  const std::string text = Utf8FromPath(name);
+  constexpr std::string_view kExtension = ".swf";
+  if (text.size() < kExtension.size()) return false;
+  return std::equal(kExtension.begin(), kExtension.end(), text.end() - static_cast<std::ptrdiff_t>(kExtension.size()),
+                    [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
 }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -79,32 +90,84 @@ std::string ItemFiles::NameFor(std::string_view line) {
   return UniqueName(used_, name);
 }
 
-SavedItem SaveItemFile(const fs::path& file, ExistingFile existing,
-                       const std::function<std::span<const ByteView>()>& pieces) {
+ItemFolder::ItemFolder(SaveFolder folder) : root_(std::move(folder)) { root_.RemoveLeftovers(); }
+
+const SaveFolder& ItemFolder::FolderFor(const fs::path& relative) {
+  // A few dozen held open: an embedded movie's items follow one another, and
+  // a fan-out of them must not take a descriptor per folder.
+  constexpr std::size_t kOpenFolders = 64;
+  if (open_.size() > kOpenFolders) open_.clear();
+  return Open(relative);
+}
+
+const SaveFolder& ItemFolder::Open(const fs::path& relative) {
+  if (relative.empty()) return root_;
+  if (const auto it = open_.find(relative); it != open_.end()) return it->second;
+  SaveFolder folder = Open(relative.parent_path()).Sub(relative.filename());
+  // A folder made just now holds nothing to clear.
+  if (!folder.made() && cleaned_.insert(relative).second) folder.RemoveLeftovers();
+  return open_.emplace(relative, std::move(folder)).first->second;
+}
+
+SavedItem ItemFolder::Save(std::string_view name, ExistingFile existing,
+                           const std::function<std::span<const ByteView>()>& pieces) {
+  const fs::path relative = PathFromUtf8(name);
+  const fs::path file = root_.path() / relative;
   const auto taken = [&]() -> SavedItem {
     if (existing == ExistingFile::kSkip) return SavedItem::kSkipped;
     Problem problem(SaveCode::kItemFileExists);
     problem.file = Utf8FromPath(file);
     throw ProblemError(std::move(problem));
   };
-  if (file.has_parent_path()) fs::create_directories(file.parent_path());
+  const SaveFolder* folder = nullptr;
+  try {
+    folder = &FolderFor(relative.parent_path());
+  } catch (const FolderIsLinkError& e) {
+    Problem problem(SaveCode::kFolderIsLink);
+    problem.file = Utf8FromPath(e.folder());
+    throw ProblemError(std::move(problem));
+  }
+  const fs::path file_name = relative.filename();
   // A name that is taken is known before the bytes are made; a file that
   // appears while they are written is refused as the file is created.
-  if (existing != ExistingFile::kReplace) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(file, ec))) return taken();
-  }
+  if (existing != ExistingFile::kReplace && folder->Has(file_name)) return taken();
+  // A name that is taken already was entered by the save that took it (or is
+  // not ours), so runs into the same folder do not grow the record.
+  if (IsMovieName(file_name) && (existing != ExistingFile::kReplace || !folder->Has(file_name)))
+    RecordSavedMovie(relative);
   const std::span<const ByteView> bytes = pieces();
   if (existing == ExistingFile::kReplace) {
-    SaveFileAtomically(file, bytes);
+    SaveFileAtomically(*folder, file_name, bytes);
     return SavedItem::kWritten;
   }
   try {
-    SaveNewFileAtomically(file, bytes);
+    SaveNewFileAtomically(*folder, file_name, bytes);
   } catch (const FileExistsError&) {
     return taken();
   }
   return SavedItem::kWritten;
+}
+
+// Entered before the movie is saved: a save cut short then leaves a name
+// without a file, never a movie that a later search takes for an input.
+void ItemFolder::RecordSavedMovie(const fs::path& relative) {
+  const std::u8string generic = relative.generic_u8string();
+  const std::string line = std::string(generic.begin(), generic.end()) + "\n";
+  const std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+  if (!record_) record_ = std::make_unique<AppendingFile>(root_, kSavedMoviesRecord);
+  record_->Append(BytePieces(&piece, 1));
+}
+
+std::set<fs::path> SavedMovies(const fs::path& folder, std::uint64_t most_bytes) {
+  std::set<fs::path> names;
+  const fs::path record = folder / kSavedMoviesRecord;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(record, ec);
+  if (!fs::is_regular_file(status) || fs::file_size(record, ec) > most_bytes || ec) return names;
+  std::ifstream in(record, std::ios::binary);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) names.insert(PathFromUtf8(line).lexically_normal());
+  return names;
 }
 
 }  // namespace quarrimo

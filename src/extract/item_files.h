@@ -6,8 +6,12 @@
 // save through this, so the command line's -o and the window's saving of
 // every item lay the files out the same way.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -15,6 +19,7 @@
 
 #include "extract/problem_codes.h"
 #include "platform/bytes.h"
+#include "platform/file_io.h"
 
 namespace quarrimo {
 
@@ -56,12 +61,51 @@ enum class ExistingFile {
 
 enum class SavedItem { kWritten, kSkipped };
 
-// Saves the item's bytes as `file`, making the folders it needs, with the
-// existing-file policy. `pieces` gives the bytes; it is called only when they
-// are to be written, so an item made at saving time is not made for nothing.
-// A refused file throws ProblemError (kItemFileExists, its path in `file`);
-// a failure to write throws FileError naming the file.
-SavedItem SaveItemFile(const std::filesystem::path& file, ExistingFile existing,
-                       const std::function<std::span<const ByteView>()>& pieces);
+// The folder one movie's items are saved into, and the folders below it
+// that its items' names need (an embedded movie's "5/"): each is opened from
+// the one above without following links, so that nothing is ever written
+// outside it, and is cleared of the temporaries that an earlier save cut
+// short left there (SaveFolder::RemoveLeftovers) when it is first used.
+class ItemFolder {
+ public:
+  explicit ItemFolder(SaveFolder folder);
+
+  // Saves the item's bytes as `name` (as ItemFiles gives it, "5/3.MP3"),
+  // making the folders it needs, with the existing-file policy. `pieces`
+  // gives the bytes; it is called only when they are to be written, so an
+  // item made at saving time is not made for nothing. A refused file throws
+  // ProblemError (kItemFileExists, its path in `file`), a folder on the way
+  // that is a link ProblemError (kFolderIsLink, the folder in `file`); a
+  // failure to write throws FileError naming the file. A movie saved (a name
+  // ending in ".swf" in any case) is first entered in the folder's record of
+  // saved movies (kSavedMoviesRecord), so that a later search of the folder
+  // for movies passes over it.
+  SavedItem Save(std::string_view name, ExistingFile existing,
+                 const std::function<std::span<const ByteView>()>& pieces);
+
+  const std::filesystem::path& path() const { return root_.path(); }
+
+ private:
+  const SaveFolder& FolderFor(const std::filesystem::path& relative);
+  const SaveFolder& Open(const std::filesystem::path& relative);
+  void RecordSavedMovie(const std::filesystem::path& relative);
+
+  SaveFolder root_;
+  std::map<std::filesystem::path, SaveFolder> open_;  // folders below the root, by their path from it
+  std::set<std::filesystem::path> cleaned_;           // those cleared of leftovers
+  std::unique_ptr<AppendingFile> record_;             // kSavedMoviesRecord, once a movie is saved
+};
+
+// The record, in the folder that a movie's items were saved into (-o's
+// folder for the movie, the window's chosen folder), of the files saved
+// under it that are movies (embedded movies, in full mode): their paths
+// relative to it ("5.SWF", "5/7.SWF"), one a line, '/' between names. A
+// search for movies (ScanMovies) leaves them out, so that extracting into
+// the folder that is searched never makes inputs of its own output.
+inline constexpr char kSavedMoviesRecord[] = ".quarrimo-saved-movies";
+
+// The paths that `folder`'s record holds (none without one); a record beyond
+// `most_bytes` is not ours to read and names none.
+std::set<std::filesystem::path> SavedMovies(const std::filesystem::path& folder, std::uint64_t most_bytes);
 
 }  // namespace quarrimo

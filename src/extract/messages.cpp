@@ -52,7 +52,19 @@ std::string Then(const std::string& subject, const std::string& rest) {
 
 bool IsRefusalOrStop(ProblemCode code) {
   return code == LimitCode::kMovieTooLarge || code == LimitCode::kMemoryBudgetSpent ||
-         code == LimitCode::kTooManyItems || code == LimitCode::kTooManyEmbeddedMovies;
+         code == LimitCode::kTooManyItems || code == LimitCode::kTooManyEmbeddedMovies ||
+         code == LimitCode::kOutputLimitReached;
+}
+
+// Milliseconds as seconds: "2 秒", "0.5 秒".
+std::string Seconds(std::uint64_t ms) {
+  std::string text = N(ms / 1000);
+  if (ms % 1000 != 0) {
+    std::string fraction = N(1000 + ms % 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text + " 秒";
 }
 
 // The option that sets the memory limit, named where it can be given.
@@ -95,6 +107,7 @@ std::string Headline(const Problem& p) {
   if (p.code == MediaCode::kVideoFramesDamaged) return Then(Subject(p), "有 " + N(p.figures.count) + " 帧无法解码");
   if (p.code == ReadCode::kSpriteBrokenOff) return Then(Subject(p), "不完整");
   if (p.code == LimitCode::kNestedTooDeep) return Then(Subject(p), "嵌套太深");
+  if (p.code == LimitCode::kItemTooSlow) return Then(Subject(p), "处理太久");
   return Then(Subject(p), "无法读取");
 }
 
@@ -158,6 +171,7 @@ std::string Detail(const Problem& p) {
   if (p.code == ReadCode::kSpriteBrokenOff) return "其中的标签超出了它的末尾，或缺少结束标签";
   if (p.code == ReadCode::kRecordUnknown) return "在偏移 " + N(f.offset) + " 处遇到格式中没有的记录类型 " + N(f.kind);
   if (p.code == LimitCode::kNestedTooDeep) return "超过 " + N(f.depth) + " 层";
+  if (p.code == LimitCode::kItemTooSlow) return "超出每项 " + Seconds(f.most) + "处理器时间的上限";
   return p.detail;
 }
 
@@ -216,6 +230,11 @@ std::string ProblemText(const Problem& p, Reasons reasons) {
   if (p.code == LimitCode::kTooManyEmbeddedMovies) {
     return "这部影片嵌入的影片超过 " + N(p.figures.most) + " 部的上限，已列出之前找到的资源，其余部分已跳过";
   }
+  if (p.code == LimitCode::kOutputLimitReached) {
+    return "这部影片的文件将超过 " + InMiB(p.figures.most) + " 的上限" +
+           (reasons == Reasons::kShown ? "（--max-output）" : "") + "，已保存之前的资源，其余的未保存";
+  }
+  if (p.code == SaveCode::kFolderIsLink) return "\"" + p.file + "\" 是一个链接，没有保存到其中";
   if (p.code == SaveCode::kItemFileExists) {
     // The command line says how to replace it or pass it over.
     return "\"" + p.file + "\" 已存在，未保存" +

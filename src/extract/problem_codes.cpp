@@ -35,6 +35,8 @@ std::string_view ProblemFamily<LimitCode>::Name(LimitCode code) {
     case LimitCode::kMemoryBudgetSpent: return "memory-budget-spent";
     case LimitCode::kTooManyItems: return "too-many-items";
     case LimitCode::kTooManyEmbeddedMovies: return "too-many-embedded-movies";
+    case LimitCode::kItemTooSlow: return "item-too-slow";
+    case LimitCode::kOutputLimitReached: return "output-limit-reached";
   }
   return "unexpected";
 }
@@ -42,6 +44,7 @@ std::string_view ProblemFamily<LimitCode>::Name(LimitCode code) {
 std::string_view ProblemFamily<SaveCode>::Name(SaveCode code) {
   switch (code) {
     case SaveCode::kItemFileExists: return "item-file-exists";
+    case SaveCode::kFolderIsLink: return "folder-is-link";
   }
   return "unexpected";
 }

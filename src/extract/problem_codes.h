@@ -50,11 +50,17 @@ enum class LimitCode : std::uint8_t {
   kMemoryBudgetSpent,      // figures: needed (bytes asked for), most (the memory budget)
   kTooManyItems,           // figures: most (items per movie)
   kTooManyEmbeddedMovies,  // figures: most (embedded movies per movie)
+  // One item took more processor time than Limits allows (checking it as
+  // the movie is walked, or making its file as it is saved); it is left out.
+  kItemTooSlow,  // figures: most (milliseconds of processor time)
+  // Saving stops there: the item and those after it are listed, not saved.
+  kOutputLimitReached,  // figures: needed (what the movie's files would take with this item), most (bytes)
 };
 
 // Saving: the item is not saved, the others are.
 enum class SaveCode : std::uint8_t {
   kItemFileExists,  // file: the name that is taken (neither --force nor --skip-existing)
+  kFolderIsLink,    // file: the folder, a symbolic link (or junction) where a folder of the output should be
 };
 
 template <>

@@ -11,6 +11,7 @@
 #include "extract/jpeg_handlers.h"
 #include "extract/sound_handlers.h"
 #include "extract/video_handlers.h"
+#include "platform/processor_time.h"
 
 namespace quarrimo {
 namespace {
@@ -164,9 +165,14 @@ void TagContext::Stop(Problem problem) {
 void RunHandler(TagContext& ctx, const Tag& tag, const std::function<void(TagContext&, const Tag&)>& handler) {
   std::optional<Problem> failed;
   try {
+    // Each tag's item is checked within its own processor time; a sprite's
+    // or an embedded movie's tags each within theirs.
+    const ProcessorTimeLimit limit(ctx.limits.item_check_ms);
     handler(ctx, tag);
   } catch (const ProblemError& e) {
     failed = e.problem();
+  } catch (const ProcessorTimeExceeded& e) {
+    failed = Problem(LimitCode::kItemTooSlow, {.most = e.most_ms()});
   } catch (const std::exception& e) {
     failed = Problem(SystemCode::kUnexpected, {}, e.what());
   }

@@ -6,6 +6,7 @@
 // limit of its own.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace quarrimo {
@@ -90,6 +91,49 @@ struct Limits {
   std::uint32_t cache_entry_info_bytes = 1u << 20;     // one WinInet entry with its strings
   // Our own record of the copies made from the caches.
   std::uint64_t copy_manifest_bytes = 16 * kMiB;
+
+  // The most processor time one item may take, in milliseconds; past it the
+  // item is left out with a problem naming the limit. Checking an item as
+  // the movie is walked costs little (the largest picture a Flash player
+  // shows, 8192 × 8192, has its data inflated in about half a second), but
+  // a 3 KB zlib stream inside a compressed movie can claim a 2 GB picture
+  // and take seconds, twenty of them in a 61 KB movie minutes. Making an
+  // item's file as it is saved (encoding a picture, decoding a sound, a
+  // video) takes longer; its own limits (decoded_pixels,
+  // decoded_sound_frames, checked_video_pixels) bound most of that, this the
+  // rest. Measured on the thread's own processor time, so a busy machine
+  // does not cut an item short; the inflaters look at it as they go.
+  std::uint64_t item_check_ms = 2'000;
+  std::uint64_t item_making_ms = 60'000;
+
+  // What one movie's files may take with -o, its embedded movies' items
+  // included. Files made from a movie can dwarf it: a JPEG without its tables
+  // gets the movie's one JPEGTables, so a 38 KB movie holding 16 MB of tables
+  // and 10,000 pictures makes 167 GB, and a bitmap's BMP is up to a thousand
+  // times its data. Past this the movie's saving stops, its items still
+  // listed. Unset (--max-output): `output_ratio` times the movie's own size,
+  // and at least `output_floor`, room for any real movie's files.
+  std::optional<std::uint64_t> output_bytes;
+  std::uint64_t output_ratio = 64;
+  std::uint64_t output_floor = 1024 * kMiB;
+  std::uint64_t OutputCap(std::uint64_t movie_bytes) const {
+    if (output_bytes) return *output_bytes;
+    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t scaled =
+        output_ratio != 0 && movie_bytes > kMost / output_ratio ? kMost : movie_bytes * output_ratio;
+    return scaled > output_floor ? scaled : output_floor;
+  }
+
+  // The most movies that one folder argument yields. They are all found
+  // before the first is opened (so that the output's order is that of the
+  // folder), at a few hundred bytes each; a folder of links that fan out
+  // (each folder's links to the next, or mounts inside mounts) is walked
+  // once per folder anyway. Past this the search stops, with a problem.
+  std::uint64_t movies_per_argument = 1'000'000;
+  // The record of the movies saved into a folder (extract/item_files.h) names
+  // at most the items of one movie, a few dozen bytes each; a larger one is
+  // not ours to read.
+  std::uint64_t saved_movies_record_bytes = 64 * kMiB;
 
   // The settings marker is a few bytes; a file far beyond that is not ours
   // to rewrite.

@@ -9,8 +9,8 @@
 
 namespace quarrimo {
 
-// `mode` is one of fopen's binary modes: "rb", "wb", or "wbx" to create a new
-// file only (failing with errno EEXIST when the name is taken). Returns
+// `mode` is one of fopen's binary modes: "rb", "wb", "ab", or "wbx" to create
+// a new file only (failing with errno EEXIST when the name is taken). Returns
 // nullptr with errno set on failure.
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 

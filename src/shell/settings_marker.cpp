@@ -8,7 +8,8 @@
 // copy keeps its marker per user for root too.
 //
 // A new marker is written with "\n" line ends on every platform (the Windows
-// profile routines read them too); an existing file keeps its own line ends.
+// profile routines read them too); an existing file keeps its own line ends
+// and its permissions (SaveFileAtomically passes them on).
 
 #include "shell/settings_marker.h"
 
@@ -19,6 +20,7 @@
 #include <system_error>
 
 #include "platform/file_io.h"
+#include "platform/folder_entries.h"
 #include "platform/user_dirs.h"
 #include "platform/utf8_path.h"
 #include "shell/context_menu.h"
@@ -54,17 +56,17 @@ std::string ReadMarker(const fs::path& path, const Limits& limits) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-void UpdateMarker(fs::path path, const Limits& limits) {
+void UpdateMarker(const fs::path& path, const Limits& limits) {
   std::error_code ec;
-  if (fs::is_symlink(path, ec)) path = fs::canonical(path);  // keep the link, write its target
   if (!fs::is_directory(path.parent_path(), ec)) CreateUserFolder(path.parent_path());
-
-  const std::string old_text = ReadMarker(path, limits);
-  const fs::perms old_perms = fs::status(path, ec).permissions();
-  const bool existed = !ec && old_perms != fs::perms::unknown;
+  // A link in the marker's place is not ours: whoever can write the folder
+  // beside the program could aim it at any file the user can write, or read.
+  // It is replaced by a marker of our own, its target neither read nor
+  // written (the new file is renamed over the link itself).
+  const bool link = IsLink(path);
+  const std::string old_text = link ? std::string() : ReadMarker(path, limits);
   const std::string text = SetIniValue(old_text, "setting", "ver", "1.0");
   SaveFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (existed) fs::permissions(path, old_perms, ec);  // the temp-and-rename write would reset them
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ std::filesystem::path SettingsMarkerPath(const std::filesystem::path& exe_path,
 std::filesystem::path SettingsMarkerPath(const std::filesystem::path& exe_path);
 bool SettingsMarkerExists(const std::filesystem::path& exe_path);
 // Writes section "setting", key "ver", value "1.0"; other contents are kept.
-// Throws ShellError ("Unable to write to %s" and the system's reason) on
+// Written as a new file renamed into place: a link in the marker's place is
+// replaced, never followed. Throws ShellError ("Unable to write to %s" and the system's reason) on
 // failure.
 void WriteSettingsMarker(const std::filesystem::path& exe_path, const Limits& limits = Limits{});
 

@@ -227,10 +227,12 @@ class MainWindow : public QMainWindow, public FrontEnd {
  private:
   struct PlannedFile {
     std::size_t item;
-    std::filesystem::path file;
+    std::string name;            // in the folder, as -o names it ("5/3.MP3")
+    std::filesystem::path file;  // the folder and the name
   };
   std::vector<PlannedFile> PlanFiles(const std::filesystem::path& folder, const std::vector<int>& rows) const;
-  int WriteFiles(const std::vector<PlannedFile>& plan, ExistingFile existing, bool show_progress);
+  int WriteFiles(const std::filesystem::path& folder, const std::vector<PlannedFile>& plan, ExistingFile existing,
+                 bool show_progress);
   void SaveItems(const std::vector<int>& rows);
   QMimeData* DragFiles(const std::vector<int>& rows);
   void AddProblem(const Problem& problem);

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "extract/item_bytes.h"
 #include "extract/item_files.h"
 #include "extract/messages.h"
 #include "platform/file_io.h"
@@ -42,15 +43,18 @@ std::vector<MainWindow::PlannedFile> MainWindow::PlanFiles(const fs::path& folde
       while (next < rows.size() && static_cast<std::size_t>(rows[next]) < i) ++next;
       if (next == rows.size() || static_cast<std::size_t>(rows[next]) != i) continue;
     }
-    plan.push_back({i, folder / PathFromUtf8(name)});
+    plan.push_back({i, name, folder / PathFromUtf8(name)});
   }
   return plan;
 }
 
-// Writes the planned files; returns how many were written, or -1 when the
-// user cancelled before any decision was made.
-int MainWindow::WriteFiles(const std::vector<PlannedFile>& plan, ExistingFile existing, bool show_progress) {
+// Writes the planned files into `folder` (no folder below it is reached
+// through a link); returns how many were written, or -1 when the user
+// cancelled before any decision was made.
+int MainWindow::WriteFiles(const fs::path& folder, const std::vector<PlannedFile>& plan, ExistingFile existing,
+                           bool show_progress) {
   const std::vector<Item>& items = catalogue_.ResourceItems();
+  ItemFolder into(SaveFolder::Make(folder));
   int written = 0;
   const int total = static_cast<int>(plan.size());
   for (int k = 0; k < total; ++k) {
@@ -61,9 +65,9 @@ int MainWindow::WriteFiles(const std::vector<PlannedFile>& plan, ExistingFile ex
     std::vector<Problem> notices;  // what the saved item lacks
     try {
       const SavedItem saved =
-          SaveItemFile(plan[static_cast<std::size_t>(k)].file, existing, [&]() -> std::span<const ByteView> {
+          into.Save(plan[static_cast<std::size_t>(k)].name, existing, [&]() -> std::span<const ByteView> {
             if (!item.bytes.Deferred()) return item.bytes.Pieces();
-            made = item.bytes.MakeWithoutKeeping(&notices);
+            made = MakeWithin(item.bytes, limits_.item_making_ms, &notices);
             made_pieces.assign(1, ByteView(made));
             return made_pieces;
           });
@@ -115,7 +119,7 @@ void MainWindow::SaveItems(const std::vector<int>& rows) {
       case Presenter::ReplaceAnswer::kCancel: return;
     }
   }
-  const int written = WriteFiles(plan, policy, /*show_progress=*/true);
+  const int written = WriteFiles(ToPath(chosen), plan, policy, /*show_progress=*/true);
   ui_.statusPanels->SetPanelText(0, texts::SavedFiles(written));
 }
 
@@ -130,7 +134,7 @@ QMimeData* MainWindow::DragFiles(const std::vector<int>& rows) {
   const QString folder = drag_folder_->filePath(QString::number(++drags_));
   if (!QDir().mkpath(folder)) return nullptr;
   const std::vector<PlannedFile> plan = PlanFiles(ToPath(folder), rows);
-  WriteFiles(plan, ExistingFile::kReplace, /*show_progress=*/false);
+  WriteFiles(ToPath(folder), plan, ExistingFile::kReplace, /*show_progress=*/false);
   QList<QUrl> urls;
   for (const PlannedFile& file : plan) {
     // An embedded movie's items travel in their "<id>/" folder.

@@ -18,14 +18,17 @@ cd "$work"
 
 # An archive of folders and movies whose names sort differently as whole
 # paths than as names (a/ before a.swf), with a file that is no movie, one
-# that is not named as a movie, a link to a folder, and the corpus when it
-# is there.
+# that is not named as a movie, a link to a folder outside it (a link to one
+# of its own folders would be searched once by one run, once more by its own
+# job), and the corpus when it is there.
 sample=$source_dir/samples/sample.swf
 mkdir -p archive/a/b archive/c archive/empty archive/Zeta
 for f in a.swf a/m.swf a/b/m.swf a/b/n.SWF c/m.swf Zeta/x.Swf top.swf; do cp "$sample" "archive/$f"; done
 echo "not a movie" > archive/c/broken.swf
 echo "notes" > archive/a/notes.txt
-ln -s c archive/link-to-c
+mkdir -p outside/d
+cp "$sample" outside/d/m.swf
+ln -s ../outside/d archive/link-to-d
 corpus=${QUARRIMO_CORPUS:-$source_dir/../shared/corpus}
 if [[ -d $corpus ]]; then
   mkdir -p archive/corpus

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -95,7 +96,8 @@ TEST(MovieScan, FoldersGiveTheirMoviesDepthFirstInByteOrderOfNames) {
   for (const char* name : {"b.swf", "a.SWF", "A.Swf", "notes.txt", "a/x.swf", "a/deep/y.swf", "swf", "z.swf.bak",
                            "c.swf/inside.swf", "empty/.keep"})
     WriteFile(a / name, SoundsMovie(1));
-  fs::create_symlink("a", a / "link-to-a");
+  WriteFile(dir.path() / "outside" / "o.swf", SoundsMovie(1));
+  fs::create_symlink("../outside", a / "link-out");
   fs::create_symlink("gone.swf", a / "dangling.swf");
 
   const ScannedMovies scanned = ScanMovies({a});
@@ -105,14 +107,64 @@ TEST(MovieScan, FoldersGiveTheirMoviesDepthFirstInByteOrderOfNames) {
   // link to nothing named as a movie is one, to be found unreadable.
   EXPECT_EQ(Paths(scanned.movies, a),
             (std::vector<std::string>{"A.Swf", "a/deep/y.swf", "a/x.swf", "a.SWF", "b.swf", "c.swf/inside.swf",
-                                      "dangling.swf", "link-to-a/deep/y.swf", "link-to-a/x.swf"}));
+                                      "dangling.swf", "link-out/o.swf"}));
 
   // The order composes: one run over the folder lists what runs over its
   // entries, in byte order, list one after the other.
   std::vector<std::string> composed;
-  for (const char* entry : {"A.Swf", "a", "a.SWF", "b.swf", "c.swf", "dangling.swf", "link-to-a"})
+  for (const char* entry : {"A.Swf", "a", "a.SWF", "b.swf", "c.swf", "dangling.swf", "link-out"})
     for (const std::string& p : Paths(ScanMovies({a / entry}).movies, a)) composed.push_back(p);
   EXPECT_EQ(composed, Paths(scanned.movies, a));
+}
+
+// Links that fan out (each folder holding a movie and two links to the next,
+// 2^depth paths to the last) make one walk per folder: every folder is
+// searched the first time it is met, and each other path to it is reported
+// and passed over, links back into the walk's own folders as before. A
+// folder argument yields at most its limit of movies.
+TEST(MovieScan, EachFolderIsSearchedOnceHoweverManyPathsLeadToIt) {
+  TempDir dir;
+  const fs::path a = dir.path() / "archive";
+  constexpr int kLevels = 17;
+  for (int i = 0; i < kLevels; ++i) {
+    const fs::path level = a / ("level" + std::to_string(i));
+    WriteFile(level / "x.swf", SoundsMovie(1));
+    if (i + 1 < kLevels) {
+      for (const char* link : {"l1", "l2"}) fs::create_symlink("../level" + std::to_string(i + 1), level / link);
+    }
+  }
+  fs::create_symlink("..", a / "level3" / "up");  // into the walk's own folders
+  fs::create_symlink(a / "level0", dir.path() / "entry");
+
+  // Depth first, each level is first met through the link l1 of the one
+  // before it, and searched there; then through l2, and by its own name.
+  const ScannedMovies scanned = ScanMovies({a});
+  std::vector<std::string> expected;
+  for (int i = kLevels - 1; i >= 0; --i) {
+    std::string path = "level0/";
+    for (int k = 0; k < i; ++k) path += "l1/";
+    expected.push_back(path + "x.swf");
+  }
+  EXPECT_EQ(Paths(scanned.movies, a), expected);
+  std::size_t again = 0, back = 0;
+  for (const std::string& problem : scanned.problems) {
+    again += problem.find(": the same folder as \"") != std::string::npos;
+    back += problem.find(": link back to \"") != std::string::npos;
+  }
+  EXPECT_EQ(again, 2u * (kLevels - 1));
+  EXPECT_EQ(back, 1u);
+  EXPECT_EQ(scanned.problems.size(), again + back) << scanned.problems.front();
+  // Through a link as the argument, the same walk.
+  EXPECT_EQ(ScanMovies({dir.path() / "entry"}).movies.size(), static_cast<std::size_t>(kLevels));
+
+  Limits limits;
+  limits.movies_per_argument = 5;
+  const ScannedMovies capped = ScanMovies({a, dir.path() / "entry"}, limits);
+  EXPECT_EQ(capped.movies.size(), 10u);
+  const std::string stop = ": more than 5 movies; the search stopped there";
+  EXPECT_EQ(std::count_if(capped.problems.begin(), capped.problems.end(),
+                          [&](const std::string& p) { return p.find(stop) != std::string::npos; }),
+            2);
 }
 
 TEST(MovieScan, OutputFoldersMirrorTheArchiveAndNeverShareAName) {

@@ -4,16 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "cli/batch.h"
 #include "cli/listing.h"
 #include "cli/movie_scan.h"
 #include "extract/item_files.h"
+#include "corpus.h"
 #include "extract/messages.h"
+#include "fat_mount.h"
+#include "platform/file_io.h"
+#include "platform/utf8_path.h"
 #include "swf_builder.h"
 #include "temp_dir.h"
 
@@ -200,6 +210,32 @@ TEST(Listing, JsonCarriesTheFactsThatAreSet) {
     EXPECT_EQ(ItemJson(listed), c.expected);
     EXPECT_EQ(ItemText(listed), std::string("x\t") + (c.expected["kind"].get<std::string>()) + "\t10\n");
   }
+}
+
+// A name's bytes escaped only when they are not UTF-8 (JSON's path_bytes),
+// and a path as one field of a line (the plain listing, the messages).
+TEST(Listing, NamesNoTextCanHoldAreEscaped) {
+  const std::pair<std::string, std::optional<std::string>> bytes[] = {
+      {"plain.swf", std::nullopt},
+      {"影片 ☃.swf", std::nullopt},
+      {"a\\b", std::nullopt},
+      {"bad\xff\xfe.swf", "bad\\xff\\xfe.swf"},
+      {"a\\b\xff", "a\\\\b\\xff"},
+      {"\xc0\x80 overlong", "\\xc0\\x80 overlong"},
+      {"\xed\xa0\x80 surrogate", "\\xed\\xa0\\x80 surrogate"},
+      {"\xf4\x90\x80\x80 past U+10FFFF", "\\xf4\\x90\\x80\\x80 past U+10FFFF"},
+      {"cut \xe5\xbd", "cut \\xe5\\xbd"},
+      {"\xe5\xbd\xb1 then \x80", "\xe5\xbd\xb1 then \\x80"},
+  };
+  for (const auto& [name, escaped] : bytes) EXPECT_EQ(EscapedIfNotUtf8(name), escaped) << name;
+  const std::pair<std::string, std::string> shown[] = {
+      {"out/3.MP3", "out/3.MP3"},
+      {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+      {"back\\slash", "back\\\\slash"},
+      {std::string("bell\x07\x7f", 6), "bell\\x07\\x7f"},
+      {"影片\xff", "影片\xff"},
+  };
+  for (const auto& [path, text] : shown) EXPECT_EQ(ShownPath(path), text) << path;
 }
 
 TEST(Batch, SeveralMoviesGoToOneFolderEachAndFailuresSetTheStatus) {
@@ -525,6 +561,358 @@ TEST(CommandLine, MaxMemoryRefusesTheBitmapThatWouldOverdrawIt) {
   EXPECT_EQ(j["items"].size(), 1u);
   EXPECT_TRUE(j["problems"].empty());
   EXPECT_EQ(RunCli("--max-memory lots " + movie), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Hostile runs: movies that make enormous output or work, extracting into the
+// folder that is searched, links inside -o, names no text can hold. Each row
+// gives the run's exit status, the problem codes of each movie's JSON line,
+// and what must hold on disk afterwards.
+
+struct RunResult {
+  int status = 0;
+  std::vector<nlohmann::json> movies;
+  std::string err;
+};
+
+RunResult RunJson(const std::vector<fs::path>& arguments, BatchOptions options) {
+  options.json = true;
+  std::ostringstream out, err;
+  RunResult run;
+  run.status = RunBatch(arguments, options, out, err);
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) run.movies.push_back(nlohmann::json::parse(line));
+  run.err = err.str();
+  return run;
+}
+
+std::multiset<std::string> Codes(const nlohmann::json& movie) {
+  std::multiset<std::string> codes;
+  for (const auto& p : movie["problems"]) codes.insert(p["code"].get<std::string>());
+  return codes;
+}
+
+// The regular files under `dir` (links not followed), by their path relative
+// to it, with their sizes.
+std::map<std::string, std::uintmax_t> Files(const fs::path& dir) {
+  std::map<std::string, std::uintmax_t> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && !e.is_symlink()) files[e.path().lexically_relative(dir).string()] = e.file_size();
+  return files;
+}
+
+// `count` 32-bit bitmaps of 512 × 512 pixels: a BMP of 1 MiB each from a
+// kilobyte of zlib.
+Bytes BitmapsMovie(int count) {
+  const Bytes data = test::ZlibCompress(Bytes(4 * 512 * 512, 0x40), 9);
+  SwfBuilder movie;
+  for (int i = 1; i <= count; ++i)
+    movie.LongTag(20, Concat({U16(static_cast<std::uint16_t>(i)), U8(5), U16(512), U16(512), data}));
+  return movie.End().Fws();
+}
+constexpr std::uintmax_t kBitmapBmp = 54 + 4 * 512 * 512;
+
+// A DefineBitsLossless(2) of `side` × `side` zero pixels, its zlib data cut
+// by `cut` bytes.
+Bytes ZeroBitmapTag(std::uint16_t code, std::uint16_t id, std::uint16_t side, std::size_t cut = 0) {
+  Bytes data = test::ZlibZeros(std::size_t{4} * side * side);
+  data.resize(data.size() - cut);
+  return test::TagBytes(code, Concat({U16(id), U8(5), U16(side), U16(side), data}), true);
+}
+
+// The bytes a path_bytes or file_bytes value names: \xHH and \\ undone.
+std::string Unescaped(const std::string& escaped) {
+  std::string bytes;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] == '\\' && i + 1 < escaped.size() && escaped[i + 1] == 'x' && i + 3 < escaped.size()) {
+      bytes += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else if (escaped[i] == '\\' && i + 1 < escaped.size() && escaped[i + 1] == '\\') {
+      bytes += '\\';
+      ++i;
+    } else {
+      bytes += escaped[i];
+    }
+  }
+  return bytes;
+}
+
+std::multiset<std::string> TimesOver(int n, const std::string& code) {
+  std::multiset<std::string> codes;
+  for (int i = 0; i < n; ++i) codes.insert(code);
+  return codes;
+}
+
+struct HostileRun {
+  std::string name;
+  // Makes the inputs under `dir` and sets the options; returns the arguments.
+  std::function<std::vector<fs::path>(const fs::path& dir, BatchOptions& options)> setup;
+  int status;
+  std::vector<std::multiset<std::string>> problems;  // each movie's problem codes, in order
+  std::function<void(const fs::path& dir, const RunResult& run)> check = nullptr;
+  int times = 1;              // the same run made this often; the last one is checked
+  const char* needs = nullptr;  // a reproducer the row runs on, passed over where it is missing
+};
+
+std::vector<HostileRun> HostileRuns() {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  std::vector<HostileRun> rows;
+  // Files far larger than the movie: saving stops at the first item that
+  // would pass the cap, and every item is still listed.
+  rows.push_back({"ten 1 MiB bitmaps within --max-output 5M",
+                  [](const fs::path& dir, BatchOptions& o) {
+                    WriteFile(dir / "m.swf", BitmapsMovie(10));
+                    o.output_dir = dir / "out";
+                    o.limits.output_bytes = 5 * kMiB;
+                    return std::vector<fs::path>{dir / "m.swf"};
+                  },
+                  1,
+                  {{"output-limit-reached"}},
+                  [](const fs::path& dir, const RunResult& run) {
+                    EXPECT_EQ(Files(dir / "out").size(), 4u);
+                    EXPECT_EQ(run.movies[0]["items"].size(), 10u);
+                    EXPECT_FALSE(run.movies[0]["items"][4].contains("file"));
+                  }});
+  rows.push_back({"ten 1 MiB bitmaps past 64 times the movie's size, at least 3 MiB",
+                  [](const fs::path& dir, BatchOptions& o) {
+                    WriteFile(dir / "m.swf", BitmapsMovie(10));
+                    EXPECT_LT(64 * fs::file_size(dir / "m.swf"), 3 * kMiB);
+                    o.output_dir = dir / "out";
+                    o.limits.output_floor = 3 * kMiB;
+                    return std::vector<fs::path>{dir / "m.swf"};
+                  },
+                  1,
+                  {{"output-limit-reached"}},
+                  [](const fs::path& dir, const RunResult&) { EXPECT_EQ(Files(dir / "out").size(), 2u); }});
+  rows.push_back({"38 KB of shared JPEG tables and 10,000 pictures within --max-output 64M",
+                  [](const fs::path& dir, BatchOptions& o) {
+                    o.output_dir = dir / "out";
+                    o.limits.output_bytes = 64 * kMiB;
+                    return std::vector<fs::path>{test::Reproducer("output-amplified-jpegtables-38k.swf")};
+                  },
+                  1,
+                  {{"output-limit-reached"}},
+                  [](const fs::path& dir, const RunResult& run) {
+                    std::uintmax_t total = 0;
+                    for (const auto& [name, size] : Files(dir / "out")) total += size;
+                    EXPECT_LE(total, 64 * kMiB);
+                    EXPECT_EQ(Files(dir / "out").size(), 3u);
+                    EXPECT_EQ(run.movies[0]["items"].size(), 10000u);
+                  },
+                  1, "output-amplified-jpegtables-38k.swf"});
+  // Work far beyond the movie: the item is left out past its processor time.
+  rows.push_back({"twenty 22000² bitmaps listed within 50 ms each",
+                  [](const fs::path&, BatchOptions& o) {
+                    o.limits.item_check_ms = 50;
+                    return std::vector<fs::path>{test::Reproducer("listing-slow-lossless-22000sq-x20.swf")};
+                  },
+                  0,
+                  {TimesOver(20, "item-too-slow")},
+                  [](const fs::path&, const RunResult& run) { EXPECT_TRUE(run.movies[0]["items"].empty()); },
+                  1, "listing-slow-lossless-22000sq-x20.swf"});
+  rows.push_back({"a 4096² bitmap checked within 1 ms, a sound after it",
+                  [](const fs::path& dir, BatchOptions& o) {
+                    WriteFile(dir / "m.swf",
+                              SwfBuilder().Raw(ZeroBitmapTag(20, 7, 4096)).Tag(14, DefineSound(3, 2, Bytes(10, 1))).End().Cws());
+                    o.limits.item_check_ms = 1;
+                    return std::vector<fs::path>{dir / "m.swf"};
+                  },
+                  0,
+                  {{"item-too-slow"}},
+                  [](const fs::path&, const RunResult& run) {
+                    EXPECT_EQ(run.movies[0]["problems"][0]["tag"], 20);
+                    ASSERT_EQ(run.movies[0]["items"].size(), 1u);
+                    EXPECT_EQ(run.movies[0]["items"][0]["line"], "3.MP3");
+                  }});
+  rows.push_back({"a cut 4096² bitmap with alpha made within 1 ms as it is saved",
+                  [](const fs::path& dir, BatchOptions& o) {
+                    WriteFile(dir / "m.swf", SwfBuilder()
+                                                 .Raw(ZeroBitmapTag(36, 7, 4096, 64))
+                                                 .Tag(14, DefineSound(3, 2, Bytes(10, 1)))
+                                                 .End()
+                                                 .Fws());
+                    o.all_media = true;
+                    o.output_dir = dir / "out";
+                    o.limits.item_making_ms = 1;
+                    return std::vector<fs::path>{dir / "m.swf"};
+                  },
+                  1,
+                  {{"item-too-slow"}},
+                  [](const fs::path& dir, const RunResult& run) {
+                    EXPECT_EQ(run.movies[0]["problems"][0]["tag"], 36);
+                    EXPECT_EQ(Files(dir / "out"), (std::map<std::string, std::uintmax_t>{{"3.MP3", 8}}));
+                  }});
+  // Extracting into the folder that is searched finds the same movies every
+  // time: the saved movies are on the folder's record, and -o inside the
+  // folder is not searched.
+  for (const bool inside : {false, true}) {
+    rows.push_back({inside ? "-o inside the folder searched, twice" : "-o the folder searched, three times",
+                    [inside](const fs::path& dir, BatchOptions& o) {
+                      if (!fs::exists(dir / "I" / "fan.swf")) WriteFile(dir / "I" / "fan.swf", test::FanOutMovie(3, 3));
+                      o.all_media = true;
+                      o.existing = ExistingFile::kSkip;
+                      o.output_dir = inside ? dir / "I" / "out" : dir / "I";
+                      return std::vector<fs::path>{dir / "I"};
+                    },
+                    0,
+                    {{}},
+                    [inside](const fs::path& dir, const RunResult& run) {
+                      const auto files = Files(dir / "I");
+                      // The movie, its 39 embedded movies and their record.
+                      EXPECT_EQ(files.size(), 41u);
+                      const fs::path record = dir / "I" / (inside ? "out/fan" : "fan") / kSavedMoviesRecord;
+                      EXPECT_EQ(SavedMovies(record.parent_path(), Limits{}.saved_movies_record_bytes).size(), 39u);
+                      EXPECT_EQ(run.movies[0]["items"].size(), 39u);
+                    },
+                    inside ? 2 : 3});
+  }
+  // A link inside -o never takes a file out of it, --force or not.
+  rows.push_back({"a link in place of the movie's folder under -o, with --force",
+                  [](const fs::path& dir, BatchOptions& o) {
+                    WriteFile(dir / "in" / "m.swf", SoundMovie());
+                    fs::create_directories(dir / "elsewhere");
+                    fs::create_directories(dir / "out");
+                    fs::create_symlink(dir / "elsewhere", dir / "out" / "m");
+                    o.output_dir = dir / "out";
+                    o.existing = ExistingFile::kReplace;
+                    return std::vector<fs::path>{dir / "in"};
+                  },
+                  1,
+                  {{"folder-is-link"}},
+                  [](const fs::path& dir, const RunResult& run) {
+                    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+                    EXPECT_EQ(run.movies[0]["problems"][0]["file"], (dir / "out" / "m").string());
+                  }});
+  rows.push_back({"a link in place of an embedded movie's folder",
+                  [](const fs::path& dir, BatchOptions& o) {
+                    const Bytes inner = SwfBuilder().Tag(14, DefineSound(3, 2, Bytes(10, 0xA1))).End().Cws();
+                    WriteFile(dir / "m.swf", SwfBuilder()
+                                                 .Tag(14, DefineSound(3, 2, Bytes(10, 0xA2)))
+                                                 .LongTag(87, Concat({U16(5), U32(0), inner}))
+                                                 .End()
+                                                 .Fws());
+                    fs::create_directories(dir / "elsewhere");
+                    fs::create_directories(dir / "out");
+                    fs::create_symlink(dir / "elsewhere", dir / "out" / "5");
+                    o.all_media = true;
+                    o.output_dir = dir / "out";
+                    return std::vector<fs::path>{dir / "m.swf"};
+                  },
+                  1,
+                  {{"folder-is-link"}},
+                  [](const fs::path& dir, const RunResult&) {
+                    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+                    const auto files = Files(dir / "out");
+                    EXPECT_EQ(files.count("3.MP3"), 1u);
+                    EXPECT_EQ(files.count("5.SWF"), 1u);
+                  }});
+  // Names that are not UTF-8 name their files in the JSON all the same.
+  rows.push_back({"two movies whose names differ in bytes that are not UTF-8",
+                  [](const fs::path& dir, BatchOptions& o) {
+                    WriteFile(dir / "in" / "bad\xff\xfe.swf", SoundMovie());
+                    WriteFile(dir / "in" / "bad\xff\xfd.swf", SoundMovie());
+                    o.output_dir = dir / "out";
+                    return std::vector<fs::path>{dir / "in"};
+                  },
+                  0,
+                  {{}, {}},
+                  [](const fs::path&, const RunResult& run) {
+                    ASSERT_EQ(run.movies.size(), 2u);
+                    std::set<std::string> movies, files;
+                    for (const auto& movie : run.movies) {
+                      ASSERT_TRUE(movie.contains("path_bytes"));
+                      const std::string path = Unescaped(movie["path_bytes"].get<std::string>());
+                      EXPECT_TRUE(fs::is_regular_file(path)) << movie["path_bytes"];
+                      movies.insert(path);
+                      for (const auto& item : movie["items"]) {
+                        if (!item.contains("file")) continue;
+                        ASSERT_TRUE(item.contains("file_bytes"));
+                        const std::string file = Unescaped(item["file_bytes"].get<std::string>());
+                        EXPECT_TRUE(fs::is_regular_file(file)) << item["file_bytes"];
+                        files.insert(file);
+                      }
+                    }
+                    EXPECT_EQ(movies.size(), 2u);
+                    EXPECT_EQ(files.size(), 6u);
+                  }});
+  return rows;
+}
+
+TEST(Batch, HostileRuns) {
+  for (const HostileRun& row : HostileRuns()) {
+    SCOPED_TRACE(row.name);
+    if (row.needs && !fs::exists(test::Reproducer(row.needs))) {
+      std::cout << "[ passed over ] " << row.name << ": no " << test::Reproducer(row.needs) << '\n';
+      continue;
+    }
+    TempDir dir;
+    RunResult run;
+    for (int time = 0; time < row.times; ++time) {
+      BatchOptions options;
+      const std::vector<fs::path> arguments = row.setup(dir.path(), options);
+      run = RunJson(arguments, options);
+    }
+    EXPECT_EQ(run.status, row.status) << run.err;
+    ASSERT_EQ(run.movies.size(), row.problems.size()) << run.err;
+    for (std::size_t i = 0; i < row.problems.size(); ++i) EXPECT_EQ(Codes(run.movies[i]), row.problems[i]) << i;
+    if (row.check) row.check(dir.path(), run);
+  }
+}
+
+// The plain listing writes a path so that it stays one field of one line:
+// a tab, a line end and a backslash escaped (\t, \n, \\).
+TEST(Batch, PlainListingEscapesWhatWouldSplitItsLines) {
+  TempDir dir;
+  WriteFile(dir.path() / "tune.swf", SoundMovie());
+  const fs::path out = dir.path() / "out\tx\ny\\z";
+  BatchOptions options;
+  options.output_dir = out;
+  std::ostringstream listing;
+  EXPECT_EQ(RunBatch({dir.path() / "tune.swf"}, options, listing), 0);
+  const std::string shown = dir.path().string() + "/out\\tx\\ny\\\\z";
+  EXPECT_EQ(listing.str(), "9\t-\t0\t(not saved: unknown format)\n3.MP3\tMP3\t15\t" + shown +
+                               "/3.MP3\n3.MP3\tMP3\t25\t" + shown + "/3-2.MP3\n4.WAV\tWAV\t35\t" + shown +
+                               "/4.WAV\nCrack complete!\n");
+  EXPECT_TRUE(fs::exists(out / "4.WAV"));
+}
+
+// On FAT a run killed while it saves leaves no part of a file under its
+// name, so the next run with --skip-existing keeps only complete files and
+// saves the rest; the killed run's temporaries are gone after it.
+TEST(CommandLine, AnInterruptedRunOnFatIsResumedWithCompleteFiles) {
+  std::string why;
+  const std::unique_ptr<test::FatMount> fat = test::FatMount::Mount(test::FatMount::Driver::kFuse, why);
+  if (!fat) GTEST_SKIP() << "fusefat: " << why;
+  TempDir dir;
+  // Two bitmaps whose BMP takes 256 KiB, then four of 1 MiB.
+  SwfBuilder builder;
+  std::map<std::string, std::uintmax_t> whole;
+  for (std::uint16_t id = 1; id <= 6; ++id) {
+    const std::uint16_t side = id <= 2 ? 256 : 512;
+    builder.LongTag(20, Concat({U16(id), U8(5), U16(side), U16(side),
+                                test::ZlibCompress(Bytes(std::size_t{4} * side * side, 0x40), 9)}));
+    whole[std::to_string(id) + ".BMP"] = 54 + std::uintmax_t{4} * side * side;
+  }
+  const fs::path movie = dir.path() / "m.swf";
+  WriteFile(movie, builder.End().Fws());
+  const fs::path out = fat->path() / "out";
+  // A limit of 600 KiB a file kills the run as it writes the third bitmap.
+  const std::string killed = "ulimit -f 600; exec " + std::string(QUARRIMO_CLI_PATH) + " -o '" + out.string() +
+                             "' '" + movie.string() + "' >/dev/null 2>&1";
+  EXPECT_NE(std::system(("bash -c \"" + killed + "\"").c_str()), 0);
+  const auto cut = Files(out);
+  std::size_t complete = 0;
+  for (const auto& [name, size] : cut) {
+    if (name.starts_with(".")) {
+      EXPECT_TRUE(name.ends_with(kTemporarySuffix)) << name;
+    } else {
+      EXPECT_EQ(size, whole.at(name)) << name;
+      ++complete;
+    }
+  }
+  EXPECT_EQ(complete, 2u);
+  EXPECT_EQ(RunCli("--skip-existing -o '" + out.string() + "' '" + movie.string() + "'"), 0);
+  EXPECT_EQ(Files(out), whole);
 }
 
 }  // namespace

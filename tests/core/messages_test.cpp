@@ -110,6 +110,12 @@ TEST(Messages, EachProblemInTheUsersWords) {
       {Of(LimitCode::kTooManyEmbeddedMovies, {.most = 10000}),
        "这部影片嵌入的影片超过 10000 部的上限，已列出之前找到的资源，其余部分已跳过"},
       {Of(LimitCode::kOutOfMemory), "内存不足，这部影片无法处理完，已跳过（系统无法再分配内存）"},
+      {At(LimitCode::kItemTooSlow, 20, 13, {.most = 2000}, 7),
+       "位图 7 处理太久，已跳过（标签 20，偏移 13：超出每项 2 秒处理器时间的上限）"},
+      {At(LimitCode::kItemTooSlow, 36, 13, {.most = 1500}, 7),
+       "位图 7 处理太久，已跳过（标签 36，偏移 13：超出每项 1.5 秒处理器时间的上限）"},
+      {Of(LimitCode::kOutputLimitReached, {.needed = 67110788, .most = 64 * kMiB}),
+       "这部影片的文件将超过 64 MiB 的上限，已保存之前的资源，其余的未保存"},
   };
   for (const auto& [problem, text] : cases) EXPECT_EQ(ProblemText(problem), text) << ProblemCodeName(problem.code);
 }
@@ -129,6 +135,12 @@ TEST(Messages, TheCommandLineNamesItsOptions) {
   EXPECT_EQ(ProblemText(exists), "\"out/3.MP3\" 已存在，未保存");
   EXPECT_EQ(ProblemText(exists, Reasons::kShown),
             "\"out/3.MP3\" 已存在，未保存（覆盖请用 --force，跳过请用 --skip-existing）");
+  const Problem output = Of(LimitCode::kOutputLimitReached, {.needed = 67110788, .most = 64 * kMiB});
+  EXPECT_EQ(ProblemText(output, Reasons::kShown),
+            "这部影片的文件将超过 64 MiB 的上限（--max-output），已保存之前的资源，其余的未保存");
+  Problem link = Of(SaveCode::kFolderIsLink);
+  link.file = "out/m";
+  EXPECT_EQ(ProblemText(link), "\"out/m\" 是一个链接，没有保存到其中");
   // A limit of the whole movie is a message of its own, not a skipped tag.
   EXPECT_EQ(MessagesFor(std::vector<Problem>{spent}), (std::vector<UserMessage>{{ProblemText(spent), ""}}));
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "fat_mount.h"
 #include "platform/file_io.h"
 
 namespace quarrimo {
@@ -124,11 +126,14 @@ TEST_F(SaveTest, ProcessKilledWhileWritingLeavesTheOldFile) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"0.MP3"});
     return;
   }
-  // Whatever the killed process left lies under a temporary name only.
+  // Whatever the killed process left lies under a temporary name only, and
+  // the next save into the folder takes it away.
   for (const std::string& name : Entries()) {
     if (name == "0.MP3") continue;
-    EXPECT_TRUE(name.starts_with(".0.MP3.") && name.ends_with(".part")) << name;
+    EXPECT_TRUE(name.starts_with(".0.MP3.") && name.ends_with(kTemporarySuffix)) << name;
   }
+  SaveFolder::Make(dir_).RemoveLeftovers();
+  EXPECT_EQ(Entries(), std::vector<std::string>{"0.MP3"});
 }
 
 TEST_F(SaveTest, TargetThatCannotBeCreatedLeavesNoFile) {
@@ -160,7 +165,8 @@ TEST_F(SaveTest, TargetThatCannotBeCreatedLeavesNoFile) {
 const std::pair<const char*, NewFileMethod> kNewFileMethods[] = {
     {"unnamed file", NewFileMethod::kUnnamedFile},
     {"linked temporary", NewFileMethod::kLinkedTemporary},
-    {"exclusive create", NewFileMethod::kExclusiveCreate},
+    {"renamed temporary", NewFileMethod::kRenamedTemporary},
+    {"checked rename", NewFileMethod::kCheckedRename},
 };
 
 void SaveNew(const fs::path& path, std::span<const std::uint8_t> bytes, NewFileMethod method) {
@@ -174,7 +180,8 @@ TEST_F(SaveTest, NewFileIsCreatedWholeAndAlone) {
     SaveNew(target, kPicture, method);
     EXPECT_EQ(ReadText(target), std::string(kPicture.begin(), kPicture.end())) << method_name;
   }
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"exclusive create.JPG", "linked temporary.JPG", "unnamed file.JPG"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"checked rename.JPG", "linked temporary.JPG", "renamed temporary.JPG",
+                                                 "unnamed file.JPG"}));
 }
 
 TEST_F(SaveTest, NewFileRefusesATakenNameAndLeavesWhatHasIt) {
@@ -218,6 +225,146 @@ TEST_F(SaveTest, NewFileWriteErrorLeavesNoFile) {
     EXPECT_EQ(Entries(), std::vector<std::string>{}) << method_name;
   }
 }
+
+// A process killed while it writes a new file leaves nothing under the
+// file's name, whichever way it saves; what it leaves under a temporary name
+// the next save into the folder removes.
+TEST_F(SaveTest, NewFileKilledWhileWritingLeavesNothingUnderItsName) {
+  for (const auto& [method_name, method] : kNewFileMethods) {
+    SCOPED_TRACE(method_name);
+    EXPECT_EXIT(
+        {
+          std::signal(SIGXFSZ, SIG_DFL);
+          LimitFileSize(64 * 1024);
+          SaveNew(dir_ / "2.BIN", kPicture, method);
+          _exit(0);
+        },
+        ::testing::KilledBySignal(SIGXFSZ), "");
+    for (const std::string& name : Entries())
+      EXPECT_TRUE(name.starts_with(".2.BIN.") && name.ends_with(kTemporarySuffix)) << name;
+    SaveFolder::Make(dir_).RemoveLeftovers();
+    EXPECT_EQ(Entries(), std::vector<std::string>{});
+  }
+}
+
+// Only temporaries that nobody writes any more are removed: not one whose
+// writer still holds its lock, nor anything that merely looks like one.
+TEST_F(SaveTest, LeftoversAreTheAbandonedTemporariesAlone) {
+  const std::string suffix = kTemporarySuffix;
+  const std::string abandoned = ".5.JPG.4242-1" + suffix;
+  const std::string written = ".6.JPG.4242-2" + suffix;
+  WriteText(dir_ / abandoned, "cut short");
+  WriteText(dir_ / written, "being written");
+  const int writer = ::open((dir_ / written).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);  // as a save under way holds it
+  const std::vector<std::string> not_ours = {".7.JPG.part", "8.JPG" + suffix, ".folder" + suffix, ".link" + suffix};
+  WriteText(dir_ / not_ours[0], "another program's");
+  WriteText(dir_ / not_ours[1], "a file named so");
+  fs::create_directory(dir_ / not_ours[2]);
+  fs::create_symlink(dir_ / written, dir_ / not_ours[3]);
+
+  EXPECT_EQ(SaveFolder::Make(dir_).RemoveLeftovers(), 1u);
+  EXPECT_FALSE(fs::exists(dir_ / abandoned));
+  EXPECT_EQ(ReadText(dir_ / written), "being written");
+  for (const std::string& name : not_ours) EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / name))) << name;
+  ::close(writer);
+  EXPECT_EQ(SaveFolder::Make(dir_).RemoveLeftovers(), 1u);
+  EXPECT_FALSE(fs::exists(dir_ / written));
+}
+
+// The folders below a SaveFolder are never reached through a link: a link in
+// place of one is refused wherever it leads, and a folder swapped for a link
+// after it was opened still gets the file. The folder it starts from is the
+// one the caller names, links and all.
+TEST_F(SaveTest, FoldersBelowASaveFolderAreNeverLinks) {
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directories(dir_ / "out" / "inside");
+  fs::create_symlink(dir_ / "elsewhere", dir_ / "out" / "away");
+  fs::create_symlink("inside", dir_ / "out" / "within");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "out" / "dangling");
+  const SaveFolder out = SaveFolder::Make(dir_ / "out");
+  for (const char* name : {"away", "within", "dangling"}) {
+    try {
+      out.Below(fs::path(name) / "5");
+      ADD_FAILURE() << name << ": no error";
+    } catch (const FolderIsLinkError& e) {
+      EXPECT_EQ(e.folder(), dir_ / "out" / name);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+
+  const SaveFolder deep = out.Below("a/b");
+  SaveNew(dir_ / "out" / "a" / "b" / "1.BIN", kPicture, NewFileMethod::kUnnamedFile);
+  fs::rename(dir_ / "out" / "a" / "b", dir_ / "out" / "a" / "moved");
+  fs::create_symlink(dir_ / "elsewhere", dir_ / "out" / "a" / "b");
+  const std::span<const std::uint8_t> pieces[] = {kPicture};
+  SaveNewFileAtomically(deep, "2.BIN", pieces);
+  SaveFileAtomically(deep, "1.BIN", pieces);
+  EXPECT_EQ(fs::file_size(dir_ / "out" / "a" / "moved" / "2.BIN"), kPicture.size());
+  EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+
+  fs::create_symlink(dir_ / "elsewhere", dir_ / "chosen");
+  SaveNewFileAtomically(SaveFolder::Make(dir_ / "chosen"), "3.BIN", pieces);
+  EXPECT_TRUE(fs::exists(dir_ / "elsewhere" / "3.BIN"));
+}
+
+// On FAT (no unnamed files, no hard links) a save that is cut short leaves
+// the old file or nothing under the file's name, never part of the new one:
+// the temporary is renamed into place only when it is whole, and the next
+// save into the folder removes what the killed one left.
+class FatSaveTest : public ::testing::TestWithParam<test::FatMount::Driver> {};
+
+TEST_P(FatSaveTest, NothingHalfWrittenUnderAFilesName) {
+  std::string why;
+  const std::unique_ptr<test::FatMount> fat = test::FatMount::Mount(GetParam(), why);
+  if (!fat) GTEST_SKIP() << test::FatMount::Name(GetParam()) << ": " << why;
+  const fs::path dir = fat->path();
+  // The FUSE driver keeps a file removed while open as ".fuse_hidden…" until
+  // it is closed: that is its own, not ours.
+  const auto entries = [&dir] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (!e.path().filename().string().starts_with(".fuse_hidden")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_FALSE(UnnamedFilesWork(dir));
+
+  SaveNewFileAtomically(dir / "1.JPG", kPicture);
+  SaveFileAtomically(dir / "1.JPG", kPicture);
+  EXPECT_THROW(SaveNewFileAtomically(dir / "1.JPG", kPicture), FileExistsError);
+  EXPECT_EQ(entries(), std::vector<std::string>{"1.JPG"});
+
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing" : "new");
+    EXPECT_EXIT(
+        {
+          std::signal(SIGXFSZ, SIG_DFL);
+          LimitFileSize(256 * 1024);
+          if (replacing)
+            SaveFileAtomically(dir / "1.JPG", std::vector<std::uint8_t>(2 << 20, 0x33));
+          else
+            SaveNewFileAtomically(dir / "2.BIN", kPicture);
+          _exit(0);
+        },
+        ::testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_FALSE(fs::exists(dir / "2.BIN"));
+    EXPECT_EQ(test::ReadFile(dir / "1.JPG"), kPicture);
+  }
+  const std::vector<std::string> left = entries();
+  ASSERT_EQ(left.size(), 3u);
+  for (const std::string& name : left) EXPECT_TRUE(name == "1.JPG" || name.ends_with(kTemporarySuffix)) << name;
+  EXPECT_EQ(SaveFolder::Make(dir).RemoveLeftovers(), 2u);
+  EXPECT_EQ(entries(), std::vector<std::string>{"1.JPG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, FatSaveTest,
+                         ::testing::Values(test::FatMount::Driver::kKernel, test::FatMount::Driver::kFuse),
+                         [](const ::testing::TestParamInfo<test::FatMount::Driver>& driver) {
+                           return std::string(driver.param == test::FatMount::Driver::kKernel ? "KernelVfat"
+                                                                                              : "Fusefat");
+                         });
 
 // A name near the 255-byte limit must not fail because the temporary beside
 // it would have a longer one.

@@ -415,6 +415,25 @@ TEST_F(SettingsMarkerTest, RewriteKeepsTheFilesPermissions) {
   EXPECT_EQ(fs::status(beside_exe_).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// Whoever can write the folder beside the program can plant a link in the
+// marker's place: it is replaced by a marker of our own, and what it leads to
+// is neither written nor read (nor, for a link that leads nowhere, made).
+TEST_F(SettingsMarkerTest, ALinkInTheMarkersPlaceIsReplacedNeverFollowed) {
+  const fs::path victim = root_.path() / "victim.txt";
+  const fs::path nowhere = root_.path() / "nowhere.txt";
+  WriteText(victim, "[setting]\nsecret=1\n");
+  for (const fs::path& target : {victim, nowhere}) {
+    SCOPED_TRACE(target);
+    fs::remove(beside_exe_);
+    fs::create_symlink(target, beside_exe_);
+    WriteSettingsMarker(exe_);
+    EXPECT_FALSE(fs::is_symlink(beside_exe_));
+    EXPECT_EQ(ReadText(beside_exe_), "[setting]\nver=1.0\n");
+  }
+  EXPECT_EQ(ReadText(victim), "[setting]\nsecret=1\n");
+  EXPECT_FALSE(fs::exists(nowhere));
+}
+
 TEST_F(SettingsMarkerTest, UnwritableFolderMovesTheMarkerToTheUserConfigFolder) {
   std::vector<fs::path> exes{"/proc/quarrimo"};  // /proc takes no new files, not even from root
   if (geteuid() != 0) {  // permission bits do not stop root, so this case runs only for other users

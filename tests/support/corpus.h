@@ -17,6 +17,9 @@ inline std::filesystem::path CorpusDir() {
 
 inline bool HaveCorpus() { return std::filesystem::is_directory(CorpusDir()); }
 
+// Beside the corpus: small movies that once broke something (reproducers).
+inline std::filesystem::path Reproducer(const char* name) { return CorpusDir() / ".." / "reproducers" / name; }
+
 inline std::vector<std::filesystem::path> CorpusMovies() {
   std::vector<std::filesystem::path> movies;
   if (!HaveCorpus()) return movies;

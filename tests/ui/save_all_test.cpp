@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <map>
 
 #include "corpus.h"
+#include "extract/item_files.h"
 #include "media_fixtures.h"
 #include "ui/browsing_panes.h"
 #include "ui/controls.h"
@@ -78,7 +80,12 @@ TEST_F(SaveAllTest, SavesWhatTheCommandLineSavesByteForByte) {
     const std::map<QString, QByteArray> expected = CommandLineFiles(c.movie, c.all, cli);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(Tree(window), expected);
-    EXPECT_EQ(form->ui().statusPanels->PanelText(0), QString("已保存 %1 个文件").arg(expected.size()));
+    // The record of the movies saved is no item's file.
+    const auto records = std::count_if(expected.begin(), expected.end(), [](const auto& file) {
+      return file.first.endsWith(QString::fromLatin1(kSavedMoviesRecord));
+    });
+    EXPECT_EQ(form->ui().statusPanels->PanelText(0),
+              QString("已保存 %1 个文件").arg(static_cast<qsizetype>(expected.size()) - records));
   }
   EXPECT_TRUE(Errors().empty());
 }
