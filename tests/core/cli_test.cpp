@@ -610,7 +610,6 @@ Bytes BitmapsMovie(int count) {
     movie.LongTag(20, Concat({U16(static_cast<std::uint16_t>(i)), U8(5), U16(512), U16(512), data}));
   return movie.End().Fws();
 }
-constexpr std::uintmax_t kBitmapBmp = 54 + 4 * 512 * 512;
 
 // A DefineBitsLossless(2) of `side` × `side` zero pixels, its zlib data cut
 // by `cut` bytes.
