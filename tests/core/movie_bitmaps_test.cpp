@@ -204,7 +204,8 @@ TEST(MovieBitmaps, TheFirstOfTwoCharactersWithOneIdIsTheOneDrawn) {
                          .Tag(kLossless2, Lossless(3, 5, 1, 1, std::nullopt, test::ZlibCompress({40, 1, 2, 3})))
                          .End()
                          .Fws());
-  const Bitmap* bitmap = walked.Source()->Find(3);
+  const auto source = walked.Source();
+  const Bitmap* bitmap = source->Find(3);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(bitmap->rgba, (Bytes{10, 20, 30, 255}));
 }
