@@ -177,7 +177,7 @@ std::uint64_t SaveItem(ListedItem& listed, Saving& saving, ExistingFile existing
 std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOptions& options,
                                         SharedMemoryBudget::Share& share, std::ostream* bar) {
   Catalogue catalogue;
-  CliFrontEnd ui(bar);
+  CliFrontEnd ui(bar, options.limits);
   MovieReport report;
   std::optional<MovieHeader> header;
   report.ok = Extract(movie, options, share, catalogue, ui, header);
@@ -199,6 +199,7 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
     else
       report.listing += ItemText(listed);
   }
+  ui.EndSaving();
   if (saving && (saving->stopped || saving->items_lost)) report.saved_all = false;
   report.listing += options.json ? MovieJsonLine(movie.path, report.ok, header, std::move(json_items), ui)
                                  : std::string(report.ok ? kStatusComplete : kStatusWrong) + '\n';

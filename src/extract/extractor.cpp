@@ -135,6 +135,7 @@ bool SwfExtractor::WalkTags(const OpenedMovie& movie, MemoryBudget memory) {
     ctx.header = *movie.header;
     WalkMovieTags(ctx, movie.first_tag, {&ui_, file_length_});
   }
+  open.AddFolds();
   // The items keep what they point into; the movie goes now unless they
   // take enough of it to be worth keeping.
   catalogue_.KeepSourceOnlyIfWorthIt();

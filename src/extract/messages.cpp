@@ -52,7 +52,13 @@ std::string Then(const std::string& subject, const std::string& rest) {
 
 bool IsRefusalOrStop(ProblemCode code) {
   return code == LimitCode::kMovieTooLarge || code == LimitCode::kMemoryBudgetSpent ||
-         code == LimitCode::kTooManyItems || code == LimitCode::kTooManyEmbeddedMovies;
+         code == LimitCode::kTooManyItems || code == LimitCode::kTooManyEmbeddedMovies ||
+         code == LimitCode::kTooManyProblems;
+}
+
+// How many problems `p` stands for: a fold, all those it counts.
+std::size_t Weight(const Problem& p) {
+  return p.code == LimitCode::kProblemsFolded ? static_cast<std::size_t>(p.figures.count) : 1;
 }
 
 // The option that sets the memory limit, named where it can be given.
@@ -213,6 +219,14 @@ std::string ProblemText(const Problem& p, Reasons reasons) {
   if (p.code == LimitCode::kTooManyEmbeddedMovies) {
     return "这部影片嵌入的影片超过 " + N(p.figures.most) + " 部的上限，已列出之前找到的资源，其余部分已跳过";
   }
+  if (p.code == LimitCode::kTooManyProblems) {
+    return "这部影片的问题超过 " + N(p.figures.most) + " 个的上限，已列出之前找到的资源，其余部分已跳过";
+  }
+  if (p.code == LimitCode::kProblemsFolded) {
+    const std::string_view code = p.folded ? p.folded->name() : std::string_view("unexpected");
+    return "另有 " + N(p.figures.count) + " 个 " + std::string(code) + " 问题未逐一列出（每种问题只列出前 " +
+           N(p.figures.most) + " 个）";
+  }
   if (p.code == SaveCode::kItemFileExists) {
     // The command line says how to replace it or pass it over.
     return "\"" + p.file + "\" 已存在，未保存" +
@@ -230,8 +244,13 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons 
   std::vector<UserMessage> messages;
   std::vector<const Problem*> skipped;
   std::vector<const Problem*> notices;  // something kept, but not as the movie says
+  // What was only counted is told in the message of its code's kind, by
+  // number: the first one named is always one that was kept.
+  std::size_t skipped_count = 0, notice_count = 0;
   for (const Problem& p : problems) {
-    if (p.code == MediaCode::kSoundShort) {
+    if (p.code == LimitCode::kProblemsFolded) {
+      (p.folded == MediaCode::kSoundShort ? notice_count : skipped_count) += Weight(p);
+    } else if (p.code == MediaCode::kSoundShort) {
       notices.push_back(&p);
     } else if (!p.movie.empty()) {
       skipped.push_back(&p);  // an embedded movie's troubles cost its items, not the movie
@@ -245,10 +264,13 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons 
       skipped.push_back(&p);
     }
   }
-  if (!skipped.empty()) messages.push_back({SkippedTagsMessage(skipped.size(), ProblemText(*skipped.front())), ""});
+  skipped_count += skipped.size();
+  notice_count += notices.size();
+  if (!skipped.empty())
+    messages.push_back({SkippedTagsMessage(skipped_count, ProblemText(*skipped.front())), ""});
   if (!notices.empty())
-    messages.push_back({notices.size() == 1 ? ProblemText(*notices.front())
-                                          : "有 " + N(notices.size()) + " 个声音的数据比声明的短，已按数据保存。第一个：" +
+    messages.push_back({notice_count == 1 ? ProblemText(*notices.front())
+                                          : "有 " + N(notice_count) + " 个声音的数据比声明的短，已按数据保存。第一个：" +
                                                 ProblemText(*notices.front()),
                       ""});
   return messages;

@@ -33,6 +33,8 @@ std::string_view ProblemFamily<LimitCode>::Name(LimitCode code) {
     case LimitCode::kMemoryBudgetSpent: return "memory-budget-spent";
     case LimitCode::kTooManyItems: return "too-many-items";
     case LimitCode::kTooManyEmbeddedMovies: return "too-many-embedded-movies";
+    case LimitCode::kTooManyProblems: return "too-many-problems";
+    case LimitCode::kProblemsFolded: return "problems-folded";
   }
   return "unexpected";
 }

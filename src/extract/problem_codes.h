@@ -46,6 +46,10 @@ enum class LimitCode : std::uint8_t {
   kMemoryBudgetSpent,      // figures: needed (bytes asked for), most (the memory budget)
   kTooManyItems,           // figures: most (items per movie)
   kTooManyEmbeddedMovies,  // figures: most (embedded movies per movie)
+  kTooManyProblems,        // figures: most (problems per movie)
+  // Told once at the end, for each code met more often than the problems
+  // kept of one code: how many more there were.
+  kProblemsFolded,  // figures: count (not kept), most (kept of that code); folded: their code
 };
 
 // Saving: the item is not saved, the others are.

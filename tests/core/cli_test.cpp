@@ -354,6 +354,39 @@ TEST(Batch, JsonProblemsGiveCodeTagOffsetAndText) {
   EXPECT_EQ(refused["messages"], nlohmann::json::array({"这个文件不是SWF文件"}));
 }
 
+// The problems of the walk and of saving alike: past its code's share a
+// problem is only counted, and the JSON tells the count once per code.
+TEST(Batch, ProblemsPastTheirCodesShareAreCountedOnce) {
+  TempDir dir;
+  const fs::path movie = dir.path() / "noisy.swf";
+  SwfBuilder builder;
+  for (int i = 0; i < 5; ++i) builder.Tag(14, Bytes{3});  // too short to be a sound
+  for (std::uint16_t id = 3; id <= 5; ++id) builder.Tag(14, DefineSound(id, 2, Bytes(10, 0xA1)));
+  WriteFile(movie, builder.End().Fws());
+  const fs::path out = dir.path() / "out";
+  fs::create_directories(out);
+  for (const char* name : {"3.MP3", "4.MP3", "5.MP3"}) WriteFile(out / name, Bytes{1});
+
+  BatchOptions options;
+  options.json = true;
+  options.output_dir = out;
+  options.limits.problems_per_code = 2;
+  std::ostringstream os;
+  EXPECT_EQ(RunBatch({movie}, options, os), 1);
+  const auto j = nlohmann::json::parse(os.str());
+  std::vector<std::string> codes;
+  for (const auto& p : j["problems"]) codes.push_back(p["code"]);
+  EXPECT_EQ(codes, (std::vector<std::string>{"sound-too-short", "sound-too-short", "problems-folded",
+                                             "item-file-exists", "item-file-exists", "problems-folded"}));
+  EXPECT_EQ(j["problems"][2]["folded"], "sound-too-short");
+  EXPECT_EQ(j["problems"][2]["count"], 3);
+  EXPECT_TRUE(j["problems"][2]["tag"].is_null());
+  EXPECT_EQ(j["problems"][5]["folded"], "item-file-exists");
+  EXPECT_EQ(j["problems"][5]["count"], 1);
+  EXPECT_TRUE(j["messages"][0].get<std::string>().starts_with("有 5 项无法读取，已跳过。")) << j["messages"][0];
+  EXPECT_EQ(j["items"].size(), 3u);
+}
+
 int RunCli(const std::string& args, std::string* output = nullptr) {
   const std::string command = std::string(QUARRIMO_CLI_PATH) + " " + args + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
