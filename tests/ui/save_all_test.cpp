@@ -8,7 +8,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
-#include <QTreeWidget>
 #include <QUrl>
 #include <map>
 
@@ -17,6 +16,7 @@
 #include "ui/browsing_panes.h"
 #include "ui/controls.h"
 #include "ui/item_table.h"
+#include "ui/problem_list.h"
 #include "ui_test_support.h"
 #include "needed_tools.h"
 
@@ -102,9 +102,9 @@ TEST_F(SaveAllTest, AVideoMadeWithoutItsDamagedFramesSaysSo) {
                         .Fws());
   const auto damaged_rows = [&] {
     int rows = 0;
-    const QTreeWidget& problems = *form->ui().problemList;
-    for (int i = 0; i < problems.topLevelItemCount(); ++i)
-      if (problems.topLevelItem(i)->text(0) == "video-frames-damaged") ++rows;
+    const ProblemList& problems = *form->ui().problemList;
+    for (int i = 0; i < problems.Count(); ++i)
+      if (problems.Text(i, 0) == "video-frames-damaged") ++rows;
     return rows;
   };
   if (!form->ui().allMediaAction->isChecked()) form->ui().allMediaAction->trigger();
