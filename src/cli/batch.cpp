@@ -87,7 +87,7 @@ std::optional<fs::path> OutputFolder(const MovieInput& movie, const BatchOptions
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!ec) return folder;
-  ui.ShowError("Cannot create folder \"" + Utf8FromPath(folder) + "\": " + ec.message());
+  ui.ReportSaveProblem(SaveProblem(folder, FileFailureOf(ec), ec.message()));
   return std::nullopt;
 }
 
@@ -157,12 +157,20 @@ std::uint64_t SaveItem(ListedItem& listed, Saving& saving, ExistingFile existing
     listed.size = item.bytes.Deferred() ? made.size() : item.bytes.Size();
     return *listed.size;
   } catch (ProblemError& e) {
-    // A picture that cannot be made (damaged data found only now), or a name
-    // that is taken: this item is lost, the others are still saved.
+    // A picture that cannot be made (damaged data found only now), a name
+    // that is taken or a file that cannot be written: this item is lost, the
+    // others are still saved, unless nothing more can be written there.
     Problem& problem = e.problem();
-    if (problem.code == SaveCode::kItemFileExists)
+    if (problem.code.As<SaveCode>())
       problem.AtTag(item.origin.tag).AtOffset(item.origin.offset).Of(item.origin.character);
     ui.ReportSaveProblem(problem);
+    saving.items_lost = true;
+    if (EndsSaving(problem)) saving.stopped = true;
+  } catch (const std::bad_alloc&) {
+    // The system refused what making this item took (its cost was within
+    // the budget, the system had less): this item alone is lost.
+    ui.ReportSaveProblem(
+        Problem(LimitCode::kOutOfMemory).AtTag(item.origin.tag).AtOffset(item.origin.offset).Of(item.origin.character));
     saving.items_lost = true;
   } catch (const std::exception& e) {
     ui.ShowError(e.what());

@@ -79,8 +79,19 @@ std::string ItemFiles::NameFor(std::string_view line) {
   return UniqueName(used_, name);
 }
 
-SavedItem SaveItemFile(const fs::path& file, ExistingFile existing,
-                       const std::function<std::span<const ByteView>()>& pieces) {
+Problem SaveProblem(const fs::path& file, FileFailure failure, std::string reason) {
+  const SaveCode code = failure == FileFailure::kDiskFull   ? SaveCode::kDiskFull
+                        : failure == FileFailure::kReadOnly ? SaveCode::kReadOnly
+                                                            : SaveCode::kItemWriteFailed;
+  Problem problem(code, {}, std::move(reason));
+  problem.file = Utf8FromPath(file);
+  return problem;
+}
+
+namespace {
+
+SavedItem SaveOrThrow(const fs::path& file, ExistingFile existing,
+                      const std::function<std::span<const ByteView>()>& pieces) {
   const auto taken = [&]() -> SavedItem {
     if (existing == ExistingFile::kSkip) return SavedItem::kSkipped;
     Problem problem(SaveCode::kItemFileExists);
@@ -105,6 +116,20 @@ SavedItem SaveItemFile(const fs::path& file, ExistingFile existing,
     return taken();
   }
   return SavedItem::kWritten;
+}
+
+}  // namespace
+
+SavedItem SaveItemFile(const fs::path& file, ExistingFile existing,
+                       const std::function<std::span<const ByteView>()>& pieces) {
+  try {
+    return SaveOrThrow(file, existing, pieces);
+  } catch (const FileError& e) {
+    throw ProblemError(SaveProblem(file, e.failure(), e.reason().empty() ? e.what() : e.reason()));
+  } catch (const fs::filesystem_error& e) {
+    // A folder on the way that cannot be made: the reason says why.
+    throw ProblemError(SaveProblem(file, FileFailureOf(e.code()), e.code().message()));
+  }
 }
 
 }  // namespace quarrimo

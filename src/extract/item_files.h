@@ -15,6 +15,7 @@
 
 #include "extract/problem_codes.h"
 #include "platform/bytes.h"
+#include "platform/file_io.h"
 
 namespace quarrimo {
 
@@ -60,8 +61,19 @@ enum class SavedItem { kWritten, kSkipped };
 // existing-file policy. `pieces` gives the bytes; it is called only when they
 // are to be written, so an item made at saving time is not made for nothing.
 // A refused file throws ProblemError (kItemFileExists, its path in `file`);
-// a failure to write throws FileError naming the file.
+// so does a failure to write it or a folder on the way (kDiskFull, kReadOnly,
+// else kItemWriteFailed, with the system's reason).
 SavedItem SaveItemFile(const std::filesystem::path& file, ExistingFile existing,
                        const std::function<std::span<const ByteView>()>& pieces);
+
+// The problem of a file or folder that could not be written, by the kind of
+// the system's failure (`reason`: its own words).
+Problem SaveProblem(const std::filesystem::path& file, FileFailure failure, std::string reason);
+
+// Whether a problem of saving leaves nothing else to save into that place
+// (a full disk, a read-only file system).
+inline bool EndsSaving(const Problem& problem) {
+  return problem.code == SaveCode::kDiskFull || problem.code == SaveCode::kReadOnly;
+}
 
 }  // namespace quarrimo

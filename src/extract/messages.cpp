@@ -61,6 +61,9 @@ std::size_t Weight(const Problem& p) {
   return p.code == LimitCode::kProblemsFolded ? static_cast<std::size_t>(p.figures.count) : 1;
 }
 
+// The system's own words, in brackets, when it gave any.
+std::string Reason(const Problem& p) { return p.detail.empty() ? "" : "（" + p.detail + "）"; }
+
 // The option that sets the memory limit, named where it can be given.
 std::string MemoryOption(Reasons reasons) { return reasons == Reasons::kShown ? "（--max-memory）" : ""; }
 
@@ -232,6 +235,10 @@ std::string ProblemText(const Problem& p, Reasons reasons) {
     return "\"" + p.file + "\" 已存在，未保存" +
            (reasons == Reasons::kShown ? "（覆盖请用 --force，跳过请用 --skip-existing）" : "");
   }
+  if (p.code == SaveCode::kItemWriteFailed) return "\"" + p.file + "\" 无法保存，已跳过" + Reason(p);
+  if (p.code == SaveCode::kDiskFull) return "磁盘已满，\"" + p.file + "\" 及其后的项目未保存" + Reason(p);
+  if (p.code == SaveCode::kReadOnly)
+    return "保存位置是只读的，\"" + p.file + "\" 及其后的项目未保存" + Reason(p);
   if (IsMovieDamage(p.code)) return DamageText(p);
   std::string detail = Detail(p);
   if (p.tag || p.offset) detail = detail.empty() ? Where(p) : Where(p) + "：" + detail;

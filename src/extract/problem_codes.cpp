@@ -42,6 +42,9 @@ std::string_view ProblemFamily<LimitCode>::Name(LimitCode code) {
 std::string_view ProblemFamily<SaveCode>::Name(SaveCode code) {
   switch (code) {
     case SaveCode::kItemFileExists: return "item-file-exists";
+    case SaveCode::kItemWriteFailed: return "item-write-failed";
+    case SaveCode::kDiskFull: return "disk-full";
+    case SaveCode::kReadOnly: return "read-only";
   }
   return "unexpected";
 }

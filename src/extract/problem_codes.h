@@ -52,9 +52,13 @@ enum class LimitCode : std::uint8_t {
   kProblemsFolded,  // figures: count (not kept), most (kept of that code); folded: their code
 };
 
-// Saving: the item is not saved, the others are.
+// Saving: the item is not saved, the others are (but for a full disk or a
+// read-only file system, where none after it can be either).
 enum class SaveCode : std::uint8_t {
-  kItemFileExists,  // file: the name that is taken (neither --force nor --skip-existing)
+  kItemFileExists,   // file: the name that is taken (neither --force nor --skip-existing)
+  kItemWriteFailed,  // file; detail: the system's reason
+  kDiskFull,         // file: the first that did not fit; detail: the system's reason
+  kReadOnly,         // file: the first refused; detail: the system's reason
 };
 
 template <>

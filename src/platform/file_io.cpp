@@ -40,13 +40,20 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-[[noreturn]] void ThrowCannotCreate(const fs::path& path, const std::string& reason) {
-  throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + reason, reason);
+[[noreturn]] void ThrowCannotCreate(const fs::path& path, const std::string& reason,
+                                    FileFailure failure = FileFailure::kOther) {
+  throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + reason, reason, failure);
 }
-[[noreturn]] void ThrowCannotCreate(const fs::path& path, int error) { ThrowCannotCreate(path, std::strerror(error)); }
+[[noreturn]] void ThrowCannotCreate(const fs::path& path, int error) {
+  ThrowCannotCreate(path, std::strerror(error), FileFailureOf(error));
+}
+// For the portable saving alone.
+[[noreturn, maybe_unused]] void ThrowCannotCreate(const fs::path& path, const std::error_code& error) {
+  ThrowCannotCreate(path, error.message(), FileFailureOf(error));
+}
 [[noreturn]] void ThrowWriteError(const fs::path& path, int error) {
   const std::string reason = std::strerror(error);
-  throw FileError("Stream write error in \"" + Utf8FromPath(path) + "\": " + reason, reason);
+  throw FileError("Stream write error in \"" + Utf8FromPath(path) + "\": " + reason, reason, FileFailureOf(error));
 }
 [[noreturn]] void ThrowExists(const fs::path& path) {
   throw FileExistsError("\"" + Utf8FromPath(path) + "\" exists; use --force to overwrite it");
@@ -106,6 +113,21 @@ Buffer ReadInto(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+FileFailure FileFailureOf(int error) {
+#if defined(EDQUOT)
+  if (error == EDQUOT) return FileFailure::kDiskFull;  // the user's quota is a full disk to them
+#endif
+  if (error == ENOSPC) return FileFailure::kDiskFull;
+  if (error == EROFS) return FileFailure::kReadOnly;
+  return FileFailure::kOther;
+}
+
+FileFailure FileFailureOf(const std::error_code& error) {
+  if (error == std::errc::no_space_on_device) return FileFailure::kDiskFull;
+  if (error == std::errc::read_only_file_system) return FileFailure::kReadOnly;
+  return FileFailure::kOther;
+}
 
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   return ReadInto<std::vector<std::uint8_t>>(path);
@@ -418,7 +440,7 @@ void SaveFileAtomically(const fs::path& path, BytePieces pieces) {
   if (ec) {
     std::error_code ignored;
     fs::remove(tmp, ignored);
-    ThrowCannotCreate(path, ec.message());
+    ThrowCannotCreate(path, ec);
   }
 }
 
@@ -432,7 +454,7 @@ void SaveNewFileAtomically(const fs::path& path, BytePieces pieces, NewFileMetho
     if (!ec) return;
     if (ec == std::errc::file_exists) ThrowExists(path);
     if (ec != std::errc::operation_not_supported && ec != std::errc::operation_not_permitted)
-      ThrowCannotCreate(path, ec.message());
+      ThrowCannotCreate(path, ec);
   }
   if (WriteExclusive(path, pieces, path)) return;
   if (errno == EEXIST) ThrowExists(path);

@@ -31,6 +31,12 @@ Problem Folded(ProblemCode code, std::uint64_t count, std::uint64_t kept) {
   return p;
 }
 
+Problem Saving(ProblemCode code, std::string file, std::string reason) {
+  Problem p(code, {}, std::move(reason));
+  p.file = std::move(file);
+  return p;
+}
+
 // The system's own texts stay word for word; the texts of problems found in
 // a movie lead with what the user lost and end with the detail.
 TEST(Messages, EachProblemInTheUsersWords) {
@@ -117,6 +123,13 @@ TEST(Messages, EachProblemInTheUsersWords) {
       {Folded(ReadCode::kTagTruncated, 99000, 1000),
        "另有 99000 个 tag-truncated 问题未逐一列出（每种问题只列出前 1000 个）"},
       {Of(LimitCode::kOutOfMemory), "内存不足，这部影片无法处理完，已跳过（系统无法再分配内存）"},
+      // Saving.
+      {Saving(SaveCode::kItemWriteFailed, "out/5.WAV", "Permission denied"),
+       "\"out/5.WAV\" 无法保存，已跳过（Permission denied）"},
+      {Saving(SaveCode::kDiskFull, "out/5.WAV", "No space left on device"),
+       "磁盘已满，\"out/5.WAV\" 及其后的项目未保存（No space left on device）"},
+      {Saving(SaveCode::kReadOnly, "out/5.WAV", "Read-only file system"),
+       "保存位置是只读的，\"out/5.WAV\" 及其后的项目未保存（Read-only file system）"},
   };
   for (const auto& [problem, text] : cases) EXPECT_EQ(ProblemText(problem), text) << ProblemCodeName(problem.code);
 }
