@@ -210,6 +210,71 @@ TEST_F(MemoryTest, HundredMegabyteMoviePeaksAtItsDataPlusItsItems) {
   EXPECT_LT(cws.Growth(), compressed_size + movie_size + cws.item_bytes + 48 * kMiB);
 }
 
+// What making one full-mode item takes at its peak, and what it is booked
+// to take, from quarrimo-making-peak: a process that opens the movie, makes
+// the item and does nothing else, so that no allocator state of this one
+// (what earlier tests freed) blurs the figure.
+struct Making {
+  std::uint64_t cost = 0;
+  std::uint64_t growth = 0;
+};
+
+Making MakeItem(const fs::path& movie, const std::string& line) {
+  const std::string command = std::string(QUARRIMO_MAKING_PEAK_PATH) + " '" + movie.string() + "' '" + line + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot start " + command);
+  unsigned long long cost = 0, growth = 0;
+  const int read = std::fscanf(pipe, "%llu %llu", &cost, &growth);
+  const int status = ::pclose(pipe);
+  if (read != 2 || status != 0) throw std::runtime_error(command + " failed");
+  return {cost, growth};
+}
+
+// A JPEG of noise (the least a JPEG compresses) and an alpha plane of noise:
+// a PNG that does not compress either, the worst a budget must hold.
+Bytes NoisyJpeg3(std::uint16_t id, int width, int height, bool progressive) {
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const test::Picture noisy{width, height, 3, Noise(pixels * 3, id)};
+  test::JpegOptions options = test::JpegOptions().Quality(90);
+  if (progressive) options.Progressive();
+  const Bytes jpeg = test::EncodeJpeg(noisy, options);
+  return Concat({U16(id), U32(static_cast<std::uint32_t>(jpeg.size())), jpeg, ZlibCompress(Noise(pixels, id + 1), 1)});
+}
+
+// What making a full-mode picture is booked to take (the budget's charge,
+// and what bounds the making ahead of saving) covers what making it takes
+// in a real run,
+// and is close to it for pictures that do not compress: for pictures small
+// enough to be filtered at once and for those streamed through libpng, from
+// JPEGs of one scan and of several, and from bitmaps with alpha.
+TEST_F(MemoryTest, MakingAPictureTakesWhatItsCostSays) {
+  if (kSanitized) GTEST_SKIP() << "resident memory is measured in the build without sanitizers";
+  struct Case {
+    const char* name;
+    std::function<Bytes()> tag;  // DefineBitsJPEG3 or DefineBitsLossless2, made when its turn comes
+    std::uint16_t code;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"JPEG with alpha, 1024 x 1024", [] { return NoisyJpeg3(3, 1024, 1024, false); }, 35, "3a35.alpha.PNG"},
+      {"progressive JPEG with alpha, 1024 x 1024", [] { return NoisyJpeg3(4, 1024, 1024, true); }, 35,
+       "4a35.alpha.PNG"},
+      {"JPEG with alpha, 4200 x 4200 (streamed)", [] { return NoisyJpeg3(5, 4200, 4200, false); }, 35,
+       "5a35.alpha.PNG"},
+      {"bitmap with alpha, 1024 x 1024",
+       [] { return LosslessRgb(6, 1024, 1024, ZlibCompress(Noise(1024 * 1024 * 4), 1)); }, 36, "6.PNG"},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = Write("picture.swf", SwfBuilder().LongTag(c.code, c.tag()).End().Fws());
+    const Making m = MakeItem(path, c.line);
+    std::printf("[ memory   ] %s: cost %.1f MiB, making took %.1f MiB\n", c.name, double(m.cost) / kMiB,
+                double(m.growth) / kMiB);
+    EXPECT_GE(m.cost, m.growth) << c.name;
+    // Booked for pixels that do not compress, which these are.
+    EXPECT_LE(m.cost, m.growth + m.growth / 4 + 4 * kMiB) << c.name;
+  }
+}
+
 // A movie with one item of each kind, opened again and again.
 Bytes EveryKindMovie() {
   const Bytes jpeg = test::EncodeTestJpeg(32, 16);
