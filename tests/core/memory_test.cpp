@@ -56,13 +56,18 @@ class QuietFrontEnd : public FrontEnd {
   void ItemAdded(const Item&) override { ++lines; }
   int ProgressMax() override { return 100; }
   void SetProgress(int) override {}
-  void ReportProblems(std::span<const Problem> problems) override { messages += problems.size(); }
+  void ReportProblems(std::span<const Problem> problems) override {
+    messages += problems.size();
+    if (!problems.empty() && !first_problem) first_problem = problems.front().code;
+  }
   std::size_t lines = 0;
   std::size_t messages = 0;
+  std::optional<ProblemCode> first_problem;
 };
 
 struct Opening {
   bool ok = false;
+  std::optional<ProblemCode> first_problem;
   std::size_t lines = 0;
   std::size_t item_bytes = 0;  // what saving every item would write
   std::size_t baseline = 0;    // resident bytes before opening
@@ -71,7 +76,7 @@ struct Opening {
 };
 
 // Opens `path` in a child process and reports its peak resident memory.
-Opening OpenInChild(const fs::path& path) {
+Opening OpenInChild(const fs::path& path, const Limits& limits = {}) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
@@ -82,9 +87,10 @@ Opening OpenInChild(const fs::path& path) {
     o.baseline = test::ProcStatusBytes("VmRSS");
     QuietFrontEnd ui;
     Catalogue catalogue;
-    SwfExtractor extractor(catalogue, ui);
+    SwfExtractor extractor(catalogue, ui, limits);
     o.ok = extractor.ExtractSwf(path);
     o.lines = ui.lines;
+    o.first_problem = ui.first_problem;
     for (const Item& item : catalogue.ResourceItems())
       if (item.Saveable()) o.item_bytes += item.bytes.Size();
     o.peak = test::ProcStatusBytes("VmHWM");
@@ -159,6 +165,21 @@ TEST_F(MemoryTest, SmallFilesThatClaimGigabytesStaySmall) {
     EXPECT_TRUE(o.ok) << c.name;
     EXPECT_LT(o.Growth(), bound) << c.name;
   }
+}
+
+// A plain movie larger than the budget is refused from its size, before
+// it is read: 3 GB of a sparse file under 64 MiB.
+TEST_F(MemoryTest, APlainMovieLargerThanTheBudgetIsRefusedUnread) {
+  const fs::path path = Write("sparse.swf", SwfBuilder().Tag(14, Sound(1, Repeat(0x11, 100))).Fws());
+  constexpr std::uint64_t kSize = std::uint64_t{3} << 30;
+  fs::resize_file(path, kSize);
+  Limits limits;
+  limits.memory = 64 * kMiB;
+  const Opening o = OpenInChild(path, limits);
+  Report("sparse 3 GB plain movie within 64 MiB", kSize, o);
+  EXPECT_FALSE(o.ok);
+  EXPECT_EQ(o.first_problem, ProblemCode(LimitCode::kMovieTooLarge));
+  EXPECT_LT(o.Growth(), 16 * kMiB);
 }
 
 // Without a limit the budget comes from the system; if that could not be
