@@ -67,14 +67,17 @@ class MediaReader {
   av::Reader* reader_;  // the module's, which does the work
 };
 
-// What decoding a video's frames found: how many frames were tried, and
-// which of them (counted from 0, in order) did not decode, with the
-// decoder's words for the first.
+// What decoding a video's frames found: how many frames were tried, how
+// many pictures they gave (a decoder may take a frame without a word and
+// give nothing for it), and which of them (counted from 0, in order) did not
+// decode, with the decoder's words for the first.
 struct VideoCheck {
   std::size_t frames = 0;
+  std::size_t pictures = 0;  // that came out of the decoder
   std::vector<std::size_t> damaged;
   std::string first_error;
   bool stuck = false;  // the decoder could go no further: the frames after were not tried
+  bool trusted = false;  // enough pixels were decoded: the frames after were taken on trust
 };
 
 // Reads `file` (an FLV written by WriteFlv) back and decodes its frames, so

@@ -146,6 +146,15 @@ class FlvRecipe : public BytesRecipe {
       const std::vector<MediaPacket> packets = Packets();
       Bytes flv = WriteFlv(Format(), packets);
       const VideoCheck check = CheckVideoDecodes(flv, max_frame_pixels_, max_total_pixels_);
+      // Frames a decoder takes without a word and gives no picture for
+      // (H.264 slices of nothing, say) are no video either: a stream whose
+      // frames mostly give none plays nothing.
+      // (The file reader may drop such frames before the decoder sees them.)
+      const std::size_t tried = check.trusted ? check.frames : packets.size();
+      if (check.damaged.empty() && 2 * check.pictures < tried)
+        throw ProblemError(At(Problem(MediaCode::kVideoUndecodable, {.frame = check.pictures + 1},
+                                      "the decoder gave " + std::to_string(check.pictures) + " pictures for " +
+                                          std::to_string(tried) + " frames")));
       if (check.damaged.empty()) return flv;
       const std::size_t damaged = check.damaged.size();
       if (check.stuck || 2 * damaged >= packets.size())
