@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "extract/video_handlers.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -184,14 +185,17 @@ class FlvRecipe : public BytesRecipe {
     if (stream_->frames.empty()) return 0;
     return std::nullopt;
   }
-  // The FLV: the frames behind their tag headers, and room for the file's
-  // header and metadata. (Frames come after the stream is listed, so this
-  // bounds the making ahead of saving rather than the walk.)
+  // The FLV (the frames behind their tag headers, and room for the file's
+  // header and metadata), and decoding it once, for frames of the size the
+  // stream states. (Frames come after the stream is listed, so this bounds
+  // the making ahead of saving rather than the walk.)
   std::uint64_t MakingCost() const override {
     if (stream_->frames.empty()) return 0;
     std::uint64_t bytes = 4096;
     for (const ByteView frame : stream_->frames) bytes += frame.size() + 16;
-    return bytes;
+    const VideoStreamFormat& format = stream_->format;
+    return bytes + VideoDecodingMemory(format.codec, static_cast<std::uint32_t>(std::max(format.width, 0)),
+                                       static_cast<std::uint32_t>(std::max(format.height, 0)));
   }
   // H.264 streams carry their decoder configuration in a packet of their own.
   VideoStreamFormat Format() const {

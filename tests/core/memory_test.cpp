@@ -22,6 +22,8 @@
 #include "extract/memory_budget.h"
 #include "platform/memory.h"
 #include "hostile_support.h"
+#include "media_fixtures.h"
+#include "needed_tools.h"
 #include "extract/front_end.h"
 #include "extract/extractor.h"
 #include "swf_builder.h"
@@ -293,6 +295,33 @@ TEST_F(MemoryTest, MakingAPictureTakesWhatItsCostSays) {
     EXPECT_GE(m.cost, m.growth) << c.name;
     // Booked for pixels that do not compress, which these are.
     EXPECT_LE(m.cost, m.growth + m.growth / 4 + 4 * kMiB) << c.name;
+  }
+}
+
+// The same for a video, whose FLV is decoded once as it is made: the frames
+// its decoder holds, from the real encoders, at the size the stream states.
+TEST_F(MemoryTest, MakingAVideoTakesWhatItsCostSays) {
+  if (kSanitized) GTEST_SKIP() << "resident memory is measured in the build without sanitizers";
+  QUARRIMO_NEED(test::HaveTool("ffmpeg"), "needs ffmpeg on the PATH (Debian package ffmpeg)");
+  struct Case {
+    const char* name;
+    std::uint8_t codec;  // as DefineVideoStream names it
+    const char* encode;
+  };
+  const Case cases[] = {
+      {"H.264 with B-frames, 640 x 360", 7, " -pix_fmt yuv420p -c:v libx264 -bf 2 -f flv"},
+      {"Sorenson H.263, 640 x 360", 2, " -pix_fmt yuv420p -c:v flv -f flv"},
+      {"screen video, 640 x 360", 3, " -pix_fmt bgr24 -c:v flashsv -f flv"},
+  };
+  for (const Case& c : cases) {
+    const test::EncodedMedia video = test::EncodeWithFfmpeg(
+        dir_, "video.flv", "-f lavfi -i testsrc=size=640x360:rate=12 -frames:v 24" + std::string(c.encode));
+    const fs::path path = Write("video.swf", SwfBuilder().Raw(test::VideoStreamTags(5, c.codec, 640, 360, video)).End().Fws());
+    const Making m = MakeItem(path, "5.FLV");
+    std::printf("[ memory   ] %s: cost %.1f MiB, making took %.1f MiB\n", c.name, double(m.cost) / kMiB,
+                double(m.growth) / kMiB);
+    EXPECT_GE(m.cost, m.growth) << c.name;
+    EXPECT_LE(m.cost, 2 * m.growth + 8 * kMiB) << c.name;
   }
 }
 

@@ -7,11 +7,13 @@
 // it (memory_test.cpp's making-cost test runs it).
 
 #include <cstdio>
+#include <exception>
 #include <cstdint>
 #include <fstream>
 #include <span>
 #include <string>
 
+#include "codec/media_io.h"
 #include "extract/catalogue.h"
 #include "extract/extractor.h"
 #include "extract/front_end.h"
@@ -56,6 +58,13 @@ int main(int argc, char** argv) {
   for (const quarrimo::Item& item : catalogue.ResourceItems()) {
     if (item.line != argv[2]) continue;
     const std::uint64_t cost = item.bytes.MakingCost();
+    // FFmpeg's libraries are loaded once for the life of a program, on the
+    // first sound or video made: that is no part of making one.
+    try {
+      quarrimo::WriteWav(8000, 1, 16, {});
+    } catch (const std::exception&) {
+      // without the module, no sound or video is made either
+    }
     std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark starts here
     const std::size_t before = StatusBytes("VmRSS");
     const std::size_t made = item.bytes.MakeWithoutKeeping().size();
