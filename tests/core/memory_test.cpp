@@ -298,6 +298,30 @@ TEST_F(MemoryTest, MakingAPictureTakesWhatItsCostSays) {
   }
 }
 
+// The same for a sound made as a WAV: PCM as it is (the samples written
+// once, behind the header), and ADPCM decoded (the decoded samples, then
+// the WAV of them).
+TEST_F(MemoryTest, MakingASoundTakesWhatItsCostSays) {
+  if (kSanitized) GTEST_SKIP() << "resident memory is measured in the build without sanitizers";
+  constexpr std::uint32_t kFrames = 44100 * 60;  // a minute
+  struct Case {
+    const char* name;
+    Bytes tag;  // DefineSound
+  };
+  const Case cases[] = {
+      {"a minute of 16-bit stereo PCM", Concat({U16(1), U8(0x3F), U32(kFrames), Noise(std::size_t{kFrames} * 4)})},
+      {"4-bit stereo ADPCM, 2 MiB", Concat({U16(1), U8(0x1F), U32(1u << 24), U8(0x80), Noise(2 * kMiB)})},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = Write("sound.swf", SwfBuilder().LongTag(14, c.tag).End().Fws());
+    const Making m = MakeItem(path, "1.WAV");
+    std::printf("[ memory   ] %s: cost %.1f MiB, making took %.1f MiB\n", c.name, double(m.cost) / kMiB,
+                double(m.growth) / kMiB);
+    EXPECT_GE(m.cost, m.growth) << c.name;
+    EXPECT_LE(m.cost, 2 * m.growth + 4 * kMiB) << c.name;
+  }
+}
+
 // The same for a video, whose FLV is decoded once as it is made: the frames
 // its decoder holds, from the real encoders, at the size the stream states.
 TEST_F(MemoryTest, MakingAVideoTakesWhatItsCostSays) {
