@@ -79,7 +79,8 @@ Bytes AlphaPictures() {
   constexpr int kSide = 8192;
   const Bytes jpeg = EncodeJpeg(TestPicture(kSide, kSide), JpegOptions().Quality(50));
   Bytes alpha(std::size_t{kSide} * kSide);
-  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>((i / kSide) * 7 + (i % kSide) / 64);
+  for (std::size_t i = 0; i < alpha.size(); ++i)
+    alpha[i] = static_cast<std::uint8_t>((i / kSide) * 7 + (i % kSide) / 64);
   const Bytes plane = ZlibCompress(alpha, 6);
   SwfBuilder movie;
   for (std::uint16_t id = 1; id <= 10; ++id)
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   const bool ok = Write(dir / "fan-out.swf", FanOutMovie(8, 8)) &&
                   Write(dir / "bomb.swf", ZeroBodyCws(0xFFFFFF00u - 8)) && Write(dir / "bitmaps.swf", TenLargeBitmaps()) &&
-                  Write(dir / "sounds.swf", FourLongSounds()) && Write(dir / "problems-2m.swf", OneByteSounds(2'000'000)) &&
+                  Write(dir / "sounds.swf", FourLongSounds()) &&
+                  Write(dir / "problems-2m.swf", OneByteSounds(2'000'000)) &&
                   Write(dir / "problems-8m.swf", OneByteSounds(8'000'000)) &&
                   Write(dir / "stream-blocks.swf", EmptyStreamBlocks()) &&
                   Write(dir / "alpha-pictures.swf", AlphaPictures()) && WriteSparseMovie(dir / "sparse-3g.swf");

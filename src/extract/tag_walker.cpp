@@ -170,8 +170,8 @@ void OpenContext::Record(Problem problem) {
   try {
     memory.Require(limits.problem_bookkeeping, 0, 0);
   } catch (const ProblemError&) {
-    return Halt(
-        Problem(LimitCode::kMemoryBudgetSpent, {.needed = limits.problem_bookkeeping, .most = memory.Limit().value_or(0)}));
+    return Halt(Problem(LimitCode::kMemoryBudgetSpent,
+                        {.needed = limits.problem_bookkeeping, .most = memory.Limit().value_or(0)}));
   }
   problems.push_back(std::move(problem));
 }

@@ -84,8 +84,10 @@ int MainWindow::WriteFiles(const std::vector<PlannedFile>& plan, ExistingFile ex
       }
     } catch (const std::bad_alloc&) {
       // Making this item took more than the system had left: it alone is lost.
-      AddProblem(
-          Problem(LimitCode::kOutOfMemory).AtTag(item.origin.tag).AtOffset(item.origin.offset).Of(item.origin.character));
+      AddProblem(Problem(LimitCode::kOutOfMemory)
+                     .AtTag(item.origin.tag)
+                     .AtOffset(item.origin.offset)
+                     .Of(item.origin.character));
     } catch (...) {
       // A file that cannot be written (a full disk, a folder gone) ends the
       // saving; the error box tells why.

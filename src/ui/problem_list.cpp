@@ -11,7 +11,9 @@
 namespace quarrimo {
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Where a problem happened: the embedded movie, then the character or the tag.
 QString ProblemPlace(const Problem& p) {

@@ -340,7 +340,8 @@ TEST_F(MemoryTest, MakingAVideoTakesWhatItsCostSays) {
   for (const Case& c : cases) {
     const test::EncodedMedia video = test::EncodeWithFfmpeg(
         dir_, "video.flv", "-f lavfi -i testsrc=size=640x360:rate=12 -frames:v 24" + std::string(c.encode));
-    const fs::path path = Write("video.swf", SwfBuilder().Raw(test::VideoStreamTags(5, c.codec, 640, 360, video)).End().Fws());
+    const fs::path path =
+        Write("video.swf", SwfBuilder().Raw(test::VideoStreamTags(5, c.codec, 640, 360, video)).End().Fws());
     const Making m = MakeItem(path, "5.FLV");
     std::printf("[ memory   ] %s: cost %.1f MiB, making took %.1f MiB\n", c.name, double(m.cost) / kMiB,
                 double(m.growth) / kMiB);
