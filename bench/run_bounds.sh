@@ -7,48 +7,78 @@
 # measured with /usr/bin/time -v (wall time, peak resident memory); the
 # table gives its exit status and the problem codes of its JSON lines.
 # A last run shows that the system refusing memory costs that movie alone.
-# A second table bounds output and folder walks: links that fan out, movies
+# Then the movies of problems without end (two and eight million, in the
+# default mode with and without --json, and a million in full mode), ten
+# 8192 × 8192 pictures with alpha saved under three budgets, and a sparse
+# 3 GB plain movie under a small budget.
+# A last table bounds output and folder walks: links that fan out, movies
 # whose files or work dwarf them (the reproducers of shared JPEG tables and
-# of slow lossless bitmaps) and extracting into the folder searched, each
-# with this build and, side by side, a previous one.
-#   bench/run_bounds.sh [BUILD [PREVIOUS_BUILD]]
-#     (default build; its quarrimo-extract and quarrimo-hostile; PREVIOUS_BUILD's quarrimo-extract)
+# of slow lossless bitmaps) and extracting into the folder searched.
+#   bench/run_bounds.sh [BUILD [BEFORE]]
+# BUILD (default: build) gives quarrimo-extract and quarrimo-hostile; BEFORE,
+# a build of an earlier commit, is measured beside it case by case on the
+# same movies, its rows marked "before" (in the last table "previous").
 # Environment: TMPDIR (the movies go to $TMPDIR/quarrimo-bounds, never into
-# the checkout); REPRODUCERS (default: ../shared/reproducers beside the
-# checkout); BOUNDS_OUTPUT, a folder on a small filesystem of its own (a
-# tmpfs of a few GB): only there are the rows run whose output a build
-# without bounds would not stop (tens of GB), and only there does the
-# previous build save the reproducers.
+# the checkout); BOUNDS_CASES, an extended regular expression: only the
+# cases whose names match it are run; REPRODUCERS (default:
+# ../shared/reproducers beside the checkout); BOUNDS_OUTPUT, a folder on a
+# small filesystem of its own (a tmpfs of a few GB): only there are the rows
+# of the last table run whose output a build without bounds would not stop
+# (tens of GB), and only there does the previous build save the
+# reproducers.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build}
+before=${2:-}
 nice -n 5 ninja -C "$build" quarrimo-extract quarrimo-hostile >/dev/null
 extract=$build/src/cli/quarrimo-extract
+if [[ -n $before ]]; then
+  [[ -x $before/src/cli/quarrimo-extract ]] || { echo "run_bounds: no quarrimo-extract in $before" >&2; exit 2; }
+fi
 movies=${TMPDIR:-/tmp}/quarrimo-bounds
 mkdir -p "$movies"
-[[ -f $movies/sounds.swf ]] || "$build/bench/quarrimo-hostile" "$movies"
-ls -l "$movies"
+[[ -f $movies/sparse-3g.swf ]] || "$build/bench/quarrimo-hostile" "$movies"
+ls -ls "$movies"
 
 echo
-echo "| case | options | exit | wall (s) | peak RSS (MB) | problems |"
-echo "|---|---|---|---|---|---|"
+echo "| case | options | build | exit | wall (s) | peak RSS (MB) | problems |"
+echo "|---|---|---|---|---|---|---|"
+# measure NAME [--plain] ARGS...: the run of each build (--plain: without
+# --json, whose problems are then not counted).
 measure() {
   local name=$1
   shift
-  local log out status
-  log=$(mktemp)
-  out=$(mktemp)
-  status=0
-  /usr/bin/time -v -o "$log" "$extract" --json "$@" >"$out" 2>/dev/null || status=$?
-  local wall rss problems
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$log")
-  rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$log")
-  problems=$(grep -o '"code":"[^"]*"' "$out" | sort | uniq -c | sed 's/"code":"\([^"]*\)"/\1/' | awk '{printf "%s%s ×%s", sep, $2, $1; sep=", "}' || true)
-  [[ -n $wall && -n $rss ]] || { echo "run_bounds: no measurement for $name" >&2; exit 1; }
-  local options=""
-  for a in "$@"; do [[ $a == /* ]] || options+="$a "; done
-  echo "| $name | ${options% } | $status | $wall | $rss | ${problems:-none} |"
-  rm -f "$log" "$out"
+  [[ -z ${BOUNDS_CASES:-} || $name =~ $BOUNDS_CASES ]] || return 0
+  local json=(--json)
+  if [[ $1 == --plain ]]; then
+    json=()
+    shift
+  fi
+  local which
+  for which in ${before:+before} after; do
+    local program=$extract
+    [[ $which == before ]] && program=$before/src/cli/quarrimo-extract
+    local log out status
+    log=$(mktemp)
+    out=$(mktemp)
+    status=0
+    rm -rf "$movies/out"
+    /usr/bin/time -v -o "$log" "$program" "${json[@]}" "$@" >"$out" 2>/dev/null || status=$?
+    rm -rf "$movies/out"
+    local wall rss problems
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$log")
+    rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$log")
+    problems=-
+    if [[ ${#json[@]} -gt 0 ]]; then
+      problems=$(grep -o '"code":"[^"]*"' "$out" | sort | uniq -c | sed 's/"code":"\([^"]*\)"/\1/' | awk '{printf "%s%s ×%s", sep, $2, $1; sep=", "}' || true)
+      problems=${problems:-none}
+    fi
+    [[ -n $wall && -n $rss ]] || { echo "run_bounds: no measurement for $name" >&2; exit 1; }
+    local options="${json[*]:+--json }"
+    for a in "$@"; do [[ $a == /* ]] || options+="$a "; done
+    echo "| $name | ${options% } | $which | $status | $wall | $rss | $problems |"
+    rm -f "$log" "$out"
+  done
 }
 measure "fan-out" --all "$movies/fan-out.swf"
 measure "fan-out" --all --max-memory 16M "$movies/fan-out.swf"
@@ -60,17 +90,34 @@ measure "ten 1 GB bitmaps, listed" --all --max-memory 64G "$movies/bitmaps.swf"
 measure "ten 1 GB bitmaps, listed" "$movies/bitmaps.swf"
 # Four sounds of 512 MiB decoded, saved: made ahead two at a time on two
 # processors, unless the cap allows only one at a time.
-rm -rf "$movies/out"
 measure "four 512 MiB sounds, saved" --all -o "$movies/out" "$movies/sounds.swf"
-rm -rf "$movies/out"
 measure "four 512 MiB sounds, saved" --all --max-memory 2000M -o "$movies/out" "$movies/sounds.swf"
-rm -rf "$movies/out"
 # The system refusing memory costs that movie alone: the bomb under a 2 GB
 # address-space cap with a budget that lets it try, in a batch.
 (
   ulimit -v 2000000
   measure "4 GB bomb in a batch, 2 GB address space" --max-memory 64G "$movies/bomb.swf" "$src/samples/sample.swf"
 )
+
+# Problems without end: each one-byte sound is a problem and no item.
+measure "two million problems" --plain --max-memory 64M "$movies/problems-2m.swf"
+measure "two million problems" --max-memory 64M "$movies/problems-2m.swf"
+(
+  ulimit -v 4000000
+  measure "eight million problems, 4 GB address space" --plain "$movies/problems-8m.swf"
+)
+measure "a million empty stream blocks" --all "$movies/stream-blocks.swf"
+# Ten 8192 × 8192 pictures with alpha, saved: each made as a PNG within the
+# budget, and the system refusing memory costs one picture alone.
+measure "ten 8192² pictures with alpha, saved" --all --max-memory 512M -o "$movies/out" "$movies/alpha-pictures.swf"
+measure "ten 8192² pictures with alpha, saved" --all --max-memory 1G -o "$movies/out" "$movies/alpha-pictures.swf"
+(
+  ulimit -v 4000000
+  measure "ten 8192² pictures with alpha, saved, 4 GB address space" --all --max-memory 2G -o "$movies/out" \
+    "$movies/alpha-pictures.swf"
+)
+# A plain movie is refused from its size, unread.
+measure "sparse 3 GB plain movie" --max-memory 64M "$movies/sparse-3g.swf"
 
 # ---- output and folder walks
 reproducers=${REPRODUCERS:-$src/../shared/reproducers}

@@ -90,7 +90,9 @@ std::optional<ItemFolder> OutputFolder(const MovieInput& movie, const BatchOptio
     problem.file = Utf8FromPath(e.folder());
     ui.ReportSaveProblem(problem);
   } catch (const FileError& e) {
-    ui.ShowError(e.what());
+    fs::path folder = *options.output_dir;
+    if (!movie.output.empty()) folder /= movie.output;
+    ui.ReportSaveProblem(SaveProblem(folder, e.failure(), e.reason().empty() ? e.what() : e.reason()));
   }
   return std::nullopt;
 }
@@ -176,14 +178,22 @@ std::uint64_t SaveItem(ListedItem& listed, Saving& saving, const BatchOptions& o
     saving.written += *listed.size;
     return *listed.size;
   } catch (ProblemError& e) {
-    // A picture that cannot be made (damaged data found only now), or a name
-    // that is taken: this item is lost, the others are still saved. Past
-    // the movie's output limit none of them are.
+    // A picture that cannot be made (damaged data found only now), a name
+    // that is taken or a file that cannot be written: this item is lost, the
+    // others are still saved, unless nothing more can be written there or
+    // the movie's output limit is reached.
     Problem& problem = e.problem();
-    if (problem.code == SaveCode::kItemFileExists || problem.code == LimitCode::kItemTooSlow)
+    if (problem.code.As<SaveCode>() || problem.code == LimitCode::kItemTooSlow)
       problem.AtTag(item.origin.tag).AtOffset(item.origin.offset).Of(item.origin.character);
     if (problem.code == LimitCode::kOutputLimitReached) saving.stopped = true;
     ui.ReportSaveProblem(problem);
+    saving.items_lost = true;
+    if (EndsSaving(problem)) saving.stopped = true;
+  } catch (const std::bad_alloc&) {
+    // The system refused what making this item took (its cost was within
+    // the budget, the system had less): this item alone is lost.
+    ui.ReportSaveProblem(
+        Problem(LimitCode::kOutOfMemory).AtTag(item.origin.tag).AtOffset(item.origin.offset).Of(item.origin.character));
     saving.items_lost = true;
   } catch (const std::exception& e) {
     ui.ShowError(e.what());
@@ -198,7 +208,7 @@ std::uint64_t SaveItem(ListedItem& listed, Saving& saving, const BatchOptions& o
 std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOptions& options,
                                         SharedMemoryBudget::Share& share, std::ostream* bar) {
   Catalogue catalogue;
-  CliFrontEnd ui(bar);
+  CliFrontEnd ui(bar, options.limits);
   MovieReport report;
   std::optional<MovieHeader> header;
   report.ok = Extract(movie, options, share, catalogue, ui, header);
@@ -224,6 +234,7 @@ std::optional<MovieReport> ProcessMovie(const MovieInput& movie, const BatchOpti
     else
       report.listing += ItemText(listed);
   }
+  ui.EndSaving();
   if (saving && (saving->stopped || saving->items_lost)) report.saved_all = false;
   report.listing += options.json ? MovieJsonLine(movie.path, report.ok, header, std::move(json_items), ui)
                                  : std::string(report.ok ? kStatusComplete : kStatusWrong) + '\n';

@@ -37,6 +37,14 @@ void CliFrontEnd::ReportProblems(std::span<const Problem> problems) {
 }
 
 void CliFrontEnd::ReportSaveProblem(const Problem& problem) {
+  if (saving_.Count(problem.code)) Add(problem);
+}
+
+void CliFrontEnd::EndSaving() {
+  for (const Problem& fold : saving_.Folds()) Add(fold);
+}
+
+void CliFrontEnd::Add(const Problem& problem) {
   problems_.push_back(problem);
   messages_.push_back(ProblemText(problem));
   shown_.push_back(ProblemText(problem, Reasons::kShown));

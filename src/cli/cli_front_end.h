@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "extract/front_end.h"
+#include "extract/problem_tally.h"
+#include "platform/limits.h"
 
 namespace quarrimo {
 
@@ -34,8 +36,9 @@ class ProgressBar {
 
 class CliFrontEnd : public FrontEnd {
  public:
-  // `bar`: where to draw this movie's progress bar, or nullptr.
-  explicit CliFrontEnd(std::ostream* bar) : bar_(bar) {}
+  // `bar`: where to draw this movie's progress bar, or nullptr. `limits`
+  // bound the problems of saving as a walk's are.
+  explicit CliFrontEnd(std::ostream* bar, const Limits& limits = {}) : bar_(bar), saving_(limits) {}
 
   void ClearList() override {}
   void ItemAdded(const Item&) override {}
@@ -45,8 +48,12 @@ class CliFrontEnd : public FrontEnd {
 
   // An error that escaped the core, or a file that could not be saved.
   void ShowError(const std::string& text);
-  // An item whose bytes could not be made when it was saved.
+  // An item whose bytes could not be made when it was saved, or its file
+  // written: each one as long as its code has not had its share, the rest
+  // told by EndSaving.
   void ReportSaveProblem(const Problem& problem);
+  // The problems of saving only counted, one per code.
+  void EndSaving();
   void EndProgress() { bar_.Clear(); }
 
   const std::vector<Problem>& problems() const { return problems_; }
@@ -56,7 +63,10 @@ class CliFrontEnd : public FrontEnd {
   const std::vector<std::string>& shown() const { return shown_; }
 
  private:
+  void Add(const Problem& problem);
+
   ProgressBar bar_;
+  ProblemTally saving_;
   std::vector<Problem> problems_;
   std::vector<std::string> messages_;
   std::vector<std::string> shown_;

@@ -42,8 +42,9 @@ void PutFacts(nlohmann::json& j, const ItemFacts& facts) {
 }
 
 // Each problem with its code for scripts to test, where it happened (null
-// when it concerns the whole movie), the file for a problem of saving, and
-// the text the user is shown.
+// when it concerns the whole movie), the file for a problem of saving, the
+// code and number of the problems a fold stands for, and the text the user
+// is shown.
 nlohmann::json ProblemsJson(const CliFrontEnd& ui) {
   nlohmann::json problems = nlohmann::json::array();
   for (const Problem& p : ui.problems()) {
@@ -52,6 +53,10 @@ nlohmann::json ProblemsJson(const CliFrontEnd& ui) {
     if (p.tag) j["tag"] = *p.tag;
     if (p.offset) j["offset"] = *p.offset;
     if (!p.file.empty()) PutPath(j, "file", p.file);
+    if (p.folded) {
+      j["folded"] = ProblemCodeName(*p.folded);
+      j["count"] = p.figures.count;
+    }
     problems.push_back(std::move(j));
   }
   return problems;

@@ -52,11 +52,14 @@ int main(int argc, char** argv) {
       ->option_text("N");
   const quarrimo::Limits limits;
   app.footer("Each movie also stops where it is, keeping what it found, past " +
-             std::to_string(limits.items_per_movie) + " items or " + std::to_string(limits.embedded_movies) +
-             " embedded movies; every item counts " + std::to_string(limits.item_bookkeeping) +
-             " bytes against --max-memory, besides its body and the movie's own. An item is left out when "
-             "checking it takes more than " + std::to_string(limits.item_check_ms / 1000) +
-             " s of processor time, or making its file more than " + std::to_string(limits.item_making_ms / 1000) +
+             std::to_string(limits.items_per_movie) + " items, " + std::to_string(limits.embedded_movies) +
+             " embedded movies or " + std::to_string(limits.problems_per_movie) +
+             " problems; of each problem code the first " + std::to_string(limits.problems_per_code) +
+             " are listed and the rest counted. Every item counts " + std::to_string(limits.item_bookkeeping) +
+             " bytes against --max-memory, and every problem listed " + std::to_string(limits.problem_bookkeeping) +
+             ", besides its body and the movie's own. An item is left out when checking it takes more than " +
+             std::to_string(limits.item_check_ms / 1000) + " s of processor time, or making its file more than " +
+             std::to_string(limits.item_making_ms / 1000) +
              " s. A folder is searched once however many links lead to it, and yields at most " +
              std::to_string(limits.movies_per_argument) + " movies.");
   app.add_option("FILE", files, "SWF movies, and folders to search for them (*.swf)")->required();

@@ -112,8 +112,10 @@ std::optional<InflateResult::Status> ZlibStep(z_stream& zs, std::span<const std:
   return std::nullopt;
 }
 
-// zlib alone over the stream, through a small buffer used over and over.
-InflateResult ZlibDiscard(std::span<const std::uint8_t> input, std::size_t max_output, DeflateFraming framing) {
+// zlib alone over the stream, through a small buffer used over and over,
+// each part of the output handed to `take` (when given) with its offset.
+InflateResult ZlibEach(std::span<const std::uint8_t> input, std::size_t max_output, DeflateFraming framing,
+                       const Inflater::Take* take) {
   InflateResult result;
   ZlibInflater zlib(framing);
   constexpr std::size_t kScratch = std::size_t{256} << 10;
@@ -129,6 +131,7 @@ InflateResult ZlibDiscard(std::span<const std::uint8_t> input, std::size_t max_o
     std::size_t written = 0;
     const auto finished = ZlibStep(zlib.get(), input, in_pos, scratch.data(),
                                    std::min(scratch.size(), max_output - out_pos), written, result.message);
+    if (take != nullptr && written > 0) (*take)(out_pos, std::span<const std::uint8_t>(scratch.data(), written));
     out_pos += written;
     if (finished) {
       result.status = *finished;
@@ -242,7 +245,17 @@ InflateResult InflateDiscard(std::span<const std::uint8_t> input, std::size_t ma
 
 InflateResult Inflater::Discard(std::span<const std::uint8_t> input, std::size_t max_output,
                                 DeflateFraming framing) {
-  InflateResult result = ZlibDiscard(input, max_output, framing);
+  return Each(input, max_output, nullptr, framing);
+}
+
+InflateResult Inflater::Each(std::span<const std::uint8_t> input, std::size_t max_output, const Take& take,
+                             DeflateFraming framing) {
+  return Each(input, max_output, &take, framing);
+}
+
+InflateResult Inflater::Each(std::span<const std::uint8_t> input, std::size_t max_output, const Take* take,
+                             DeflateFraming framing) {
+  InflateResult result = ZlibEach(input, max_output, framing, take);
   if (result.status != InflateResult::Status::Corrupt || fast_ == nullptr || max_output == 0) return result;
   // libdeflate takes some streams that zlib rejects (a code zlib calls
   // invalid that the data never reaches, say), and Into keeps what it takes.
@@ -254,6 +267,7 @@ InflateResult Inflater::Discard(std::span<const std::uint8_t> input, std::size_t
   }
   std::size_t produced = 0;
   if (!FastInflate(fast_.get(), input, framing, scratch, produced)) return result;
+  if (take != nullptr) (*take)(0, std::span<const std::uint8_t>(scratch.data(), produced));
   InflateResult taken;
   taken.produced = produced;
   return taken;

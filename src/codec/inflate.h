@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -89,8 +90,17 @@ class Inflater {
   // that decoder takes whole.
   InflateResult Discard(std::span<const std::uint8_t> input, std::size_t max_output,
                         DeflateFraming framing = DeflateFraming::kZlib);
+  // The same, handing each part of the output to `take` as it comes, with
+  // its offset in the whole: for a caller that puts the bytes in place of
+  // its own rather than hold them all. A stream the fast decoder takes
+  // after zlib rejected it is handed on again, whole, from offset 0.
+  using Take = std::function<void(std::size_t offset, std::span<const std::uint8_t> bytes)>;
+  InflateResult Each(std::span<const std::uint8_t> input, std::size_t max_output, const Take& take,
+                     DeflateFraming framing = DeflateFraming::kZlib);
 
  private:
+  InflateResult Each(std::span<const std::uint8_t> input, std::size_t max_output, const Take* take,
+                     DeflateFraming framing);
   template <class Buffer>
   InflateResult AppendTo(std::span<const std::uint8_t> input, std::size_t max_output, DeflateFraming framing,
                          Buffer& out);

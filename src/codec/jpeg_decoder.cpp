@@ -107,7 +107,30 @@ struct HeaderFacts {
   JDIMENSION height;
   J_COLOR_SPACE color_space;
   bool adobe;  // an APP14 "Adobe" segment: its CMYK is stored inverted
+  std::uint64_t decoder_bytes;
 };
+
+// What libjpeg allocates for decoding beside the output (JpegSize::decoder_bytes):
+// with several scans, a whole-image array of coefficient blocks per
+// component (64 coefficients of 2 bytes, in rows of whole MCUs); always,
+// rows of samples for each component as tall as an MCU, twice over
+// (the context rows of upsampling), and its own tables and buffers.
+std::uint64_t DecoderBytes(const jpeg_decompress_struct& cinfo) {
+  constexpr std::uint64_t kTablesAndBuffers = 1 << 20;
+  std::uint64_t bytes = kTablesAndBuffers;
+  const bool whole_image = jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo)) != 0;
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    const jpeg_component_info& c = cinfo.comp_info[i];
+    const auto round_up = [](std::uint64_t n, std::uint64_t m) { return m == 0 ? n : (n + m - 1) / m * m; };
+    const std::uint64_t blocks_wide = round_up(c.width_in_blocks, static_cast<std::uint64_t>(c.h_samp_factor));
+    const std::uint64_t blocks_high = round_up(c.height_in_blocks, static_cast<std::uint64_t>(c.v_samp_factor));
+    if (whole_image) bytes += blocks_wide * blocks_high * 64 * sizeof(JCOEF);
+    // The component's sample rows and the upsampled rows, each a few MCU rows tall.
+    bytes += 4 * blocks_wide * 8 * 8 * static_cast<std::uint64_t>(cinfo.max_v_samp_factor);
+    bytes += 4 * std::uint64_t{cinfo.image_width} * 8 * static_cast<std::uint64_t>(cinfo.max_v_samp_factor);
+  }
+  return bytes;
+}
 
 // Runs `work` on a decompressor reading `pieces`, with libjpeg's errors
 // jumping back here: the one place that calls setjmp. `work` and `context`
@@ -134,7 +157,7 @@ bool ReadHeader(Decompressor& d, JpegData pieces, HeaderFacts& facts) {
       d, pieces,
       [](Decompressor& dd, void* out) {
         *static_cast<HeaderFacts*>(out) = {dd.cinfo.image_width, dd.cinfo.image_height, dd.cinfo.jpeg_color_space,
-                                           dd.cinfo.saw_Adobe_marker != 0};
+                                           dd.cinfo.saw_Adobe_marker != 0, DecoderBytes(dd.cinfo)};
       },
       &facts);
 }
@@ -144,7 +167,11 @@ struct DecodeTarget {
   int components;
   JDIMENSION width;
   JDIMENSION height;
-  std::uint8_t* pixels;  // room for width × height × components bytes
+  std::uint8_t* pixels;  // room for height rows of `stride` bytes
+  std::size_t stride;    // at least width × components
+  // Run on each row as it is decoded, in place (null: none).
+  void (*finish_row)(std::uint8_t* row, JDIMENSION width, bool adobe);
+  bool adobe;
   long* warnings;
 };
 
@@ -161,10 +188,10 @@ bool DecodeInto(Decompressor& d, JpegData pieces, const DecodeTarget& target) {
         if (dd.cinfo.output_width != t.width || dd.cinfo.output_height != t.height ||
             dd.cinfo.output_components != t.components)
           ERREXIT(&dd.cinfo, JERR_BUFFER_SIZE);
-        const std::size_t row_bytes = std::size_t{t.width} * static_cast<std::size_t>(t.components);
         while (dd.cinfo.output_scanline < dd.cinfo.output_height) {
-          JSAMPROW row = t.pixels + std::size_t{dd.cinfo.output_scanline} * row_bytes;
-          jpeg_read_scanlines(&dd.cinfo, &row, 1);
+          JSAMPROW row = t.pixels + std::size_t{dd.cinfo.output_scanline} * t.stride;
+          if (jpeg_read_scanlines(&dd.cinfo, &row, 1) == 1 && t.finish_row != nullptr)
+            t.finish_row(row, t.width, t.adobe);
         }
         jpeg_finish_decompress(&dd.cinfo);
         *t.warnings = dd.errors.num_warnings;
@@ -185,6 +212,27 @@ void CmykToRgbInPlace(std::vector<std::uint8_t>& px, bool inverted) {
   px.resize(out);
 }
 
+// One row of RGBA from the row's RGB at its start, widened from its last
+// pixel back so that no pixel is overwritten before it is moved.
+void RgbRowToRgba(std::uint8_t* row, JDIMENSION width, bool) {
+  for (std::size_t i = width; i-- > 0;) {
+    row[4 * i + 3] = 255;
+    row[4 * i + 2] = row[3 * i + 2];
+    row[4 * i + 1] = row[3 * i + 1];
+    row[4 * i] = row[3 * i];
+  }
+}
+
+void CmykRowToRgba(std::uint8_t* row, JDIMENSION width, bool inverted) {
+  for (std::size_t i = 0; i < width; ++i) {
+    std::uint8_t* px = row + 4 * i;
+    unsigned light[4];
+    for (int c = 0; c < 4; ++c) light[c] = inverted ? px[c] : 255u - px[c];
+    for (int c = 0; c < 3; ++c) px[c] = static_cast<std::uint8_t>((light[c] * light[3] + 127) / 255);
+    px[3] = 255;
+  }
+}
+
 int ToInt(std::uint64_t v) { return v <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(v) : 0; }
 
 }  // namespace
@@ -198,7 +246,7 @@ JpegSize ReadJpegHeader(JpegData pieces) {
   Decompressor d{};
   HeaderFacts facts{};
   if (!ReadHeader(d, pieces, facts)) throw JpegRejected(d.errors.msg_code);
-  return {ToInt(facts.width), ToInt(facts.height)};
+  return {ToInt(facts.width), ToInt(facts.height), facts.decoder_bytes};
 }
 
 DecodedPixels DecodeJpeg(JpegData pieces, std::uint64_t max_pixels) {
@@ -214,11 +262,46 @@ DecodedPixels DecodeJpeg(JpegData pieces, std::uint64_t max_pixels) {
   const int components = cmyk ? 4 : 3;
   out.rgb.resize(std::size_t{facts.width} * facts.height * static_cast<std::size_t>(components));
   long warnings = 0;
-  const DecodeTarget target{cmyk ? JCS_CMYK : JCS_RGB, components, facts.width, facts.height, out.rgb.data(),
+  const DecodeTarget target{cmyk ? JCS_CMYK : JCS_RGB,
+                            components,
+                            facts.width,
+                            facts.height,
+                            out.rgb.data(),
+                            std::size_t{facts.width} * static_cast<std::size_t>(components),
+                            nullptr,
+                            facts.adobe,
                             &warnings};
   Decompressor decoder{};
   if (!DecodeInto(decoder, pieces, target)) throw JpegRejected(decoder.errors.msg_code);
   if (cmyk) CmykToRgbInPlace(out.rgb, facts.adobe);
+  out.warnings = static_cast<int>(std::min<long>(warnings, std::numeric_limits<int>::max()));
+  return out;
+}
+
+DecodedPixels DecodeJpegRgba(JpegData pieces, std::uint64_t max_pixels) {
+  Decompressor d{};
+  HeaderFacts facts{};
+  if (!ReadHeader(d, pieces, facts)) throw JpegRejected(d.errors.msg_code);
+  if (std::uint64_t{facts.width} * facts.height > max_pixels) throw JpegRejected(JERR_IMAGE_TOO_BIG);
+
+  const bool cmyk = facts.color_space == JCS_CMYK || facts.color_space == JCS_YCCK;
+  DecodedPixels out;
+  out.width = ToInt(facts.width);
+  out.height = ToInt(facts.height);
+  const std::size_t stride = std::size_t{facts.width} * 4;
+  out.rgb.resize(stride * facts.height);
+  long warnings = 0;
+  const DecodeTarget target{cmyk ? JCS_CMYK : JCS_RGB,
+                            cmyk ? 4 : 3,
+                            facts.width,
+                            facts.height,
+                            out.rgb.data(),
+                            stride,
+                            cmyk ? CmykRowToRgba : RgbRowToRgba,
+                            facts.adobe,
+                            &warnings};
+  Decompressor decoder{};
+  if (!DecodeInto(decoder, pieces, target)) throw JpegRejected(decoder.errors.msg_code);
   out.warnings = static_cast<int>(std::min<long>(warnings, std::numeric_limits<int>::max()));
   return out;
 }

@@ -69,14 +69,17 @@ class MediaReader {
   av::Reader* reader_;  // the module's, which does the work
 };
 
-// What decoding a video's frames found: how many frames were tried, and
-// which of them (counted from 0, in order) did not decode, with the
-// decoder's words for the first.
+// What decoding a video's frames found: how many frames were tried, how
+// many pictures they gave (a decoder may take a frame without a word and
+// give nothing for it), and which of them (counted from 0, in order) did not
+// decode, with the decoder's words for the first.
 struct VideoCheck {
   std::size_t frames = 0;
+  std::size_t pictures = 0;  // that came out of the decoder
   std::vector<std::size_t> damaged;
   std::string first_error;
   bool stuck = false;  // the decoder could go no further: the frames after were not tried
+  bool trusted = false;  // enough pixels were decoded: the frames after were taken on trust
 };
 
 // Reads `file` (an FLV written by WriteFlv) back and decodes its frames, so
@@ -87,5 +90,25 @@ struct VideoCheck {
 // taken on trust. Throws CodecError (kVideoUndecodable) when the file cannot
 // be read back at all.
 VideoCheck CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
+
+// The most memory that decoding a stream of `codec` in frames of `width` ×
+// `height` takes at once, for a budget: the frames the decoder holds for
+// reference and for showing later (H.264 up to sixteen for reference, the
+// others two or three, FFmpeg's pool a few more), each padded at its edges
+// as FFmpeg pads it, and a few MiB of the decoder's tables and the file
+// reader's buffers (measured: 7 MiB for small frames).
+constexpr std::uint64_t VideoDecodingMemory(VideoCodec codec, std::uint32_t width, std::uint32_t height) {
+  constexpr std::uint64_t kDecoderState = std::uint64_t{8} << 20;
+  const std::uint64_t padded = (std::uint64_t{width} + 64) * (std::uint64_t{height} + 64);
+  switch (codec) {
+    case VideoCodec::kH264: return kDecoderState + 18 * padded * 3 / 2;
+    case VideoCodec::kScreenVideo:
+    case VideoCodec::kScreenVideo2: return kDecoderState + 2 * padded * 3;  // BGR, the frame and the one it changes
+    case VideoCodec::kVp6Alpha: return kDecoderState + 6 * padded * 5 / 2;  // with its alpha plane
+    case VideoCodec::kSorensonH263:
+    case VideoCodec::kVp6: break;
+  }
+  return kDecoderState + 6 * padded * 3 / 2;
+}
 
 }  // namespace quarrimo

@@ -66,11 +66,31 @@ struct Picture {
   const png_color* palette;  // palette pictures only
   const png_byte* alpha;     // the palette's alpha values
   int entries;
+  Bytes* owned = nullptr;  // the rows' buffer, to let go of once filtered; null when the caller keeps it
 
   int Filter() const { return colour_type == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_VALUE_NONE : PNG_FILTER_VALUE_UP; }
   std::size_t RowBytes() const { return std::size_t{width} * (colour_type == PNG_COLOR_TYPE_PALETTE ? 1 : 4); }
   std::size_t FilteredBytes() const { return std::size_t{height} * (1 + RowBytes()); }
 };
+
+std::uint64_t FilteredBytes(std::uint32_t width, std::uint32_t height, bool palette) {
+  return std::uint64_t{height} * (1 + std::uint64_t{width} * (palette ? 1 : 4));
+}
+
+// What libpng and zlib hold while they stream the rows (zlib's window and
+// hash chains at level 6, the row buffers of a picture as wide as a
+// format allows), and libdeflate's compressor: far below this.
+constexpr std::uint64_t kEncoderState = std::uint64_t{2} << 20;
+
+// The most a file of `filtered` bytes of rows can take as libpng writes it:
+// the signature and the header chunks, the palette, the rows compressed
+// (no more than zlib's bound, or libdeflate's), each IDAT chunk's 12 bytes
+// of framing (libpng writes one per 8 KiB of its buffer), and IEND.
+std::uint64_t FileBound(std::uint64_t filtered, bool at_once) {
+  const std::uint64_t data = at_once ? libdeflate_zlib_compress_bound(nullptr, static_cast<std::size_t>(filtered))
+                                     : compressBound(static_cast<uLong>(filtered));
+  return 8 + 25 + (12 + 3 * 256) + (12 + 256) + data + 12 * (data / 8192 + 1) + 12;
+}
 
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -88,7 +108,7 @@ struct Idat {
 Idat CompressedRows(const Picture& p) {
   const std::size_t row_bytes = p.RowBytes();
   const std::size_t filtered_size = p.FilteredBytes();
-  const std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[filtered_size]);
+  std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[filtered_size]);
   std::uint8_t* out = filtered.get();
   for (std::uint32_t y = 0; y < p.height; ++y) {
     const std::uint8_t* row = p.rows + std::size_t{y} * p.stride;
@@ -101,6 +121,8 @@ Idat CompressedRows(const Picture& p) {
     }
     out += row_bytes;
   }
+  // The filtered rows are all that is needed of the picture from here on.
+  if (p.owned != nullptr) Bytes().swap(*p.owned);
   const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
       libdeflate_alloc_compressor(kLibdeflateLevel));
   if (!compressor) throw std::bad_alloc();
@@ -108,6 +130,7 @@ Idat CompressedRows(const Picture& p) {
   Idat idat{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bound]), 0};
   idat.size = libdeflate_zlib_compress(compressor.get(), filtered.get(), filtered_size, idat.data.get(), bound);
   if (idat.size == 0) throw CodecError(CodecFailure::kEncoderFailed, "PNG: the rows cannot be compressed");
+  filtered.reset();
   return idat;
 }
 
@@ -150,8 +173,11 @@ Bytes Encode(const Picture& p) {
   Idat idat;
   const bool at_once = p.FilteredBytes() <= kMostFilteredAtOnce;
   if (at_once) idat = CompressedRows(p);
+  // Room for the whole file at once: growing it as libpng writes would hold
+  // the old and the new buffer together, half again the file at the least.
+  // Reserved memory that is never written costs nothing.
   Bytes out;
-  out.reserve(at_once ? idat.size + 1024 : 0);
+  out.reserve(at_once ? idat.size + 2048 : static_cast<std::size_t>(FileBound(p.FilteredBytes(), false)));
   Sink sink{&out, {}};
   if (!WritePicture(sink, p, at_once ? &idat : nullptr)) throw CodecError(CodecFailure::kEncoderFailed, std::string("PNG: ") + sink.message);
   return out;
@@ -162,6 +188,25 @@ Bytes Encode(const Picture& p) {
 Bytes EncodePng(const RgbaPicture& picture) {
   return Encode({picture.width, picture.height, PNG_COLOR_TYPE_RGB_ALPHA, picture.pixels.data(),
                  std::size_t{picture.width} * 4, nullptr, nullptr, 0});
+}
+
+Bytes EncodePng(RgbaPicture&& picture) {
+  RgbaPicture held = std::move(picture);
+  return Encode({held.width, held.height, PNG_COLOR_TYPE_RGB_ALPHA, held.pixels.data(), std::size_t{held.width} * 4,
+                 nullptr, nullptr, 0, &held.pixels});
+}
+
+std::uint64_t PngEncodingMemory(std::uint32_t width, std::uint32_t height, bool palette, std::uint64_t picture_bytes,
+                                bool released) {
+  const std::uint64_t filtered = FilteredBytes(width, height, palette);
+  if (filtered > kMostFilteredAtOnce)  // streamed: the picture and the file as it grows
+    return picture_bytes + FileBound(filtered, false) + kEncoderState;
+  // Filtered with the picture beside them, then compressed (the picture let
+  // go of, if it may be), then framed into the file beside the compressed rows.
+  const std::uint64_t kept = released ? 0 : picture_bytes;
+  const std::uint64_t compressed = libdeflate_zlib_compress_bound(nullptr, static_cast<std::size_t>(filtered));
+  return std::max({picture_bytes + filtered, kept + filtered + compressed, kept + compressed + compressed + 2048}) +
+         kEncoderState;
 }
 
 Bytes EncodeIndexedPng(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> indices,

@@ -116,8 +116,12 @@ class AlphaBitmapPng : public RecipeFromBytes {
   AlphaBitmapPng(ItemBytes compressed, Shape shape, ItemOrigin origin)
       : RecipeFromBytes(std::move(compressed)), shape_(shape), origin_(origin) {}
 
-  // The inflated data, held while its PNG is made.
-  std::uint64_t MakingCost() const override { return InflatedSize(); }
+  // The inflated data, then the PNG made of it (the pixels let go of once
+  // filtered; a palette picture's indices are held to the end).
+  std::uint64_t MakingCost() const override {
+    return PngEncodingMemory(shape_.width, shape_.height, shape_.entries != 0, InflatedSize(),
+                             /*released=*/shape_.entries == 0);
+  }
 
   Bytes Make() const override {
     const std::uint64_t table_bytes = 4u * std::uint64_t{shape_.entries};
@@ -134,7 +138,7 @@ class AlphaBitmapPng : public RecipeFromBytes {
     // are black); a picture file wants them as they are.
     if (shape_.entries == 0) {
       PremultipliedArgbToRgba(data);
-      return EncodePng(RgbaPicture{shape_.width, shape_.height, std::move(data)});
+      return EncodePng(RgbaPicture{shape_.width, shape_.height, std::move(data)});  // the pixels go once filtered
     }
     const std::span<std::uint8_t> table(data.data(), static_cast<std::size_t>(table_bytes));
     UnpremultiplyRgba(table);

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "extract/extractor.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include "codec/sniff.h"
 #include "extract/tag_walker.h"
 #include "extract/walk_state.h"
 #include "platform/file_io.h"
+#include "platform/open_file.h"
 
 namespace quarrimo {
 namespace {
@@ -23,6 +27,26 @@ std::optional<MovieBytes> ReadMovieFile(const std::filesystem::path& path, std::
     }
   }
   return std::nullopt;
+}
+
+// The first bytes of a file (its header, as far as it goes), and its size;
+// nothing when it cannot be asked, which reading it will then report.
+struct FileStart {
+  std::uint64_t size = 0;
+  std::uint8_t bytes[kSwfHeaderSize] = {};
+  std::size_t got = 0;
+};
+
+std::optional<FileStart> StartOf(const std::filesystem::path& path) {
+  std::error_code ec;
+  FileStart start;
+  start.size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  std::FILE* f = OpenFile(path, "rb");
+  if (f == nullptr) return std::nullopt;
+  start.got = std::fread(start.bytes, 1, sizeof start.bytes, f);
+  std::fclose(f);
+  return start;
 }
 
 // How every movie of an open is opened, the movie itself and those embedded
@@ -80,6 +104,7 @@ bool SwfExtractor::ExtractSwf(const std::filesystem::path& path) {
   ui_.ClearList();
   problems_.clear();
   header_.reset();
+  if (RefusedFromItsSize(path)) return Finish(false);
   std::string reason;
   std::optional<MovieBytes> file = ReadMovieFile(path, reason);
   if (!file) {
@@ -95,6 +120,21 @@ bool SwfExtractor::ExtractSwfFromBytes(ByteView file) {
   problems_.clear();
   header_.reset();
   return AcceptMovie(MovieBytes(file.begin(), file.end()));
+}
+
+bool SwfExtractor::RefusedFromItsSize(const std::filesystem::path& path) {
+  const std::optional<FileStart> start = StartOf(path);
+  if (!start || start->got < kSwfHeaderSize) return false;
+  const ByteView header(start->bytes, start->got);
+  // A plain movie is its file: one that could not fit the budget is refused
+  // from its size, as it would be once read, without reading it. Whatever
+  // else its header would refuse it for comes first, as it would then.
+  if (header[3] < FirstVersion(mode_) || SwfSignature(header) != SwfCompression::kNone) return false;
+  MemoryBudget memory(limits_, share_);
+  if (memory.Fits(start->size)) return false;
+  file_length_ = LoadLe32(header.data() + 4);
+  problems_.push_back(Problem(LimitCode::kMovieTooLarge, {.needed = start->size, .most = memory.Limit().value_or(0)}));
+  return true;
 }
 
 bool SwfExtractor::AcceptMovie(MovieBytes file) {
@@ -135,6 +175,7 @@ bool SwfExtractor::WalkTags(const OpenedMovie& movie, MemoryBudget memory) {
     ctx.header = *movie.header;
     WalkMovieTags(ctx, movie.first_tag, {&ui_, file_length_});
   }
+  open.AddFolds();
   // The items keep what they point into; the movie goes now unless they
   // take enough of it to be worth keeping.
   catalogue_.KeepSourceOnlyIfWorthIt();

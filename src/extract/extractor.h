@@ -55,6 +55,9 @@ class SwfExtractor {
   void SetListOnly(bool list_only) { list_only_ = list_only; }
 
  private:
+  // Refuses a movie that could not fit the budget from its size alone, as
+  // reading it would; false when it is to be read.
+  bool RefusedFromItsSize(const std::filesystem::path& path);
   bool AcceptMovie(MovieBytes file);
   bool WalkTags(const OpenedMovie& movie, MemoryBudget memory);
   bool Finish(bool result);

@@ -90,6 +90,15 @@ std::string ItemFiles::NameFor(std::string_view line) {
   return UniqueName(used_, name);
 }
 
+Problem SaveProblem(const fs::path& file, FileFailure failure, std::string reason) {
+  const SaveCode code = failure == FileFailure::kDiskFull   ? SaveCode::kDiskFull
+                        : failure == FileFailure::kReadOnly ? SaveCode::kReadOnly
+                                                            : SaveCode::kItemWriteFailed;
+  Problem problem(code, {}, std::move(reason));
+  problem.file = Utf8FromPath(file);
+  return problem;
+}
+
 ItemFolder::ItemFolder(SaveFolder folder) : root_(std::move(folder)) { root_.RemoveLeftovers(); }
 
 const SaveFolder& ItemFolder::FolderFor(const fs::path& relative) {
@@ -113,6 +122,18 @@ SavedItem ItemFolder::Save(std::string_view name, ExistingFile existing,
                            const std::function<std::span<const ByteView>()>& pieces) {
   const fs::path relative = PathFromUtf8(name);
   const fs::path file = root_.path() / relative;
+  try {
+    return SaveOrThrow(relative, file, existing, pieces);
+  } catch (const FileError& e) {
+    throw ProblemError(SaveProblem(file, e.failure(), e.reason().empty() ? e.what() : e.reason()));
+  } catch (const fs::filesystem_error& e) {
+    // A folder on the way that cannot be made: the reason says why.
+    throw ProblemError(SaveProblem(file, FileFailureOf(e.code()), e.code().message()));
+  }
+}
+
+SavedItem ItemFolder::SaveOrThrow(const fs::path& relative, const fs::path& file, ExistingFile existing,
+                                  const std::function<std::span<const ByteView>()>& pieces) {
   const auto taken = [&]() -> SavedItem {
     if (existing == ExistingFile::kSkip) return SavedItem::kSkipped;
     Problem problem(SaveCode::kItemFileExists);

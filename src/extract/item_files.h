@@ -75,8 +75,9 @@ class ItemFolder {
   // gives the bytes; it is called only when they are to be written, so an
   // item made at saving time is not made for nothing. A refused file throws
   // ProblemError (kItemFileExists, its path in `file`), a folder on the way
-  // that is a link ProblemError (kFolderIsLink, the folder in `file`); a
-  // failure to write throws FileError naming the file. A movie saved (a name
+  // that is a link ProblemError (kFolderIsLink, the folder in `file`), and so
+  // does a failure to write the file or a folder on the way (kDiskFull,
+  // kReadOnly, else kItemWriteFailed, with the system's reason). A movie saved (a name
   // ending in ".swf" in any case) is first entered in the folder's record of
   // saved movies (kSavedMoviesRecord), so that a later search of the folder
   // for movies passes over it.
@@ -89,6 +90,8 @@ class ItemFolder {
   const SaveFolder& FolderFor(const std::filesystem::path& relative);
   const SaveFolder& Open(const std::filesystem::path& relative);
   void RecordSavedMovie(const std::filesystem::path& relative);
+  SavedItem SaveOrThrow(const std::filesystem::path& relative, const std::filesystem::path& file,
+                        ExistingFile existing, const std::function<std::span<const ByteView>()>& pieces);
 
   SaveFolder root_;
   std::map<std::filesystem::path, SaveFolder> open_;  // folders below the root, by their path from it
@@ -107,5 +110,15 @@ inline constexpr char kSavedMoviesRecord[] = ".quarrimo-saved-movies";
 // The paths that `folder`'s record holds (none without one); a record beyond
 // `most_bytes` is not ours to read and names none.
 std::set<std::filesystem::path> SavedMovies(const std::filesystem::path& folder, std::uint64_t most_bytes);
+
+// The problem of a file or folder that could not be written, by the kind of
+// the system's failure (`reason`: its own words).
+Problem SaveProblem(const std::filesystem::path& file, FileFailure failure, std::string reason);
+
+// Whether a problem of saving leaves nothing else to save into that place
+// (a full disk, a read-only file system).
+inline bool EndsSaving(const Problem& problem) {
+  return problem.code == SaveCode::kDiskFull || problem.code == SaveCode::kReadOnly;
+}
 
 }  // namespace quarrimo

@@ -86,35 +86,42 @@ std::optional<MadeJpeg> AddImageFromData(TagContext& ctx, ByteView data, const T
 // of this picture alone, with the problem saying why; the JPEG item stays.
 class JpegWithAlpha : public BytesRecipe {
  public:
-  JpegWithAlpha(ItemBytes jpeg, ItemBytes alpha, std::uint64_t pixels, std::uint64_t max_pixels, ItemOrigin origin)
-      : jpeg_(std::move(jpeg)), alpha_(std::move(alpha)), pixels_(pixels), max_pixels_(max_pixels), origin_(origin) {}
+  JpegWithAlpha(ItemBytes jpeg, ItemBytes alpha, JpegSize size, std::uint64_t max_pixels, ItemOrigin origin)
+      : jpeg_(std::move(jpeg)), alpha_(std::move(alpha)), size_(size), max_pixels_(max_pixels), origin_(origin) {}
 
-  // The RGBA picture, held while its PNG is made.
-  std::uint64_t MakingCost() const override { return pixels_ * 4; }
+  // The picture is decoded straight into its RGBA pixels (beside what the
+  // decoder holds), the alpha plane inflated into them a little at a time,
+  // and the pixels let go of once the PNG has filtered them: the most of
+  // these steps, whatever the pixels are.
+  std::uint64_t MakingCost() const override {
+    const auto width = static_cast<std::uint32_t>(size_.width), height = static_cast<std::uint32_t>(size_.height);
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    return std::max(4 * pixels + size_.decoder_bytes,
+                    PngEncodingMemory(width, height, /*palette=*/false, 4 * pixels, /*released=*/true));
+  }
 
   Bytes Make() const override {
-    const DecodedPixels rgb = DecodeJpeg(jpeg_.Pieces(), max_pixels_);
-    RgbaPicture picture{static_cast<std::uint32_t>(rgb.width), static_cast<std::uint32_t>(rgb.height), {}};
+    DecodedPixels rgba = DecodeJpegRgba(jpeg_.Pieces(), max_pixels_);
+    RgbaPicture picture{static_cast<std::uint32_t>(rgba.width), static_cast<std::uint32_t>(rgba.height),
+                        std::move(rgba.rgb)};
     const std::size_t count = std::size_t{picture.width} * picture.height;
-    Bytes alpha(count);
     // The plane must cover the picture; one that is longer is used as far as
     // the picture goes.
-    const InflateResult r = Inflater().Into(alpha_.Contiguous(), alpha);
+    std::uint8_t* const pixels = picture.pixels.data();
+    const InflateResult r =
+        Inflater().Each(alpha_.Contiguous(), count, [pixels](std::size_t at, std::span<const std::uint8_t> alpha) {
+          for (std::size_t i = 0; i < alpha.size(); ++i) pixels[4 * (at + i) + 3] = alpha[i];
+        });
     if (r.produced < count || r.damaged())
       throw ProblemError(Problem(MediaCode::kAlphaPlaneDamaged, {.needed = count, .available = r.produced},
                                  r.damaged() ? r.message : std::string())
                              .AtTag(origin_.tag)
                              .AtOffset(origin_.offset)
                              .Of(origin_.character));
-    picture.pixels.resize(count * 4);
-    for (std::size_t i = 0; i < count; ++i) {
-      std::copy_n(rgb.rgb.data() + 3 * i, 3, picture.pixels.data() + 4 * i);
-      picture.pixels[4 * i + 3] = alpha[i];
-    }
     // The colours are stored multiplied by their alpha, as the player draws
     // them; a picture file wants them as they are.
     UnpremultiplyRgba(picture.pixels);
-    return EncodePng(picture);
+    return EncodePng(std::move(picture));
   }
   // The JPEG and its alpha plane are pieces of the same movie.
   const void* BorrowedSource() const override { return jpeg_.Source(); }
@@ -128,7 +135,7 @@ class JpegWithAlpha : public BytesRecipe {
  private:
   ItemBytes jpeg_;
   ItemBytes alpha_;
-  std::uint64_t pixels_;  // as the JPEG's header gives them
+  JpegSize size_;  // as the JPEG's header gives it
   std::uint64_t max_pixels_;
   ItemOrigin origin_;
 };
@@ -233,7 +240,7 @@ void DefineBitsJpegWithAlphaHandler(TagContext& ctx, const Tag& tag) {
                                                                .most = ctx.limits.decoded_pixels})
                            .Of(id));
   const ItemOrigin origin{tag.code, id, tag.offset};
-  auto recipe = std::make_shared<JpegWithAlpha>(std::move(jpeg->bytes), ctx.MoviePieces({record.alpha}), pixels,
+  auto recipe = std::make_shared<JpegWithAlpha>(std::move(jpeg->bytes), ctx.MoviePieces({record.alpha}), jpeg->size,
                                                 ctx.limits.decoded_pixels, origin);
   ctx.Add(Item{std::to_string(id) + "a" + std::to_string(tag.code) + ".alpha.PNG", ItemKind::kPng,
                ItemBytes::Deferred(std::move(recipe)), origin, PictureFacts(jpeg->size)});

@@ -53,7 +53,7 @@ std::string Then(const std::string& subject, const std::string& rest) {
 bool IsRefusalOrStop(ProblemCode code) {
   return code == LimitCode::kMovieTooLarge || code == LimitCode::kMemoryBudgetSpent ||
          code == LimitCode::kTooManyItems || code == LimitCode::kTooManyEmbeddedMovies ||
-         code == LimitCode::kOutputLimitReached;
+         code == LimitCode::kOutputLimitReached || code == LimitCode::kTooManyProblems;
 }
 
 // Milliseconds as seconds: "2 秒", "0.5 秒".
@@ -66,6 +66,14 @@ std::string Seconds(std::uint64_t ms) {
   }
   return text + " 秒";
 }
+
+// How many problems `p` stands for: a fold, all those it counts.
+std::size_t Weight(const Problem& p) {
+  return p.code == LimitCode::kProblemsFolded ? static_cast<std::size_t>(p.figures.count) : 1;
+}
+
+// The system's own words, in brackets, when it gave any.
+std::string Reason(const Problem& p) { return p.detail.empty() ? "" : "（" + p.detail + "）"; }
 
 // The option that sets the memory limit, named where it can be given.
 std::string MemoryOption(Reasons reasons) { return reasons == Reasons::kShown ? "（--max-memory）" : ""; }
@@ -235,11 +243,23 @@ std::string ProblemText(const Problem& p, Reasons reasons) {
            (reasons == Reasons::kShown ? "（--max-output）" : "") + "，已保存之前的资源，其余的未保存";
   }
   if (p.code == SaveCode::kFolderIsLink) return "\"" + p.file + "\" 是一个链接，没有保存到其中";
+  if (p.code == LimitCode::kTooManyProblems) {
+    return "这部影片的问题超过 " + N(p.figures.most) + " 个的上限，已列出之前找到的资源，其余部分已跳过";
+  }
+  if (p.code == LimitCode::kProblemsFolded) {
+    const std::string_view code = p.folded ? p.folded->name() : std::string_view("unexpected");
+    return "另有 " + N(p.figures.count) + " 个 " + std::string(code) + " 问题未逐一列出（每种问题只列出前 " +
+           N(p.figures.most) + " 个）";
+  }
   if (p.code == SaveCode::kItemFileExists) {
     // The command line says how to replace it or pass it over.
     return "\"" + p.file + "\" 已存在，未保存" +
            (reasons == Reasons::kShown ? "（覆盖请用 --force，跳过请用 --skip-existing）" : "");
   }
+  if (p.code == SaveCode::kItemWriteFailed) return "\"" + p.file + "\" 无法保存，已跳过" + Reason(p);
+  if (p.code == SaveCode::kDiskFull) return "磁盘已满，\"" + p.file + "\" 及其后的项目未保存" + Reason(p);
+  if (p.code == SaveCode::kReadOnly)
+    return "保存位置是只读的，\"" + p.file + "\" 及其后的项目未保存" + Reason(p);
   if (IsMovieDamage(p.code)) return DamageText(p);
   std::string detail = Detail(p);
   if (p.tag || p.offset) detail = detail.empty() ? Where(p) : Where(p) + "：" + detail;
@@ -252,8 +272,13 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons 
   std::vector<UserMessage> messages;
   std::vector<const Problem*> skipped;
   std::vector<const Problem*> notices;  // something kept, but not as the movie says
+  // What was only counted is told in the message of its code's kind, by
+  // number: the first one named is always one that was kept.
+  std::size_t skipped_count = 0, notice_count = 0;
   for (const Problem& p : problems) {
-    if (p.code == MediaCode::kSoundShort) {
+    if (p.code == LimitCode::kProblemsFolded) {
+      (p.folded == MediaCode::kSoundShort ? notice_count : skipped_count) += Weight(p);
+    } else if (p.code == MediaCode::kSoundShort) {
       notices.push_back(&p);
     } else if (!p.movie.empty()) {
       skipped.push_back(&p);  // an embedded movie's troubles cost its items, not the movie
@@ -267,10 +292,13 @@ std::vector<UserMessage> MessagesFor(std::span<const Problem> problems, Reasons 
       skipped.push_back(&p);
     }
   }
-  if (!skipped.empty()) messages.push_back({SkippedTagsMessage(skipped.size(), ProblemText(*skipped.front())), ""});
+  skipped_count += skipped.size();
+  notice_count += notices.size();
+  if (!skipped.empty())
+    messages.push_back({SkippedTagsMessage(skipped_count, ProblemText(*skipped.front())), ""});
   if (!notices.empty())
-    messages.push_back({notices.size() == 1 ? ProblemText(*notices.front())
-                                          : "有 " + N(notices.size()) + " 个声音的数据比声明的短，已按数据保存。第一个：" +
+    messages.push_back({notice_count == 1 ? ProblemText(*notices.front())
+                                          : "有 " + N(notice_count) + " 个声音的数据比声明的短，已按数据保存。第一个：" +
                                                 ProblemText(*notices.front()),
                       ""});
   return messages;

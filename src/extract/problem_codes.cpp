@@ -35,6 +35,8 @@ std::string_view ProblemFamily<LimitCode>::Name(LimitCode code) {
     case LimitCode::kMemoryBudgetSpent: return "memory-budget-spent";
     case LimitCode::kTooManyItems: return "too-many-items";
     case LimitCode::kTooManyEmbeddedMovies: return "too-many-embedded-movies";
+    case LimitCode::kTooManyProblems: return "too-many-problems";
+    case LimitCode::kProblemsFolded: return "problems-folded";
     case LimitCode::kItemTooSlow: return "item-too-slow";
     case LimitCode::kOutputLimitReached: return "output-limit-reached";
   }
@@ -45,6 +47,9 @@ std::string_view ProblemFamily<SaveCode>::Name(SaveCode code) {
   switch (code) {
     case SaveCode::kItemFileExists: return "item-file-exists";
     case SaveCode::kFolderIsLink: return "folder-is-link";
+    case SaveCode::kItemWriteFailed: return "item-write-failed";
+    case SaveCode::kDiskFull: return "disk-full";
+    case SaveCode::kReadOnly: return "read-only";
   }
   return "unexpected";
 }

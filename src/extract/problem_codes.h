@@ -50,6 +50,10 @@ enum class LimitCode : std::uint8_t {
   kMemoryBudgetSpent,      // figures: needed (bytes asked for), most (the memory budget)
   kTooManyItems,           // figures: most (items per movie)
   kTooManyEmbeddedMovies,  // figures: most (embedded movies per movie)
+  kTooManyProblems,        // figures: most (problems per movie)
+  // Told once at the end, for each code met more often than the problems
+  // kept of one code: how many more there were.
+  kProblemsFolded,  // figures: count (not kept), most (kept of that code); folded: their code
   // One item took more processor time than Limits allows (checking it as
   // the movie is walked, or making its file as it is saved); it is left out.
   kItemTooSlow,  // figures: most (milliseconds of processor time)
@@ -57,10 +61,14 @@ enum class LimitCode : std::uint8_t {
   kOutputLimitReached,  // figures: needed (what the movie's files would take with this item), most (bytes)
 };
 
-// Saving: the item is not saved, the others are.
+// Saving: the item is not saved, the others are (but for a full disk or a
+// read-only file system, where none after it can be either).
 enum class SaveCode : std::uint8_t {
-  kItemFileExists,  // file: the name that is taken (neither --force nor --skip-existing)
-  kFolderIsLink,    // file: the folder, a symbolic link (or junction) where a folder of the output should be
+  kItemFileExists,   // file: the name that is taken (neither --force nor --skip-existing)
+  kFolderIsLink,     // file: the folder, a symbolic link (or junction) where a folder of the output should be
+  kItemWriteFailed,  // file; detail: the system's reason
+  kDiskFull,         // file: the first that did not fit; detail: the system's reason
+  kReadOnly,         // file: the first refused; detail: the system's reason
 };
 
 template <>

@@ -153,13 +153,37 @@ void TagContext::Add(Item item) {
 
 void TagContext::Report(Problem problem) {
   if (problem.movie.empty()) problem.movie = line_prefix;
-  open.problems.push_back(std::move(problem));
+  open.Record(std::move(problem));
 }
 
 void TagContext::Stop(Problem problem) {
-  open.stopped = true;
-  open.problems.push_back(problem);
+  open.Halt(problem);
   throw ProblemError(std::move(problem));
+}
+
+void OpenContext::Record(Problem problem) {
+  // Once the movie is stopped, its stop is the last word.
+  if (stopped) return;
+  if (tally.Total() >= limits.problems_per_movie)
+    return Halt(Problem(LimitCode::kTooManyProblems, {.most = limits.problems_per_movie}));
+  if (!tally.Count(problem.code)) return;
+  // Only a problem kept costs its bookkeeping: the others are a count.
+  try {
+    memory.Require(limits.problem_bookkeeping, 0, 0);
+  } catch (const ProblemError&) {
+    return Halt(Problem(LimitCode::kMemoryBudgetSpent,
+                        {.needed = limits.problem_bookkeeping, .most = memory.Limit().value_or(0)}));
+  }
+  problems.push_back(std::move(problem));
+}
+
+void OpenContext::Halt(Problem problem) {
+  stopped = true;
+  problems.push_back(std::move(problem));
+}
+
+void OpenContext::AddFolds() {
+  for (Problem& fold : tally.Folds()) problems.push_back(std::move(fold));
 }
 
 void RunHandler(TagContext& ctx, const Tag& tag, const std::function<void(TagContext&, const Tag&)>& handler) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "extract/video_handlers.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -146,6 +147,15 @@ class FlvRecipe : public BytesRecipe {
       const std::vector<MediaPacket> packets = Packets();
       Bytes flv = WriteFlv(Format(), packets);
       const VideoCheck check = CheckVideoDecodes(flv, max_frame_pixels_, max_total_pixels_);
+      // Frames a decoder takes without a word and gives no picture for
+      // (H.264 slices of nothing, say) are no video either: a stream whose
+      // frames mostly give none plays nothing.
+      // (The file reader may drop such frames before the decoder sees them.)
+      const std::size_t tried = check.trusted ? check.frames : packets.size();
+      if (check.damaged.empty() && 2 * check.pictures < tried)
+        throw ProblemError(At(Problem(MediaCode::kVideoUndecodable, {.frame = check.pictures + 1},
+                                      "the decoder gave " + std::to_string(check.pictures) + " pictures for " +
+                                          std::to_string(tried) + " frames")));
       if (check.damaged.empty()) return flv;
       const std::size_t damaged = check.damaged.size();
       if (check.stuck || 2 * damaged >= packets.size())
@@ -175,14 +185,17 @@ class FlvRecipe : public BytesRecipe {
     if (stream_->frames.empty()) return 0;
     return std::nullopt;
   }
-  // The FLV: the frames behind their tag headers, and room for the file's
-  // header and metadata. (Frames come after the stream is listed, so this
-  // bounds the making ahead of saving rather than the walk.)
+  // The FLV (the frames behind their tag headers, and room for the file's
+  // header and metadata), and decoding it once, for frames of the size the
+  // stream states. (Frames come after the stream is listed, so this bounds
+  // the making ahead of saving rather than the walk.)
   std::uint64_t MakingCost() const override {
     if (stream_->frames.empty()) return 0;
     std::uint64_t bytes = 4096;
     for (const ByteView frame : stream_->frames) bytes += frame.size() + 16;
-    return bytes;
+    const VideoStreamFormat& format = stream_->format;
+    return bytes + VideoDecodingMemory(format.codec, static_cast<std::uint32_t>(std::max(format.width, 0)),
+                                       static_cast<std::uint32_t>(std::max(format.height, 0)));
   }
   // H.264 streams carry their decoder configuration in a packet of their own.
   VideoStreamFormat Format() const {

@@ -18,6 +18,7 @@
 #include "extract/memory_budget.h"
 #include "extract/movie_bitmaps.h"
 #include "extract/problem_codes.h"
+#include "extract/problem_tally.h"
 #include "extract/shared_memory_budget.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
@@ -66,7 +67,18 @@ struct OpenContext {
   OpenContext(const Limits& open_limits, ExtractMode open_mode, Catalogue& open_catalogue, FrontEnd& front_end,
               std::vector<Problem>& open_problems, SharedMemoryBudget::Share* share = nullptr)
       : limits(open_limits), mode(open_mode), catalogue(open_catalogue), ui(front_end), problems(open_problems),
-        memory(open_limits, share) {}
+        memory(open_limits, share), tally(open_limits) {}
+
+  // Keeps a problem of any walk of the open, within the limits on problems:
+  // one of a code that has had its share is only counted (its fold is
+  // added by AddFolds), and one past the most a movie may have, or that
+  // the budget cannot hold, ends the open instead (Halt).
+  void Record(Problem problem);
+  // Ends every walk of the open where it is, for a limit of the whole movie:
+  // `problem` is its last word, told whatever the limits on problems.
+  void Halt(Problem problem);
+  // What was only counted, one problem per code, after the rest.
+  void AddFolds();
 
   const Limits& limits;
   ExtractMode mode;
@@ -79,6 +91,7 @@ struct OpenContext {
   MemoryBudget memory;
   std::uint64_t items = 0;            // listed so far, by every walk of the open
   std::uint64_t embedded_movies = 0;  // opened so far
+  ProblemTally tally;                 // the problems of every walk of the open
   // A limit of the whole movie was reached (its problem is reported): every
   // walk ends where it is, and nothing more is listed.
   bool stopped = false;

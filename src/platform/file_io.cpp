@@ -44,13 +44,20 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-[[noreturn]] void ThrowCannotCreate(const fs::path& path, const std::string& reason) {
-  throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + reason, reason);
+[[noreturn]] void ThrowCannotCreate(const fs::path& path, const std::string& reason,
+                                    FileFailure failure = FileFailure::kOther) {
+  throw FileError("Cannot create file \"" + Utf8FromPath(path) + "\": " + reason, reason, failure);
 }
-[[noreturn]] void ThrowCannotCreate(const fs::path& path, int error) { ThrowCannotCreate(path, std::strerror(error)); }
+[[noreturn]] void ThrowCannotCreate(const fs::path& path, int error) {
+  ThrowCannotCreate(path, std::strerror(error), FileFailureOf(error));
+}
+// For the portable saving alone.
+[[noreturn, maybe_unused]] void ThrowCannotCreate(const fs::path& path, const std::error_code& error) {
+  ThrowCannotCreate(path, error.message(), FileFailureOf(error));
+}
 [[noreturn]] void ThrowWriteError(const fs::path& path, int error) {
   const std::string reason = std::strerror(error);
-  throw FileError("Stream write error in \"" + Utf8FromPath(path) + "\": " + reason, reason);
+  throw FileError("Stream write error in \"" + Utf8FromPath(path) + "\": " + reason, reason, FileFailureOf(error));
 }
 [[noreturn]] void ThrowExists(const fs::path& path) {
   throw FileExistsError("\"" + Utf8FromPath(path) + "\" exists; use --force to overwrite it");
@@ -132,6 +139,21 @@ Buffer ReadInto(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+FileFailure FileFailureOf(int error) {
+#if defined(EDQUOT)
+  if (error == EDQUOT) return FileFailure::kDiskFull;  // the user's quota is a full disk to them
+#endif
+  if (error == ENOSPC) return FileFailure::kDiskFull;
+  if (error == EROFS) return FileFailure::kReadOnly;
+  return FileFailure::kOther;
+}
+
+FileFailure FileFailureOf(const std::error_code& error) {
+  if (error == std::errc::no_space_on_device) return FileFailure::kDiskFull;
+  if (error == std::errc::read_only_file_system) return FileFailure::kReadOnly;
+  return FileFailure::kOther;
+}
 
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   return ReadInto<std::vector<std::uint8_t>>(path);
@@ -656,7 +678,7 @@ Named RenameOver(const fs::path& tmp, const fs::path& path) {
   if (!ec) return Named::kDone;
   if (Vanished(ec, tmp)) return Named::kVanished;
   RemoveQuietly(tmp);
-  ThrowCannotCreate(path, ec.message());
+  ThrowCannotCreate(path, ec);
 }
 
 // The whole temporary given the name `path`, never replacing what has it,
@@ -666,7 +688,7 @@ Named NameTemporary(const fs::path& tmp, const fs::path& path, NewFileMethod fir
     if (Vanished(ec, tmp)) return Named::kVanished;
     RemoveQuietly(tmp);
     if (ec == std::errc::file_exists) ThrowExists(path);
-    ThrowCannotCreate(path, ec.message());
+    ThrowCannotCreate(path, ec);
   };
   std::error_code ec;
   if (first <= NewFileMethod::kLinkedTemporary) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -16,15 +17,26 @@
 
 namespace quarrimo {
 
+// What kind of failure it was, where that matters to the caller: on a full
+// disk or a read-only file system no file after this one can be written
+// either.
+enum class FileFailure { kOther, kDiskFull, kReadOnly };
+
+// The kind of the system's error number `error` (errno), and of an error code.
+FileFailure FileFailureOf(int error);
+FileFailure FileFailureOf(const std::error_code& error);
+
 class FileError : public std::runtime_error {
  public:
   // `reason`: the system's own words for what failed, without the file's name.
-  explicit FileError(const std::string& text, std::string reason = {})
-      : std::runtime_error(text), reason_(std::move(reason)) {}
+  explicit FileError(const std::string& text, std::string reason = {}, FileFailure failure = FileFailure::kOther)
+      : std::runtime_error(text), reason_(std::move(reason)), failure_(failure) {}
   const std::string& reason() const { return reason_; }
+  FileFailure failure() const { return failure_; }
 
  private:
   std::string reason_;
+  FileFailure failure_;
 };
 
 // The name a new file should get is already taken (by a file, a folder or a

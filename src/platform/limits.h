@@ -44,6 +44,20 @@ struct Limits {
   std::uint64_t items_per_movie = 1'000'000;
   std::uint64_t embedded_movies = 10'000;
 
+  // Problems are bounded as items are: a damaged or hostile movie can fail
+  // in every one of millions of tiny tags (two million one-byte sounds make a
+  // 6 MB file), and each problem held costs about what an item does (the
+  // problem, its entry in the listing or the window's list). Each one kept
+  // costs `problem_bookkeeping` of the budget above; of one code only the
+  // first `problems_per_code` are kept with their places, the rest are
+  // counted and told as one problem per code at the end; and a movie with
+  // more than `problems_per_movie` problems, kept or counted, is no damaged
+  // movie but garbage: it stops there, keeping what it found. Real damaged
+  // movies have a handful.
+  std::uint64_t problem_bookkeeping = 2048;
+  std::uint64_t problems_per_code = 1000;
+  std::uint64_t problems_per_movie = 100'000;
+
   // Zero padding of lossless bitmaps per walk. Short data is no failure (what
   // it leaves out reads as zeros), but whatever of a bitmap lies beyond what
   // its data can possibly inflate to is built on the strength of its claimed

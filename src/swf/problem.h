@@ -83,6 +83,10 @@ class ProblemCode {
   friend bool operator==(const ProblemCode& a, const ProblemCode& b) {
     return a.family_ == b.family_ && a.value_ == b.value_;
   }
+  // Any fixed order, for tallies by code.
+  friend bool operator<(const ProblemCode& a, const ProblemCode& b) {
+    return a.family_ != b.family_ ? a.family_ < b.family_ : a.value_ < b.value_;
+  }
   friend std::ostream& operator<<(std::ostream& out, const ProblemCode& code) { return out << code.name_; }
 
  private:
@@ -114,7 +118,7 @@ struct ProblemFigures {
   std::uint64_t codec = 0;           // a codec id
   std::uint64_t frame = 0;           // counted from 1
   std::uint64_t depth = 0;           // levels of nesting
-  std::uint64_t count = 0;           // how many (damaged frames)
+  std::uint64_t count = 0;           // how many (damaged frames, problems not kept)
   std::uint64_t kind = 0;            // a record's type as the file states it
 
   bool operator==(const ProblemFigures&) const = default;
@@ -137,6 +141,9 @@ struct Problem {
   std::string detail;                      // a library's or the system's own words, quoted as they are
   std::string movie;                       // the embedded movie it happened in ("5/"), empty for the movie itself
   std::string file;                        // the file it concerns (UTF-8), for a problem of saving
+  // For a count of problems that were not kept one by one (problems-folded):
+  // their code.
+  std::optional<ProblemCode> folded;
 };
 
 // A Problem thrown out of the code that found it. The walk catches it, adds

@@ -21,7 +21,6 @@
 #include <QSlider>
 #include <QShortcut>
 #include <QSplitter>
-#include <QTreeWidget>
 #include <QComboBox>
 #include <QStyle>
 #include <limits>
@@ -45,6 +44,7 @@
 #include "ui/player.h"
 #include "ui/preview.h"
 #include "ui/preview_choice.h"
+#include "ui/problem_list.h"
 #include "ui/texts.h"
 
 namespace quarrimo {
@@ -58,17 +58,6 @@ QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data()
 QSettings UserSettings() {
   return QSettings(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("quarrimo"),
                    QStringLiteral("quarrimo"));
-}
-
-// Where a problem happened, for the problems list: the embedded movie, then
-// the character or the tag.
-QString ProblemPlace(const Problem& p) {
-  QString place = FromUtf8(p.movie);
-  if (p.character)
-    place += texts::CharacterPlace(*p.character);
-  else if (p.tag)
-    place += texts::TagPlace(*p.tag);
-  return place;
 }
 
 QString DurationText(const Item& item) {
@@ -405,7 +394,7 @@ void MainWindow::ClearList() {
   // later changes how the next movie is read, not what this list holds.
   listed_all_media_ = extractor_.mode() == ExtractMode::kAllMedia;
   ui_.itemTable->Clear();
-  ui_.problemList->clear();
+  ui_.problemList->Clear();
   ui_.statusPanels->SetPanelText(3, QString());
   // The header goes with the list; the next one is shown once its walk is
   // done, so a walk that an error breaks off leaves none behind.
@@ -429,14 +418,10 @@ void MainWindow::SetProgress(int position) {
 // tag, a short sound, a refused bitmap, damaged media) goes into the
 // problems list under the item table, with the count in the status bar.
 void MainWindow::ReportProblems(std::span<const Problem> problems) {
-  std::vector<Problem> boxed;
-  for (const Problem& p : problems) {
-    if (p.movie.empty() && (IsRefusal(p.code) || IsMovieDamage(p.code))) {
-      boxed.push_back(p);
-      continue;
-    }
-    AddProblem(p);
-  }
+  std::vector<Problem> boxed, listed;
+  for (const Problem& p : problems)
+    (p.movie.empty() && (IsRefusal(p.code) || IsMovieDamage(p.code)) ? boxed : listed).push_back(p);
+  AddProblems(listed);
   for (const UserMessage& m : MessagesFor(boxed)) {
     if (m.caption.empty())
       presenter_.ShowMessage(FromUtf8(m.text));
@@ -445,14 +430,12 @@ void MainWindow::ReportProblems(std::span<const Problem> problems) {
   }
 }
 
-void MainWindow::AddProblem(const Problem& p) {
-  auto* row = new QTreeWidgetItem(ui_.problemList);
-  const std::string_view code = ProblemCodeName(p.code);
-  row->setText(0, QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size())));
-  row->setText(1, ProblemPlace(p));
-  row->setText(2, FromUtf8(ProblemText(p)));
-  row->setToolTip(2, row->text(2));
-  ui_.statusPanels->SetPanelText(3, texts::ProblemCount(ui_.problemList->topLevelItemCount()));
+void MainWindow::AddProblem(const Problem& p) { AddProblems({&p, 1}); }
+
+void MainWindow::AddProblems(std::span<const Problem> problems) {
+  if (problems.empty()) return;
+  ui_.problemList->Add(problems);
+  ui_.statusPanels->SetPanelText(3, texts::ProblemCount(ui_.problemList->ProblemCount()));
 }
 
 // ---------------------------------------------------------------- preview, drag and save

@@ -32,7 +32,6 @@ class QDropEvent;
 class QMimeData;
 class QComboBox;
 class QSplitter;
-class QTreeWidget;
 class QFileDialog;
 class QFrame;
 class QMenu;
@@ -51,6 +50,7 @@ class ListBox;
 class Presenter;
 class Player;
 class Preview;
+class ProblemList;
 class SpeedButton;
 class StatusBar;
 class HelpWindow;
@@ -165,7 +165,7 @@ class MainWindow : public QMainWindow, public FrontEnd {
     QSplitter* itemSplitter = nullptr;   // item table over the problems list
     QComboBox* kindFilter = nullptr;     // 全部 / 图片 / 声音 / 视频 / 数据
     ItemTable* itemTable = nullptr;
-    QTreeWidget* problemList = nullptr;  // code, item, text of each problem of the open movie
+    ProblemList* problemList = nullptr;  // code, item, text of each problem of the open movie
     StatusBar* statusPanels = nullptr;
     QProgressBar* progressBar = nullptr;
     QMenuBar* mainMenu = nullptr;
@@ -236,6 +236,7 @@ class MainWindow : public QMainWindow, public FrontEnd {
   void SaveItems(const std::vector<int>& rows);
   QMimeData* DragFiles(const std::vector<int>& rows);
   void AddProblem(const Problem& problem);
+  void AddProblems(std::span<const Problem> problems);
   void RestoreLayout();
   void SaveLayout();
   static bool FitsAScreen(const QRect& frame);

@@ -20,7 +20,6 @@
 #include <QToolButton>
 #include <QSplitter>
 #include <QStackedLayout>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QStyle>
 
@@ -30,6 +29,7 @@
 #include "ui/item_table.h"
 #include "ui/player.h"
 #include "ui/preview.h"
+#include "ui/problem_list.h"
 #include "ui/texts.h"
 
 namespace quarrimo {
@@ -289,13 +289,8 @@ void MainWindow::BuildPanes() {
   ui_.itemTable->setEnabled(false);
   items_column->addWidget(ui_.kindFilter);
   items_column->addWidget(ui_.itemTable, 1);
-  ui_.problemList = new QTreeWidget(ui_.itemSplitter);
+  ui_.problemList = new ProblemList(ui_.itemSplitter);
   ui_.problemList->setObjectName(QStringLiteral("problemList"));
-  ui_.problemList->setRootIsDecorated(false);
-  ui_.problemList->setColumnCount(3);
-  ui_.problemList->setHeaderLabels(texts::ProblemColumns());
-  ui_.problemList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ui_.problemList->setUniformRowHeights(true);
   ui_.problemList->setAccessibleName(texts::ProblemListName());
   ui_.itemSplitter->setStretchFactor(0, 1);
   ui_.itemSplitter->setStretchFactor(1, 0);

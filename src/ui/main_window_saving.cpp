@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <filesystem>
+#include <new>
 
 #include "extract/item_bytes.h"
 #include "extract/item_files.h"
@@ -75,8 +76,22 @@ int MainWindow::WriteFiles(const fs::path& folder, const std::vector<PlannedFile
       for (const Problem& notice : notices) AddProblem(notice);
     } catch (ProblemError& e) {
       // This item is lost (damaged data found only now, a name taken since
-      // the question); the others are still saved.
-      AddProblem(e.problem().AtTag(item.origin.tag).AtOffset(item.origin.offset).Of(item.origin.character));
+      // the question, a file that cannot be written); the others are still
+      // saved, unless nothing more can be written there (a full disk, a
+      // read-only file system), which ends the saving and its box tells.
+      const Problem& problem =
+          e.problem().AtTag(item.origin.tag).AtOffset(item.origin.offset).Of(item.origin.character);
+      AddProblem(problem);
+      if (EndsSaving(problem)) {
+        if (show_progress) presenter_.EndProgress();
+        throw;
+      }
+    } catch (const std::bad_alloc&) {
+      // Making this item took more than the system had left: it alone is lost.
+      AddProblem(Problem(LimitCode::kOutOfMemory)
+                     .AtTag(item.origin.tag)
+                     .AtOffset(item.origin.offset)
+                     .Of(item.origin.character));
     } catch (...) {
       // A file that cannot be written (a full disk, a folder gone) ends the
       // saving; the error box tells why.

@@ -98,7 +98,7 @@ inline QString ContextMenuAdded() { return QStringLiteral("已集成到系统右
 inline QString ContextMenuRemoved() { return QStringLiteral("已从系统右键删除"); }
 inline QString ModeDefault() { return QStringLiteral("模式：默认"); }
 inline QString ModeAllMedia() { return QStringLiteral("模式：全部媒体"); }
-inline QString ProblemCount(int n) { return QStringLiteral("%1 个问题").arg(n); }
+inline QString ProblemCount(std::uint64_t n) { return QStringLiteral("%1 个问题").arg(n); }
 inline QString SavedFiles(int n) { return QStringLiteral("已保存 %1 个文件").arg(n); }
 inline QString Bytes(std::uint64_t n) { return QString::number(n) + QStringLiteral(" 字节"); }
 // A size of 1024 bytes and more: its number, then 1024, 1024², … of bytes.

@@ -2,9 +2,14 @@
 // The command-line front end: output names, JSON Lines, saving, exit status.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,8 +27,10 @@
 #include "corpus.h"
 #include "extract/messages.h"
 #include "fat_mount.h"
+#include "hostile_support.h"
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
+#include "small_filesystem.h"
 #include "swf_builder.h"
 #include "temp_dir.h"
 
@@ -388,6 +395,183 @@ TEST(Batch, JsonProblemsGiveCodeTagOffsetAndText) {
   EXPECT_EQ(refused["problems"][0]["code"], "not-swf");
   EXPECT_TRUE(refused["problems"][0]["offset"].is_null());
   EXPECT_EQ(refused["messages"], nlohmann::json::array({"这个文件不是SWF文件"}));
+}
+
+// The problems of the walk and of saving alike: past its code's share a
+// problem is only counted, and the JSON tells the count once per code.
+TEST(Batch, ProblemsPastTheirCodesShareAreCountedOnce) {
+  TempDir dir;
+  const fs::path movie = dir.path() / "noisy.swf";
+  SwfBuilder builder;
+  for (int i = 0; i < 5; ++i) builder.Tag(14, Bytes{3});  // too short to be a sound
+  for (std::uint16_t id = 3; id <= 5; ++id) builder.Tag(14, DefineSound(id, 2, Bytes(10, 0xA1)));
+  WriteFile(movie, builder.End().Fws());
+  const fs::path out = dir.path() / "out";
+  fs::create_directories(out);
+  for (const char* name : {"3.MP3", "4.MP3", "5.MP3"}) WriteFile(out / name, Bytes{1});
+
+  BatchOptions options;
+  options.json = true;
+  options.output_dir = out;
+  options.limits.problems_per_code = 2;
+  std::ostringstream os;
+  EXPECT_EQ(RunBatch({movie}, options, os), 1);
+  const auto j = nlohmann::json::parse(os.str());
+  std::vector<std::string> codes;
+  for (const auto& p : j["problems"]) codes.push_back(p["code"]);
+  EXPECT_EQ(codes, (std::vector<std::string>{"sound-too-short", "sound-too-short", "problems-folded",
+                                             "item-file-exists", "item-file-exists", "problems-folded"}));
+  EXPECT_EQ(j["problems"][2]["folded"], "sound-too-short");
+  EXPECT_EQ(j["problems"][2]["count"], 3);
+  EXPECT_TRUE(j["problems"][2]["tag"].is_null());
+  EXPECT_EQ(j["problems"][5]["folded"], "item-file-exists");
+  EXPECT_EQ(j["problems"][5]["count"], 1);
+  EXPECT_TRUE(j["messages"][0].get<std::string>().starts_with("有 5 项无法读取，已跳过。")) << j["messages"][0];
+  EXPECT_EQ(j["items"].size(), 3u);
+}
+
+// A file that cannot be written is a problem of its item, with the system's
+// reason, in the JSON and the messages alike: where it is the file alone
+// (item-write-failed) the other items are still saved; a full disk or a
+// read-only file system ends the saving there.
+TEST(Batch, SaveFailuresAreProblemsOfTheirItems) {
+  struct Case {
+    const char* name;
+    std::size_t size;  // of the file system
+    bool read_only;
+    const char* code;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"a full disk", 64 * 1024, false, "disk-full", "磁盘已满"},
+      {"a read-only file system", 64 * 1024, true, "read-only", "保存位置是只读的"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SmallFilesystem out(c.size, c.read_only);
+    if (!out.mounted()) GTEST_SKIP() << out.why_not();
+    TempDir dir;
+    const fs::path movie = dir.path() / "big.swf";
+    WriteFile(movie, SwfBuilder()
+                         .LongTag(14, DefineSound(3, 2, Bytes(200'000, 0xA1)))
+                         .Tag(14, DefineSound(4, 2, Bytes(10, 0xA2)))
+                         .End()
+                         .Fws());
+    BatchOptions options;
+    options.json = true;
+    options.output_dir = out.path();
+    std::ostringstream os, err;
+    EXPECT_EQ(RunBatch({movie}, options, os, err), 1);
+    const auto j = nlohmann::json::parse(os.str());
+    EXPECT_TRUE(j["ok"]);
+    ASSERT_EQ(j["problems"].size(), 1u) << j["problems"].dump();
+    const auto& problem = j["problems"][0];
+    EXPECT_EQ(problem["code"], c.code);
+    EXPECT_EQ(problem["file"], (out.path() / "3.MP3").string());
+    EXPECT_EQ(problem["tag"], 14);
+    const std::string text = problem["text"];
+    EXPECT_TRUE(text.starts_with(c.words)) << text;
+    EXPECT_TRUE(text.ends_with(std::string("（") + std::strerror(c.read_only ? EROFS : ENOSPC) + "）")) << text;
+    EXPECT_NE(err.str().find(text), std::string::npos) << err.str();
+    // Nothing after it is tried, and nothing is left half-written.
+    EXPECT_FALSE(j["items"][0].contains("file"));
+    EXPECT_FALSE(j["items"][1].contains("file"));
+    EXPECT_TRUE(fs::is_empty(out.path()));
+  }
+
+  // A file where an embedded movie's folder should be costs that movie's
+  // items alone.
+  TempDir dir;
+  const fs::path movie = dir.path() / "nest.swf";
+  const Bytes inner = SwfBuilder().Tag(14, DefineSound(9, 2, Bytes(10, 0xA3))).End().Fws();
+  WriteFile(movie, SwfBuilder()
+                       .Tag(14, DefineSound(3, 2, Bytes(10, 0xA1)))
+                       .LongTag(87, Concat({U16(5), U32(0), inner}))
+                       .Tag(14, DefineSound(4, 2, Bytes(10, 0xA2)))
+                       .End()
+                       .Fws());
+  const fs::path out = dir.path() / "out";
+  fs::create_directories(out);
+  WriteFile(out / "5", Bytes{1});
+  BatchOptions options;
+  options.json = true;
+  options.all_media = true;
+  options.output_dir = out;
+  std::ostringstream os;
+  EXPECT_EQ(RunBatch({movie}, options, os), 1);
+  const auto j = nlohmann::json::parse(os.str());
+  ASSERT_EQ(j["problems"].size(), 1u) << j["problems"].dump();
+  EXPECT_EQ(j["problems"][0]["code"], "item-write-failed");
+  EXPECT_EQ(j["problems"][0]["file"], (out / "5" / "9.MP3").string());
+  EXPECT_EQ(j["problems"][0]["tag"], 14);
+  std::vector<std::string> saved;
+  for (const auto& item : j["items"])
+    if (item.contains("file")) saved.push_back(item["line"]);
+  EXPECT_EQ(saved, (std::vector<std::string>{"3.MP3", "5.SWF", "4.MP3"}));
+}
+
+// The system refusing what making an item takes costs that item alone: a
+// picture claiming 8192 × 8192 pixels, with a budget that lets it try, in a
+// process whose address space has no room for them. The items around it
+// are saved; the picture is a problem of its own.
+TEST(Batch, TheSystemRefusingAnItemsMemoryCostsThatItemAlone) {
+#ifdef QUARRIMO_TEST_ASAN
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than any limit leaves";
+#endif
+  TempDir dir;
+  const Bytes jpeg = test::EncodeTestJpeg(16, 8);
+  Bytes claiming = jpeg;  // the frame header says 8192 × 8192; the scan stays 16 × 8
+  std::size_t sof = 2;
+  while (claiming[sof + 1] != 0xC0) sof += 2 + (std::size_t{claiming[sof + 2]} << 8 | claiming[sof + 3]);
+  claiming[sof + 5] = claiming[sof + 7] = 0x20;
+  claiming[sof + 6] = claiming[sof + 8] = 0x00;
+  const fs::path movie = dir.path() / "claims.swf";
+  WriteFile(movie, SwfBuilder()
+                       .LongTag(21, Concat({U16(1), jpeg}))
+                       .LongTag(35, Concat({U16(2), U32(static_cast<std::uint32_t>(claiming.size())), claiming,
+                                            test::ZlibCompress(Bytes(64, 0x80))}))
+                       .Tag(14, DefineSound(3, 2, Bytes(10, 0xA1)))
+                       .End()
+                       .Fws());
+  const fs::path out = dir.path() / "out";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    BatchOptions options;
+    options.json = true;
+    options.all_media = true;
+    options.output_dir = out;
+    options.make_threads = 1;
+    options.limits.memory = std::uint64_t{64} << 30;
+    // Room for what the run needs besides the picture, not for its 256 MiB.
+    const rlimit room{test::ProcStatusBytes("VmSize") + (128u << 20), RLIM_INFINITY};
+    ::setrlimit(RLIMIT_AS, &room);
+    std::ostringstream os, err;
+    const int status = RunBatch({movie}, options, os, err);
+    const std::string text = os.str();
+    const bool sent = ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(sent ? status : 99);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const auto j = nlohmann::json::parse(text);
+  EXPECT_TRUE(j["ok"]);
+  ASSERT_EQ(j["problems"].size(), 1u) << j["problems"].dump();
+  EXPECT_EQ(j["problems"][0]["code"], "out-of-memory");
+  EXPECT_EQ(j["problems"][0]["tag"], 35);
+  std::vector<std::string> saved;
+  for (const auto& item : j["items"])
+    if (item.contains("file")) saved.push_back(item["line"]);
+  EXPECT_EQ(saved, (std::vector<std::string>{"1a21.JPG", "2a35.JPG", "3.MP3"}));
 }
 
 int RunCli(const std::string& args, std::string* output = nullptr) {

@@ -54,6 +54,7 @@ struct Expected {
   std::optional<std::uint64_t> offset = std::nullopt;
   std::optional<std::uint16_t> character = std::nullopt;
   std::optional<ProblemFigures> figures = std::nullopt;
+  std::optional<ProblemCode> folded = std::nullopt;  // of a fold: the code it counts
 };
 
 Expected CutOffAt(std::uint64_t pos) { return {ReadCode::kMovieBrokenOff, std::nullopt, pos}; }
@@ -373,6 +374,9 @@ void Expect(const Row& row, bool list_only = false) {
     if (want.figures) {
       EXPECT_EQ(got.figures, *want.figures);
     }
+    if (want.folded) {
+      EXPECT_EQ(got.folded, want.folded);
+    }
   }
   // Every listed item is whole, with the bytes that saving it writes (or, for
   // a picture made on saving, what it is made from).
@@ -542,8 +546,71 @@ std::vector<Row> MovieBoundsRows() {
   return rows;
 }
 
+// `count` DefineSound tags of one byte each: each one a problem, none an item.
+Bytes OneByteSounds(std::size_t count) {
+  Bytes tags;
+  tags.reserve(count * 3);
+  for (std::size_t i = 0; i < count; ++i) tags.insert(tags.end(), {0x81, 0x03, 0x00});  // code 14, length 1
+  return tags;
+}
+
+// `kept` problems of `code`, as the walk keeps the first of a code.
+std::vector<Expected> Kept(ProblemCode code, std::size_t kept) { return std::vector<Expected>(kept, {code}); }
+
+Expected Folded(ProblemCode code, std::uint64_t count) {
+  return {LimitCode::kProblemsFolded, std::nullopt, std::nullopt, std::nullopt,
+          ProblemFigures{.most = Limits{}.problems_per_code, .count = count}, code};
+}
+
+// Problems are bounded as items are: the first of each code are kept with
+// their places and the rest counted, past a cap the movie stops, and each
+// one kept costs its bookkeeping.
+std::vector<Row> ProblemBoundsRows() {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  const Limits defaults;
+  const std::size_t per_code = defaults.problems_per_code;
+  std::vector<Row> rows;
+
+  // Under the cap the walk goes on: the item after the problems is found.
+  std::vector<Expected> folded = Kept(ReadCode::kSoundTooShort, per_code);
+  folded.push_back(Folded(ReadCode::kSoundTooShort, 5000 - per_code));
+  rows.push_back({"5000 one-byte sounds", AfterAnItem(OneByteSounds(5000)).Tag(14, Sound(2)).End().Fws(), true, folded,
+                  {"1.MP3", "2.MP3"}});
+
+  // Past it the movie stops there, keeping what it found; what was counted
+  // is still told.
+  const std::size_t past = defaults.problems_per_movie + 20'000;
+  std::vector<Expected> stopped = Kept(ReadCode::kSoundTooShort, per_code);
+  stopped.push_back({LimitCode::kTooManyProblems, std::nullopt, std::nullopt, std::nullopt,
+                     ProblemFigures{.most = defaults.problems_per_movie}});
+  stopped.push_back(Folded(ReadCode::kSoundTooShort, defaults.problems_per_movie - per_code));
+  rows.push_back({"120,000 one-byte sounds", AfterAnItem(OneByteSounds(past)).Tag(14, Sound(2)).End().Cws(), true,
+                  stopped, {"1.MP3"}});
+  // Full mode: empty blocks of a sound stream, each too short for its record.
+  Bytes blocks = test::TagBytes(45, Concat({U8(0x2E), U8(0x2E), U16(576), U16(0)}));  // an MP3 stream's head
+  for (std::size_t i = 0; i < past; ++i) blocks.insert(blocks.end(), {0xC0, 0x04});  // code 19, length 0
+  std::vector<Expected> stream_stopped = Kept(ReadCode::kTagTruncated, per_code);
+  stream_stopped.push_back(stopped[per_code]);
+  stream_stopped.push_back(Folded(ReadCode::kTagTruncated, defaults.problems_per_movie - per_code));
+  rows.push_back({"120,000 empty stream blocks in full mode", AfterAnItem(blocks).End().Cws(), true, stream_stopped,
+                  {"1.MP3"}, std::nullopt, ExtractMode::kAllMedia});
+
+  // Each problem kept costs its bookkeeping, as an item does: within 1 MiB
+  // the movie stops once they have taken what its body and its item left.
+  const Bytes small = AfterAnItem(OneByteSounds(2000)).Tag(14, Sound(2)).End().Fws();
+  const std::size_t fit = (kMiB - small.size() - defaults.item_bookkeeping) / defaults.problem_bookkeeping;
+  std::vector<Expected> spent = Kept(ReadCode::kSoundTooShort, fit);
+  spent.push_back({LimitCode::kMemoryBudgetSpent, std::nullopt, std::nullopt, std::nullopt,
+                   ProblemFigures{.needed = defaults.problem_bookkeeping, .most = kMiB}});
+  rows.push_back({"2000 one-byte sounds within 1 MiB", small, true, spent, {"1.MP3"}, kMiB});
+  return rows;
+}
+
 TEST(Hostile, MovieBounds) {
   for (const Row& row : MovieBoundsRows()) Expect(row);
+}
+TEST(Hostile, ProblemBounds) {
+  for (const Row& row : ProblemBoundsRows()) Expect(row);
 }
 
 TEST(Hostile, Loader) {

@@ -74,6 +74,14 @@ TEST(JpegDecoder, HeaderGivesTheSizeAndDecodeShowsThePicture) {
     EXPECT_EQ(px.height, c.picture.height) << c.name;
     EXPECT_EQ(px.warnings, 0) << c.name;
     EXPECT_LT(MeanDifference(px, ShownAsRgb(c.picture)), 10.0) << c.name;
+
+    // Decoded four bytes a pixel: the same colours, an opaque alpha.
+    const DecodedPixels rgba = DecodeJpegRgba(Halves(bytes), kMaxPixels);
+    ASSERT_EQ(rgba.rgb.size(), px.rgb.size() / 3 * 4) << c.name;
+    Bytes widened;
+    for (std::size_t i = 0; i < px.rgb.size(); i += 3)
+      widened.insert(widened.end(), {px.rgb[i], px.rgb[i + 1], px.rgb[i + 2], 255});
+    EXPECT_EQ(rgba.rgb, widened) << c.name;
   }
 }
 

@@ -319,7 +319,7 @@ TEST(Inflate, StopsAtTheStreamEndOrTheLimit) {
 // Checking data without keeping it tells what inflating it into a buffer of
 // the same room tells: status, bytes produced and zlib's words, also past the
 // small buffer it reuses, and also for a stream that only one of the two
-// decoders takes.
+// decoders takes; and so does inflating piece by piece, with the same bytes.
 TEST(Inflate, DiscardingTellsWhatInflatingIntoABufferTells) {
   {
     Bytes out(24 * 24 * 4);
@@ -345,6 +345,15 @@ TEST(Inflate, DiscardingTellsWhatInflatingIntoABufferTells) {
       EXPECT_EQ(discarded.status, into.status);
       EXPECT_EQ(discarded.produced, into.produced);
       EXPECT_EQ(discarded.message, into.message);
+      // Handed on a piece at a time, the bytes are those too.
+      Bytes handed(room);
+      const InflateResult each = Inflater().Each(input, room, [&](std::size_t at, std::span<const std::uint8_t> part) {
+        std::copy(part.begin(), part.end(), handed.begin() + static_cast<std::ptrdiff_t>(at));
+      });
+      EXPECT_EQ(each.status, into.status);
+      EXPECT_EQ(each.produced, into.produced);
+      EXPECT_EQ(each.message, into.message);
+      EXPECT_TRUE(std::equal(handed.begin(), handed.begin() + static_cast<std::ptrdiff_t>(each.produced), out.begin()));
     }
 }
 

@@ -22,6 +22,8 @@
 #include "extract/memory_budget.h"
 #include "platform/memory.h"
 #include "hostile_support.h"
+#include "media_fixtures.h"
+#include "needed_tools.h"
 #include "extract/front_end.h"
 #include "extract/extractor.h"
 #include "swf_builder.h"
@@ -56,13 +58,18 @@ class QuietFrontEnd : public FrontEnd {
   void ItemAdded(const Item&) override { ++lines; }
   int ProgressMax() override { return 100; }
   void SetProgress(int) override {}
-  void ReportProblems(std::span<const Problem> problems) override { messages += problems.size(); }
+  void ReportProblems(std::span<const Problem> problems) override {
+    messages += problems.size();
+    if (!problems.empty() && !first_problem) first_problem = problems.front().code;
+  }
   std::size_t lines = 0;
   std::size_t messages = 0;
+  std::optional<ProblemCode> first_problem;
 };
 
 struct Opening {
   bool ok = false;
+  std::optional<ProblemCode> first_problem;
   std::size_t lines = 0;
   std::size_t item_bytes = 0;  // what saving every item would write
   std::size_t baseline = 0;    // resident bytes before opening
@@ -71,7 +78,7 @@ struct Opening {
 };
 
 // Opens `path` in a child process and reports its peak resident memory.
-Opening OpenInChild(const fs::path& path) {
+Opening OpenInChild(const fs::path& path, const Limits& limits = {}) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
@@ -82,9 +89,10 @@ Opening OpenInChild(const fs::path& path) {
     o.baseline = test::ProcStatusBytes("VmRSS");
     QuietFrontEnd ui;
     Catalogue catalogue;
-    SwfExtractor extractor(catalogue, ui);
+    SwfExtractor extractor(catalogue, ui, limits);
     o.ok = extractor.ExtractSwf(path);
     o.lines = ui.lines;
+    o.first_problem = ui.first_problem;
     for (const Item& item : catalogue.ResourceItems())
       if (item.Saveable()) o.item_bytes += item.bytes.Size();
     o.peak = test::ProcStatusBytes("VmHWM");
@@ -161,6 +169,21 @@ TEST_F(MemoryTest, SmallFilesThatClaimGigabytesStaySmall) {
   }
 }
 
+// A plain movie larger than the budget is refused from its size, before
+// it is read: 3 GB of a sparse file under 64 MiB.
+TEST_F(MemoryTest, APlainMovieLargerThanTheBudgetIsRefusedUnread) {
+  const fs::path path = Write("sparse.swf", SwfBuilder().Tag(14, Sound(1, Repeat(0x11, 100))).Fws());
+  constexpr std::uint64_t kSize = std::uint64_t{3} << 30;
+  fs::resize_file(path, kSize);
+  Limits limits;
+  limits.memory = 64 * kMiB;
+  const Opening o = OpenInChild(path, limits);
+  Report("sparse 3 GB plain movie within 64 MiB", kSize, o);
+  EXPECT_FALSE(o.ok);
+  EXPECT_EQ(o.first_problem, ProblemCode(LimitCode::kMovieTooLarge));
+  EXPECT_LT(o.Growth(), 16 * kMiB);
+}
+
 // Without a limit the budget comes from the system; if that could not be
 // read, hostile movies could take every byte there is.
 TEST(MemoryBudgetTest, SystemAvailableMemoryIsKnown) {
@@ -208,6 +231,123 @@ TEST_F(MemoryTest, HundredMegabyteMoviePeaksAtItsDataPlusItsItems) {
   EXPECT_TRUE(cws.ok);
   EXPECT_EQ(cws.item_bytes, fws.item_bytes);
   EXPECT_LT(cws.Growth(), compressed_size + movie_size + cws.item_bytes + 48 * kMiB);
+}
+
+// What making one full-mode item takes at its peak, and what it is booked
+// to take, from quarrimo-making-peak: a process that opens the movie, makes
+// the item and does nothing else, so that no allocator state of this one
+// (what earlier tests freed) blurs the figure.
+struct Making {
+  std::uint64_t cost = 0;
+  std::uint64_t growth = 0;
+};
+
+Making MakeItem(const fs::path& movie, const std::string& line) {
+  const std::string command = std::string(QUARRIMO_MAKING_PEAK_PATH) + " '" + movie.string() + "' '" + line + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot start " + command);
+  unsigned long long cost = 0, growth = 0;
+  const int read = std::fscanf(pipe, "%llu %llu", &cost, &growth);
+  const int status = ::pclose(pipe);
+  if (read != 2 || status != 0) throw std::runtime_error(command + " failed");
+  return {cost, growth};
+}
+
+// A JPEG of noise (the least a JPEG compresses) and an alpha plane of noise:
+// a PNG that does not compress either, the worst a budget must hold.
+Bytes NoisyJpeg3(std::uint16_t id, int width, int height, bool progressive) {
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const test::Picture noisy{width, height, 3, Noise(pixels * 3, id)};
+  test::JpegOptions options = test::JpegOptions().Quality(90);
+  if (progressive) options.Progressive();
+  const Bytes jpeg = test::EncodeJpeg(noisy, options);
+  return Concat({U16(id), U32(static_cast<std::uint32_t>(jpeg.size())), jpeg, ZlibCompress(Noise(pixels, id + 1), 1)});
+}
+
+// What making a full-mode picture is booked to take (the budget's charge,
+// and what bounds the making ahead of saving) covers what making it takes
+// in a real run,
+// and is close to it for pictures that do not compress: for pictures small
+// enough to be filtered at once and for those streamed through libpng, from
+// JPEGs of one scan and of several, and from bitmaps with alpha.
+TEST_F(MemoryTest, MakingAPictureTakesWhatItsCostSays) {
+  if (kSanitized) GTEST_SKIP() << "resident memory is measured in the build without sanitizers";
+  struct Case {
+    const char* name;
+    std::function<Bytes()> tag;  // DefineBitsJPEG3 or DefineBitsLossless2, made when its turn comes
+    std::uint16_t code;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"JPEG with alpha, 1024 x 1024", [] { return NoisyJpeg3(3, 1024, 1024, false); }, 35, "3a35.alpha.PNG"},
+      {"progressive JPEG with alpha, 1024 x 1024", [] { return NoisyJpeg3(4, 1024, 1024, true); }, 35,
+       "4a35.alpha.PNG"},
+      {"JPEG with alpha, 4200 x 4200 (streamed)", [] { return NoisyJpeg3(5, 4200, 4200, false); }, 35,
+       "5a35.alpha.PNG"},
+      {"bitmap with alpha, 1024 x 1024",
+       [] { return LosslessRgb(6, 1024, 1024, ZlibCompress(Noise(1024 * 1024 * 4), 1)); }, 36, "6.PNG"},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = Write("picture.swf", SwfBuilder().LongTag(c.code, c.tag()).End().Fws());
+    const Making m = MakeItem(path, c.line);
+    std::printf("[ memory   ] %s: cost %.1f MiB, making took %.1f MiB\n", c.name, double(m.cost) / kMiB,
+                double(m.growth) / kMiB);
+    EXPECT_GE(m.cost, m.growth) << c.name;
+    // Booked for pixels that do not compress, which these are.
+    EXPECT_LE(m.cost, m.growth + m.growth / 4 + 4 * kMiB) << c.name;
+  }
+}
+
+// The same for a sound made as a WAV: PCM as it is (the samples written
+// once, behind the header), and ADPCM decoded (the decoded samples, then
+// the WAV of them).
+TEST_F(MemoryTest, MakingASoundTakesWhatItsCostSays) {
+  if (kSanitized) GTEST_SKIP() << "resident memory is measured in the build without sanitizers";
+  constexpr std::uint32_t kFrames = 44100 * 60;  // a minute
+  struct Case {
+    const char* name;
+    Bytes tag;  // DefineSound
+  };
+  const Case cases[] = {
+      {"a minute of 16-bit stereo PCM", Concat({U16(1), U8(0x3F), U32(kFrames), Noise(std::size_t{kFrames} * 4)})},
+      {"4-bit stereo ADPCM, 2 MiB", Concat({U16(1), U8(0x1F), U32(1u << 24), U8(0x80), Noise(2 * kMiB)})},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = Write("sound.swf", SwfBuilder().LongTag(14, c.tag).End().Fws());
+    const Making m = MakeItem(path, "1.WAV");
+    std::printf("[ memory   ] %s: cost %.1f MiB, making took %.1f MiB\n", c.name, double(m.cost) / kMiB,
+                double(m.growth) / kMiB);
+    EXPECT_GE(m.cost, m.growth) << c.name;
+    EXPECT_LE(m.cost, 2 * m.growth + 4 * kMiB) << c.name;
+  }
+}
+
+// The same for a video, whose FLV is decoded once as it is made: the frames
+// its decoder holds, from the real encoders, at the size the stream states.
+TEST_F(MemoryTest, MakingAVideoTakesWhatItsCostSays) {
+  if (kSanitized) GTEST_SKIP() << "resident memory is measured in the build without sanitizers";
+  QUARRIMO_NEED(test::HaveTool("ffmpeg"), "needs ffmpeg on the PATH (Debian package ffmpeg)");
+  struct Case {
+    const char* name;
+    std::uint8_t codec;  // as DefineVideoStream names it
+    const char* encode;
+  };
+  const Case cases[] = {
+      {"H.264 with B-frames, 640 x 360", 7, " -pix_fmt yuv420p -c:v libx264 -bf 2 -f flv"},
+      {"Sorenson H.263, 640 x 360", 2, " -pix_fmt yuv420p -c:v flv -f flv"},
+      {"screen video, 640 x 360", 3, " -pix_fmt bgr24 -c:v flashsv -f flv"},
+  };
+  for (const Case& c : cases) {
+    const test::EncodedMedia video = test::EncodeWithFfmpeg(
+        dir_, "video.flv", "-f lavfi -i testsrc=size=640x360:rate=12 -frames:v 24" + std::string(c.encode));
+    const fs::path path =
+        Write("video.swf", SwfBuilder().Raw(test::VideoStreamTags(5, c.codec, 640, 360, video)).End().Fws());
+    const Making m = MakeItem(path, "5.FLV");
+    std::printf("[ memory   ] %s: cost %.1f MiB, making took %.1f MiB\n", c.name, double(m.cost) / kMiB,
+                double(m.growth) / kMiB);
+    EXPECT_GE(m.cost, m.growth) << c.name;
+    EXPECT_LE(m.cost, 2 * m.growth + 8 * kMiB) << c.name;
+  }
 }
 
 // A movie with one item of each kind, opened again and again.

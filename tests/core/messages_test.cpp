@@ -24,6 +24,19 @@ Problem Of(ProblemCode code, ProblemFigures figures = {}, std::string detail = {
   return p;
 }
 
+// The count of problems of `code` that were not kept one by one.
+Problem Folded(ProblemCode code, std::uint64_t count, std::uint64_t kept) {
+  Problem p(LimitCode::kProblemsFolded, {.most = kept, .count = count});
+  p.folded = code;
+  return p;
+}
+
+Problem Saving(ProblemCode code, std::string file, std::string reason) {
+  Problem p(code, {}, std::move(reason));
+  p.file = std::move(file);
+  return p;
+}
+
 // The system's own texts stay word for word; the texts of problems found in
 // a movie lead with what the user lost and end with the detail.
 TEST(Messages, EachProblemInTheUsersWords) {
@@ -109,6 +122,10 @@ TEST(Messages, EachProblemInTheUsersWords) {
        "这部影片的资源超过 1000000 项的上限，已列出前 1000000 项，其余部分已跳过"},
       {Of(LimitCode::kTooManyEmbeddedMovies, {.most = 10000}),
        "这部影片嵌入的影片超过 10000 部的上限，已列出之前找到的资源，其余部分已跳过"},
+      {Of(LimitCode::kTooManyProblems, {.most = 100000}),
+       "这部影片的问题超过 100000 个的上限，已列出之前找到的资源，其余部分已跳过"},
+      {Folded(ReadCode::kTagTruncated, 99000, 1000),
+       "另有 99000 个 tag-truncated 问题未逐一列出（每种问题只列出前 1000 个）"},
       {Of(LimitCode::kOutOfMemory), "内存不足，这部影片无法处理完，已跳过（系统无法再分配内存）"},
       {At(LimitCode::kItemTooSlow, 20, 13, {.most = 2000}, 7),
        "位图 7 处理太久，已跳过（标签 20，偏移 13：超出每项 2 秒处理器时间的上限）"},
@@ -116,6 +133,13 @@ TEST(Messages, EachProblemInTheUsersWords) {
        "位图 7 处理太久，已跳过（标签 36，偏移 13：超出每项 1.5 秒处理器时间的上限）"},
       {Of(LimitCode::kOutputLimitReached, {.needed = 67110788, .most = 64 * kMiB}),
        "这部影片的文件将超过 64 MiB 的上限，已保存之前的资源，其余的未保存"},
+      // Saving.
+      {Saving(SaveCode::kItemWriteFailed, "out/5.WAV", "Permission denied"),
+       "\"out/5.WAV\" 无法保存，已跳过（Permission denied）"},
+      {Saving(SaveCode::kDiskFull, "out/5.WAV", "No space left on device"),
+       "磁盘已满，\"out/5.WAV\" 及其后的项目未保存（No space left on device）"},
+      {Saving(SaveCode::kReadOnly, "out/5.WAV", "Read-only file system"),
+       "保存位置是只读的，\"out/5.WAV\" 及其后的项目未保存（Read-only file system）"},
   };
   for (const auto& [problem, text] : cases) EXPECT_EQ(ProblemText(problem), text) << ProblemCodeName(problem.code);
 }
@@ -171,6 +195,17 @@ TEST(Messages, ARefusalAloneTheDamageFirstThenOneMessageForTheSkippedTags) {
   EXPECT_EQ(messages[1].text,
             "有 2 项无法读取，已跳过。第一项：声音 4 的数据不完整，已跳过（标签 14，偏移 21：声音定义只有 6 字节，至少需要 7 字节）");
   EXPECT_TRUE(messages[1].caption.empty());
+
+  // What was only counted counts in its message all the same; the first one
+  // named is one kept.
+  const std::vector<Problem> folded = {At(ReadCode::kSoundTooShort, 14, 21, {.needed = 7, .available = 6}, 4),
+                                       At(MediaCode::kSoundShort, 14, 40, {.stated = 1000, .held = 250}, 6),
+                                       Folded(ReadCode::kSoundTooShort, 5000, 1),
+                                       Folded(MediaCode::kSoundShort, 9, 1)};
+  const std::vector<UserMessage> counted = MessagesFor(folded);
+  ASSERT_EQ(counted.size(), 2u);
+  EXPECT_TRUE(counted[0].text.starts_with("有 5001 项无法读取，已跳过。第一项：声音 4 的数据不完整")) << counted[0].text;
+  EXPECT_TRUE(counted[1].text.starts_with("有 10 个声音的数据比声明的短，已按数据保存。第一个：声音 6")) << counted[1].text;
 
   const std::vector<UserMessage> one = MessagesFor(std::vector<Problem>{At(MediaCode::kJpegRejected, 21, 34, {.message_number = 41}, 3)});
   EXPECT_EQ(one, (std::vector<UserMessage>{{"图片 3 无法解码，已跳过（标签 21，偏移 34：JPEG error #41）", ""}}))

@@ -23,6 +23,7 @@
 #include "extract/catalogue.h"
 #include "extract/extractor.h"
 #include "extract/messages.h"
+#include "hostile_support.h"
 #include "media_fixtures.h"
 #include "needed_tools.h"
 #include "platform/file_io.h"
@@ -319,6 +320,23 @@ TEST(DamagedMedia, CostsItsOwnItemAloneWithOneProblem) {
   one_cut.packets[3].resize(3);
   EncodedMedia most_cut = h263;
   for (std::size_t i = 1; i < most_cut.packets.size(); ++i) most_cut.packets[i].resize(3);
+  // H.264 whose frames are noise, in NAL units of the lengths they say, after
+  // the real encoder's decoder configuration, and with none at all.
+  const EncodedMedia h264 =
+      test::EncodeWithFfmpeg(dir.path(), "h264.flv", Picture(64, 48) + " -c:v libx264 -bf 0 -f flv");
+  EncodedMedia h264_noise = h264;
+  for (std::size_t i = 0; i < h264_noise.packets.size(); ++i) {
+    Bytes& packet = h264_noise.packets[i];
+    const std::size_t size = std::max<std::size_t>(packet.size(), 16);
+    packet = Concat({test::U8(0), test::U8(0), test::U8(0), test::U8(static_cast<std::uint8_t>(size - 4)),
+                     test::Noise(size - 4, static_cast<std::uint32_t>(i + 1))});
+  }
+  EncodedMedia h264_noise_alone = h264_noise;
+  h264_noise_alone.extradata.clear();
+  // And frames that hold no NAL unit at all: no decoder complains of them,
+  // and no picture comes out.
+  EncodedMedia h264_empty = h264;
+  for (Bytes& packet : h264_empty.packets) packet.clear();
 
   const DamagedRow rows[] = {
       {"H.263 frames in a stream that says Screen Video", test::VideoStreamTags(5, 3, 64, 48, h263),
@@ -330,6 +348,12 @@ TEST(DamagedMedia, CostsItsOwnItemAloneWithOneProblem) {
        MediaCode::kVideoFramesDamaged, ""},
       {"H.263 whose frames are damaged but the first", test::VideoStreamTags(5, 2, 64, 48, most_cut),
        {"1.WAV", "5.FLV", "2.FLV"}, MediaCode::kVideoUndecodable, "5.FLV"},
+      {"H.264 frames of noise", test::VideoStreamTags(5, 7, 64, 48, h264_noise), {"1.WAV", "5.FLV", "2.FLV"},
+       MediaCode::kVideoUndecodable, "5.FLV"},
+      {"H.264 frames of noise without a decoder configuration", test::VideoStreamTags(5, 7, 64, 48, h264_noise_alone),
+       {"1.WAV", "5.FLV", "2.FLV"}, MediaCode::kVideoUndecodable, "5.FLV"},
+      {"H.264 frames that hold nothing", test::VideoStreamTags(5, 7, 64, 48, h264_empty), {"1.WAV", "5.FLV", "2.FLV"},
+       MediaCode::kVideoUndecodable, "5.FLV"},
       {"an unknown video codec", test::VideoStreamTags(5, 9, 64, 48, h263), {"1.WAV", "2.FLV"},
        MediaCode::kVideoCodecUnknown, ""},
       {"a video frame larger than an FLV tag holds",

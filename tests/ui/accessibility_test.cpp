@@ -6,12 +6,12 @@
 #include <QCheckBox>
 #include <QHelpEvent>
 #include <QProgressBar>
-#include <QTreeWidget>
 #include <QTest>
 #include <QToolTip>
 
 #include "ui/controls.h"
 #include "ui/item_table.h"
+#include "ui/problem_list.h"
 #include "ui_test_support.h"
 
 namespace quarrimo::test {

@@ -7,12 +7,12 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSignalSpy>
-#include <QTreeWidget>
 #include <QTest>
 
 #include "ui/browsing_panes.h"
 #include "extract/messages.h"
 #include "ui/controls.h"
+#include "ui/problem_list.h"
 #include "ui_test_support.h"
 
 namespace quarrimo::test {

@@ -8,7 +8,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
-#include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
 #include <map>
@@ -19,8 +18,10 @@
 #include "ui/browsing_panes.h"
 #include "ui/controls.h"
 #include "ui/item_table.h"
+#include "ui/problem_list.h"
 #include "ui_test_support.h"
 #include "needed_tools.h"
+#include "small_filesystem.h"
 
 namespace quarrimo::test {
 namespace {
@@ -109,9 +110,9 @@ TEST_F(SaveAllTest, AVideoMadeWithoutItsDamagedFramesSaysSo) {
                         .Fws());
   const auto damaged_rows = [&] {
     int rows = 0;
-    const QTreeWidget& problems = *form->ui().problemList;
-    for (int i = 0; i < problems.topLevelItemCount(); ++i)
-      if (problems.topLevelItem(i)->text(0) == "video-frames-damaged") ++rows;
+    const ProblemList& problems = *form->ui().problemList;
+    for (int i = 0; i < problems.Count(); ++i)
+      if (problems.Text(i, 0) == "video-frames-damaged") ++rows;
     return rows;
   };
   if (!form->ui().allMediaAction->isChecked()) form->ui().allMediaAction->trigger();
@@ -144,6 +145,27 @@ TEST_F(SaveAllTest, SavingTheSelectionWritesItsFilesAlone) {
   EXPECT_TRUE(files.count("3.WAV"));
   EXPECT_FALSE(files.count("2.BMP"));
   EXPECT_EQ(form->ui().statusPanels->PanelText(0), "已保存 2 个文件");
+}
+
+// Saving into a place where nothing can be written is a problem of the
+// first item, in the problems list and in the error box, both in Chinese
+// with the system's reason; the saving ends there.
+TEST_F(SaveAllTest, ARefusedSaveIsAProblemInTheListAndTheBox) {
+  SmallFilesystem read_only(64 * 1024, /*read_only=*/true);
+  if (!read_only.mounted()) GTEST_SKIP() << read_only.why_not();
+  OpenInFilePane(QStringLiteral(QUARRIMO_SOURCE_DIR "/samples/sample.swf"));
+  ASSERT_EQ(form->ui().itemTable->Count(), 3);
+  SaveAllInto(QString::fromStdString(read_only.path().string()));
+  const ProblemList& problems = *form->ui().problemList;
+  ASSERT_EQ(problems.Count(), 1);
+  EXPECT_EQ(problems.Text(0, 0), "read-only");
+  const QString text = problems.Text(0, 2);
+  EXPECT_TRUE(text.startsWith("保存位置是只读的，\"" + QString::fromStdString((read_only.path() / "1a21.JPG").string())))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith("（Read-only file system）")) << text.toStdString();
+  const std::vector<Shown> errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text, text);
 }
 
 // Files already there: one question for all of them. Cancel writes nothing,

@@ -10,12 +10,13 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "ui/browsing_panes.h"
 #include "ui/controls.h"
 #include "ui/item_table.h"
 #include "ui/preview.h"
+#include "ui/problem_list.h"
+#include "ui/texts.h"
 #include "ui_test_support.h"
 
 namespace quarrimo::test {
@@ -172,11 +173,11 @@ TEST_F(WindowTodayTest, ProblemsAreListedNotBoxed) {
   WriteBytes(Path("damaged.swf"), movie.End().Fws());
   OpenInFilePane(Path("damaged.swf"));
   EXPECT_TRUE(presenter.shown.empty()) << presenter.shown.front();
-  const QTreeWidget& problems = *form->ui().problemList;
-  ASSERT_EQ(problems.topLevelItemCount(), 2);
-  EXPECT_EQ(problems.topLevelItem(0)->text(0), "tag-truncated");
-  EXPECT_EQ(problems.topLevelItem(0)->text(1), "标签 20");
-  EXPECT_FALSE(problems.topLevelItem(0)->text(2).isEmpty());
+  const ProblemList& problems = *form->ui().problemList;
+  ASSERT_EQ(problems.Count(), 2);
+  EXPECT_EQ(problems.Text(0, 0), "tag-truncated");
+  EXPECT_EQ(problems.Text(0, 1), "标签 20");
+  EXPECT_FALSE(problems.Text(0, 2).isEmpty());
   EXPECT_EQ(form->ui().statusPanels->PanelText(3), "2 个问题");
   EXPECT_EQ(form->ui().itemTable->Count(), 1);
 
@@ -185,8 +186,44 @@ TEST_F(WindowTodayTest, ProblemsAreListedNotBoxed) {
   OpenInFilePane(Path("not.swf"));
   ASSERT_EQ(presenter.shown.size(), 1u);
   EXPECT_EQ(presenter.shown[0].text, "这个文件不是SWF文件");
-  EXPECT_EQ(problems.topLevelItemCount(), 0);
+  EXPECT_EQ(problems.Count(), 0);
   EXPECT_EQ(form->ui().statusPanels->PanelText(3), "");
+}
+
+// A movie of a hundred and twenty thousand problems (one-byte sounds) lists
+// the first of their code, the stop and the count of the rest, and the
+// count covers them all; the list itself holds any number of rows, which the
+// view asks for only as it shows them.
+TEST_F(WindowTodayTest, AMovieOfProblemsWithoutEndIsListedWithinItsBounds) {
+  Start();
+  Bytes sounds;
+  for (int i = 0; i < 120'000; ++i) sounds.insert(sounds.end(), {0x81, 0x03, 0x00});  // DefineSound, 1 byte
+  WriteBytes(Path("noisy.swf"), SwfBuilder().Raw(sounds).End().Cws());
+  OpenInFilePane(Path("noisy.swf"));
+  EXPECT_TRUE(presenter.shown.empty()) << presenter.shown.front();
+  const Limits limits;
+  const ProblemList& problems = *form->ui().problemList;
+  ASSERT_EQ(problems.Count(), static_cast<int>(limits.problems_per_code) + 2);
+  EXPECT_EQ(problems.Text(0, 0), "sound-too-short");
+  EXPECT_EQ(problems.Text(problems.Count() - 2, 0), "too-many-problems");
+  EXPECT_EQ(problems.Text(problems.Count() - 1, 0), "problems-folded");
+  EXPECT_EQ(form->ui().statusPanels->PanelText(3), texts::ProblemCount(limits.problems_per_movie + 1));
+
+  std::vector<Problem> many(200'000, Problem(ReadCode::kTagTruncated));
+  many.back().AtTag(21);
+  form->ui().problemList->Add(many);
+  const int rows = problems.Count();
+  EXPECT_EQ(rows, static_cast<int>(limits.problems_per_code) + 2 + 200'000);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  form->ui().problemList->scrollToBottom();
+  QApplication::processEvents();
+  // The last row is in view, where the view finds it again.
+  const QModelIndex last = problems.model()->index(rows - 1, 0);
+  const QRect shown = problems.visualRect(last);
+  EXPECT_TRUE(problems.viewport()->rect().contains(shown.center())) << shown.x() << ", " << shown.y();
+  EXPECT_EQ(problems.indexAt(shown.center()), last);
+  EXPECT_EQ(last.sibling(last.row(), 1).data().toString(), "标签 21");
 }
 
 // The status bar's movie panel says what the open movie's header says, in

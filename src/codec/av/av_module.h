@@ -50,7 +50,7 @@ struct Module {
   void (*close_reader)(Reader* reader);
 };
 
-inline constexpr int kModuleVersion = 2;
+inline constexpr int kModuleVersion = 3;
 inline constexpr const char* kModuleEntry = "quarrimo_av_module";
 using ModuleEntry = const Module* (*)();
 

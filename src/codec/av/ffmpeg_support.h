@@ -66,6 +66,9 @@ class MemoryFile {
 
   AVIOContext* io() { return io_; }
   Bytes Take() { return std::move(written_); }  // what was written
+  // Room for `bytes` to be written without the buffer growing (and holding
+  // itself twice while it moves); reserved memory costs nothing until written.
+  void Reserve(std::size_t bytes) { written_.reserve(bytes); }
 
  private:
   void Open(bool writing);

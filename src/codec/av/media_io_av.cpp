@@ -78,6 +78,9 @@ AVCodecID CodecOf(VideoCodec codec) {
 
 }  // namespace
 
+// Far more than the muxer's RIFF, format and LIST chunks come to.
+constexpr std::size_t kWavHeadersBytes = 1024;
+
 Bytes WriteWav(int rate, int channels, int bits, std::span<const ByteView> pcm) {
   ffmpeg::BeginQuietly();
   ffmpeg::MemoryFile out;
@@ -91,19 +94,34 @@ Bytes WriteWav(int rate, int channels, int bits, std::span<const ByteView> pcm) 
   p->block_align = channels * bits / 8;
   p->bit_rate = std::int64_t{rate} * channels * bits;
   muxer.stream()->time_base = {1, rate};
-  muxer.Start();
-  // The data in packets of whole sample frames; what a last odd byte leaves
-  // of a frame is dropped, as a player would.
-  std::vector<std::uint8_t> joined;
-  for (const ByteView piece : pcm) joined.insert(joined.end(), piece.begin(), piece.end());
+  // The data in packets of whole sample frames, each made of the pieces it
+  // spans where they lie (the samples are never joined); what a last odd
+  // byte leaves of a frame is dropped, as a player would.
   const std::size_t frame = static_cast<std::size_t>(p->block_align);
-  joined.resize(joined.size() / frame * frame);
+  std::size_t total = 0;
+  for (const ByteView piece : pcm) total += piece.size();
+  total = total / frame * frame;
+  // The file whole, so that it never grows by copying itself.
+  out.Reserve(kWavHeadersBytes + total);
+  muxer.Start();
   constexpr std::size_t kPacketFrames = 4096;
   std::int64_t pts = 0;
-  for (std::size_t at = 0; at < joined.size(); at += kPacketFrames * frame) {
-    const std::size_t n = std::min(kPacketFrames * frame, joined.size() - at);
-    muxer.Write({ByteView(joined).subspan(at, n)}, pts, static_cast<std::int64_t>(n / frame), true,
-                AVRational{1, rate});
+  std::size_t piece = 0, offset = 0;
+  for (std::size_t at = 0; at < total; at += kPacketFrames * frame) {
+    const std::size_t n = std::min(kPacketFrames * frame, total - at);
+    std::vector<ByteView> parts;
+    for (std::size_t left = n; left > 0;) {
+      const ByteView rest = pcm[piece].subspan(offset);
+      const std::size_t take = std::min(left, rest.size());
+      if (take > 0) parts.push_back(rest.first(take));
+      left -= take;
+      offset += take;
+      if (offset == pcm[piece].size()) {
+        ++piece;
+        offset = 0;
+      }
+    }
+    muxer.Write(parts, pts, static_cast<std::int64_t>(n / frame), true, AVRational{1, rate});
     pts += static_cast<std::int64_t>(n / frame);
   }
   muxer.Finish();

@@ -233,9 +233,11 @@ VideoCheck CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std:
       continue;
     }
     pixels += static_cast<std::uint64_t>(state.frame->width) * static_cast<std::uint64_t>(state.frame->height);
+    ++check.pictures;
     av_frame_unref(state.frame.get());
   }
   check.frames = state.packets;
+  check.trusted = pixels >= max_total_pixels;
   return check;
 }
 
