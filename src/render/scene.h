@@ -149,8 +149,10 @@ enum class SceneNoteKind : std::uint8_t {
 // The most characters a scene holds: a text's glyphs, a button's characters
 // with those of the texts and buttons in it. Past this, what a movie's
 // counts could make of a scene (a text of millions of glyphs, buttons
-// nested in buttons by thousands of records each) is left out and noted.
-inline constexpr std::size_t kMostSceneCharacters = std::size_t{1} << 18;
+// nested in buttons by thousands of records each) is left out and noted. A
+// scene this full holds some 7 MB of characters; a button keeps one for each
+// button nested in it.
+inline constexpr std::size_t kMostSceneCharacters = std::size_t{1} << 16;
 
 struct SceneNote {
   SceneNoteKind kind = SceneNoteKind::kMissingFont;

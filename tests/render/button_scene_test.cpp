@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,22 @@ TEST_F(Buttons, NestingEndsAtItselfAndAtItsBound) {
   const Scene shallow = ButtonSceneOf(c_.buttons[34], ButtonState::kUp, c_);
   ASSERT_EQ(shallow.characters.size(), 1u);
   EXPECT_EQ(shallow.characters[0].transform, Affine::Translate(T(6), 0));
+}
+
+TEST_F(Buttons, ButtonsOfManyRecordsOfButtonsStopAtTheMostCharacters) {
+  // Seven levels of buttons, each showing the next by 64 records, would make
+  // 64^7 squares: the scene stops at its most, says so, and is quick.
+  for (std::uint16_t id = 50; id < 57; ++id) {
+    std::vector<ButtonRecord> records;
+    for (std::uint16_t r = 0; r < 64; ++r) records.push_back(Record(id + 1, r, kUp, r, 0));
+    c_.buttons[id] = Button(id, 2, records);
+  }
+  c_.buttons[57] = Button(57, 2, {Record(1, 1, kUp, 0, 0)});
+  const Scene scene = ButtonSceneOf(c_.buttons[50], ButtonState::kUp, c_);
+  EXPECT_EQ(scene.characters.size(), kMostSceneCharacters);
+  ASSERT_FALSE(scene.notes.empty());
+  EXPECT_TRUE(std::all_of(scene.notes.begin(), scene.notes.end(),
+                          [](const SceneNote& n) { return n.kind == SceneNoteKind::kTooManyCharacters; }));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ using test::Rgba;
 using test::ShapeWriter;
 using test::SolidFill;
 
-constexpr std::int32_t T(double px) { return static_cast<std::int32_t>(std::lround(px * 20)); }
+std::int32_t T(double px) { return static_cast<std::int32_t>(std::lround(px * 20)); }
 
 ColourTransform Cx(std::array<std::int16_t, 4> mult, std::array<std::int16_t, 4> add) {
   ColourTransform t;
@@ -223,7 +223,7 @@ TEST_F(SceneDrawn, CharactersUnderTheirTransformsAsThePainterPaintsThem) {
 
   Scene scene;
   scene.characters.push_back(Placed(disc, Move(5, 5)));
-  scene.characters.push_back(Placed(disc, Affine{0.5, 0.5, -1, 1, T(100), T(10)}));
+  scene.characters.push_back(Placed(disc, Affine{0.5, 0.5, -1, 1, 100 * 20.0, 10 * 20.0}));
   scene.characters.push_back(Placed(Box(Fills({SolidFill(0, 160, 0)}), 0, 0, 40, 20), Move(40, 30),
                                     Cx({256, 256, 256, 128}, {0, 0, 0, 0})));
   const TwipsRect view{0, T(160), 0, T(100)};
