@@ -679,16 +679,25 @@ std::uint64_t PaintBytes(std::uint32_t width, std::uint32_t height) {
   return std::uint64_t{width} * height * 4;
 }
 
+Canvas::Canvas(std::uint32_t width, std::uint32_t height, std::uint64_t max_pixels) {
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  if (pixels > max_pixels || width > kPaintMostSide || height > kPaintMostSide)
+    throw PaintRefused(width, height, max_pixels);
+  picture_ = Bitmap{width, height, Bytes(pixels * 4, 0)};
+}
+
+void Canvas::Paint(const ShapeEdges& edges, const Affine& twips_to_pixels, BitmapSource* bitmaps,
+                   bool non_zero_winding) {
+  if (picture_.rgba.empty()) return;
+  Painter painter(picture_, twips_to_pixels, bitmaps, PaintOptions{.non_zero_winding = non_zero_winding});
+  for (const ShapeLayer& layer : edges.layers) painter.PaintLayer(layer);
+}
+
 Bitmap PaintShape(const ShapeEdges& edges, const Affine& twips_to_pixels, std::uint32_t width, std::uint32_t height,
                   BitmapSource* bitmaps, const PaintOptions& options) {
-  const std::uint64_t pixels = std::uint64_t{width} * height;
-  if (pixels > options.max_pixels || width > kPaintMostSide || height > kPaintMostSide)
-    throw PaintRefused(width, height, options.max_pixels);
-  Bitmap picture{width, height, Bytes(pixels * 4, 0)};
-  if (pixels == 0) return picture;
-  Painter painter(picture, twips_to_pixels, bitmaps, options);
-  for (const ShapeLayer& layer : edges.layers) painter.PaintLayer(layer);
-  return picture;
+  Canvas canvas(width, height, options.max_pixels);
+  canvas.Paint(edges, twips_to_pixels, bitmaps, options.non_zero_winding);
+  return canvas.Take();
 }
 
 void ToStraightAlpha(Bitmap& picture) { UnpremultiplyRgba(picture.rgba); }

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "render/bitmap_source.h"
 #include "render/geometry.h"
@@ -83,6 +84,30 @@ std::uint64_t PaintBytes(std::uint32_t width, std::uint32_t height);
 // options.max_pixels or kPaintMostSide.
 Bitmap PaintShape(const ShapeEdges& edges, const Affine& twips_to_pixels, std::uint32_t width, std::uint32_t height,
                   BitmapSource* bitmaps, const PaintOptions& options);
+
+// A picture that shapes are painted into one after another, each over what
+// the ones before left (source over, premultiplied, as players composite
+// the characters of a frame): a scene's characters, each through its own
+// transform, make one picture. PaintShape is one shape painted into a
+// new canvas.
+class Canvas {
+ public:
+  // A transparent picture of width × height pixels. Throws PaintRefused
+  // beyond `max_pixels` or kPaintMostSide, before anything is allocated.
+  Canvas(std::uint32_t width, std::uint32_t height, std::uint64_t max_pixels);
+
+  // `edges` painted over the picture, their twips mapped by
+  // `twips_to_pixels`; bitmaps and the fill rule as PaintShape takes them.
+  void Paint(const ShapeEdges& edges, const Affine& twips_to_pixels, BitmapSource* bitmaps,
+             bool non_zero_winding = false);
+
+  const Bitmap& picture() const { return picture_; }
+  // The picture, leaving the canvas empty.
+  Bitmap Take() { return std::move(picture_); }
+
+ private:
+  Bitmap picture_;
+};
 
 // A premultiplied picture into straight alpha (red, green, blue, alpha), in
 // place: what a PNG file holds.

@@ -190,26 +190,36 @@ Paint Solid(const Colour& c) { return {Hex(c), c.a / 255.0}; }
 // and so it is drawn here rather than left out.
 const Colour kMissingBitmap{255, 0, 0, 255};
 
+// The document's opening: the XML declaration and the <svg> element, its
+// view box `view` at one pixel a user unit.
+void OpenDocument(std::string& doc, const TwipsRect& view) {
+  doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::int64_t width = std::max<std::int64_t>(view.Width(), 0);
+  const std::int64_t height = std::max<std::int64_t>(std::int64_t{view.y_max} - view.y_min, 0);
+  Element(doc, "svg")
+      .Attr("xmlns", "http://www.w3.org/2000/svg")
+      .Attr("xmlns:xlink", "http://www.w3.org/1999/xlink")
+      .Attr("version", "1.1")
+      .Attr("width", Px(width) + "px")
+      .Attr("height", Px(height) + "px")
+      .Attr("viewBox", Px(view.x_min) + ' ' + Px(view.y_min) + ' ' + Px(width) + ' ' + Px(height))
+      .Open();
+}
+
 class SvgWriter {
  public:
-  SvgWriter(const TwipsRect& bounds, BitmapSource* bitmaps, const SvgOptions& options)
-      : bounds_(bounds), bitmaps_(bitmaps), options_(options) {}
+  // Every id of the shape's paint servers begins with `id_prefix`; `placed`
+  // is where the document draws the shape (its twips to the document's),
+  // for the widths of its strokes.
+  SvgWriter(const TwipsRect& bounds, BitmapSource* bitmaps, const SvgOptions& options, std::string_view id_prefix = {},
+            const Affine& placed = {})
+      : bounds_(bounds), bitmaps_(bitmaps), options_(options), id_prefix_(id_prefix), placed_(placed) {}
 
   std::string Document(const ShapePaths& paths) {
-    for (std::size_t l = 0; l < paths.layers.size(); ++l) Layer(paths.layers[l], l);
+    Paths(paths);
     std::string doc;
     doc.reserve(body_.size() + defs_.size() + 400);
-    doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    const std::int64_t width = std::max<std::int64_t>(bounds_.Width(), 0);
-    const std::int64_t height = std::max<std::int64_t>(std::int64_t{bounds_.y_max} - bounds_.y_min, 0);
-    Element(doc, "svg")
-        .Attr("xmlns", "http://www.w3.org/2000/svg")
-        .Attr("xmlns:xlink", "http://www.w3.org/1999/xlink")
-        .Attr("version", "1.1")
-        .Attr("width", Px(width) + "px")
-        .Attr("height", Px(height) + "px")
-        .Attr("viewBox", Px(bounds_.x_min) + ' ' + Px(bounds_.y_min) + ' ' + Px(width) + ' ' + Px(height))
-        .Open();
+    OpenDocument(doc, bounds_);
     if (!defs_.empty()) {
       doc += "<defs>\n";
       doc += defs_;
@@ -220,9 +230,43 @@ class SvgWriter {
     return doc;
   }
 
+  SvgFragment Fragment(const ShapePaths& paths) {
+    Paths(paths);
+    return {std::move(defs_), std::move(body_), placed_};
+  }
+
  private:
+  void Paths(const ShapePaths& paths) {
+    for (std::size_t l = 0; l < paths.layers.size(); ++l) Layer(paths.layers[l], l);
+  }
+
+  // The width a stroke is given in the shape's pixels. Drawn alone, the
+  // shape is at scale 1: players draw a line narrower than a pixel, a
+  // hairline of width 0 too, one pixel wide, and a non-scaling stroke is its
+  // width at scale 1. Placed in a larger document, the stroke scales with
+  // the shape's transform, which SVG renderers apply to it; the width that
+  // players draw it at there (scaled as the painter scales it, at least a
+  // pixel) is worked out here and taken back through the transform.
+  std::string StrokeWidth(const LineStyle& line) const {
+    const std::int64_t alone = std::max<std::int64_t>(line.width, 20);
+    if (placed_ == Affine{}) return Px(alone);
+    const Affine& t = placed_;
+    const double placed_scale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+    if (!(placed_scale > 0) || !std::isfinite(placed_scale)) return Px(alone);
+    double scale = placed_scale;
+    if (line.stroke.no_h_scale && line.stroke.no_v_scale) {
+      scale = 1;
+    } else if (line.stroke.no_h_scale) {
+      scale = std::hypot(t.c, t.d);
+    } else if (line.stroke.no_v_scale) {
+      scale = std::hypot(t.a, t.b);
+    }
+    const double drawn = std::max(line.width * scale / kTwipsPerPixel, 1.0);
+    return Number(drawn / placed_scale);
+  }
+
   void Layer(const LayerPaths& layer, std::size_t index) {
-    const std::string prefix = "l" + std::to_string(index);
+    const std::string prefix = id_prefix_ + "l" + std::to_string(index);
     for (const FillPath& fill : layer.fills) {
       if (fill.style == 0 || fill.style > layer.styles.fills.size()) continue;
       std::string d;
@@ -243,10 +287,7 @@ class SvgWriter {
       Element e(body_, "path");
       e.Attr("d", d).Attr("fill", "none").Attr("stroke", paint.value);
       if (paint.opacity != 1) e.Attr("stroke-opacity", paint.opacity);
-      // Players draw a line narrower than a pixel, a hairline of width 0
-      // too, one pixel wide; a non-scaling stroke is its width at scale 1,
-      // which this document is drawn at.
-      e.Attr("stroke-width", Px(std::max<std::int64_t>(line.width, 20)));
+      e.Attr("stroke-width", StrokeWidth(line));
       // One cap for both ends, as SVG has: the start cap.
       switch (line.stroke.start_cap.value_or(CapStyle::kRound)) {
         case CapStyle::kRound: e.Attr("stroke-linecap", "round"); break;
@@ -347,7 +388,7 @@ class SvgWriter {
   const std::string& ImageOf(Picture& p, std::uint16_t id, bool smooth) {
     std::string& image_id = p.image_ids[smooth];
     if (image_id.empty()) {
-      image_id = "b" + std::to_string(id) + (smooth ? "" : "n");
+      image_id = id_prefix_ + "b" + std::to_string(id) + (smooth ? "" : "n");
       Image(image_id, RgbaPicture{p.width, p.height, p.straight}, 0, 0, p.width, p.height, smooth);
     }
     return image_id;
@@ -470,6 +511,8 @@ class SvgWriter {
   TwipsRect bounds_;
   BitmapSource* bitmaps_;
   SvgOptions options_;
+  std::string id_prefix_;
+  Affine placed_;
   std::string defs_, body_;
   std::map<std::uint16_t, std::optional<Picture>> pictures_;
 };
@@ -479,6 +522,37 @@ class SvgWriter {
 std::string ShapeSvg(const ShapePaths& paths, const TwipsRect& bounds, BitmapSource* bitmaps,
                      const SvgOptions& options) {
   return SvgWriter(bounds, bitmaps, options).Document(paths);
+}
+
+SvgFragment ShapeSvgFragment(const ShapePaths& paths, const TwipsRect& bounds, BitmapSource* bitmaps,
+                             const SvgOptions& options, std::string_view id_prefix, const Affine& placed) {
+  return SvgWriter(bounds, bitmaps, options, id_prefix, placed).Fragment(paths);
+}
+
+std::string SvgDocument(const TwipsRect& view, const std::vector<SvgFragment>& fragments) {
+  std::size_t size = 400;
+  for (const SvgFragment& f : fragments) size += f.defs.size() + f.body.size() + 100;
+  std::string doc;
+  doc.reserve(size);
+  OpenDocument(doc, view);
+  if (std::any_of(fragments.begin(), fragments.end(), [](const SvgFragment& f) { return !f.defs.empty(); })) {
+    doc += "<defs>\n";
+    for (const SvgFragment& f : fragments) doc += f.defs;
+    doc += "</defs>\n";
+  }
+  for (const SvgFragment& f : fragments) {
+    if (f.body.empty()) continue;
+    // The fragment's paths are in its pixels, its transform in twips: the
+    // same but for the translation.
+    const Affine& t = f.transform;
+    Element(doc, "g")
+        .Attr("transform", MatrixText({t.a, t.b, t.c, t.d, t.tx / kTwipsPerPixel, t.ty / kTwipsPerPixel}))
+        .Open();
+    doc += f.body;
+    doc += "</g>\n";
+  }
+  doc += "</svg>\n";
+  return doc;
 }
 
 }  // namespace quarrimo

@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "render/bitmap_source.h"
+#include "render/geometry.h"
 #include "render/shape_paths.h"
 #include "swf/movie.h"
 
@@ -22,9 +25,32 @@ struct SvgOptions {
   std::uint8_t movie_version = 10;
 };
 
+// A shape drawn among others in one document (a scene's characters): its
+// paint servers, for the document's <defs>, and its paths, in the shape's
+// own pixels (its twips over 20), which the document places under
+// `transform` (the shape's twips to the document's).
+struct SvgFragment {
+  std::string defs;
+  std::string body;
+  Affine transform;
+};
+
 // `bitmaps` answers the bitmap fills; without it (or for an id it does not
 // know) a bitmap fill is drawn as players draw a missing bitmap.
 std::string ShapeSvg(const ShapePaths& paths, const TwipsRect& bounds, BitmapSource* bitmaps,
                      const SvgOptions& options);
+
+// The fragment of a shape placed at `placed` in a larger document: as
+// ShapeSvg draws it, every id it defines beginning with `id_prefix` (which
+// must make them unique in the document), and its strokes as wide as
+// players draw them there (SVG renderers would scale a hairline's one pixel
+// with the shape, and a non-scaling stroke too).
+SvgFragment ShapeSvgFragment(const ShapePaths& paths, const TwipsRect& bounds, BitmapSource* bitmaps,
+                             const SvgOptions& options, std::string_view id_prefix, const Affine& placed);
+
+// A standalone document of fragments, drawn in their order (the first
+// beneath), each one's paths in a <g> with its transform; its view box is
+// `view`, in the document's twips, at one pixel a user unit.
+std::string SvgDocument(const TwipsRect& view, const std::vector<SvgFragment>& fragments);
 
 }  // namespace quarrimo
