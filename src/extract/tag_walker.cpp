@@ -10,6 +10,7 @@
 #include "extract/bitmap_handler.h"
 #include "extract/jpeg_handlers.h"
 #include "extract/sound_handlers.h"
+#include "extract/vector_handlers.h"
 #include "extract/video_handlers.h"
 
 namespace quarrimo {
@@ -60,6 +61,15 @@ constexpr Table MakeAllMediaTable() {
   table[Code(TagCode::kDefineSprite)] = DefineSpriteHandler;
   table[Code(TagCode::kDefineVideoStream)] = DefineVideoStreamHandler;
   table[Code(TagCode::kVideoFrame)] = VideoFrameHandler;
+  for (const TagCode shape : {TagCode::kDefineShape, TagCode::kDefineShape2, TagCode::kDefineShape3,
+                              TagCode::kDefineShape4})
+    table[Code(shape)] = DefineShapeHandler;
+  table[Code(TagCode::kDefineMorphShape)] = DefineMorphShapeHandler;
+  table[Code(TagCode::kDefineMorphShape2)] = DefineMorphShapeHandler;
+  table[Code(TagCode::kDefineFont)] = DefineFontHandler;
+  table[Code(TagCode::kDefineFont2)] = DefineFontHandler;
+  table[Code(TagCode::kDefineFont3)] = DefineFontHandler;
+  table[Code(TagCode::kDefineFont4)] = DefineFont4Handler;
   return table;
 }
 
@@ -75,6 +85,12 @@ bool IsDamage(const Problem& p) {
 bool IsTimelineTag(std::uint16_t code) {
   return code == Code(TagCode::kSoundStreamHead) || code == Code(TagCode::kSoundStreamHead2) ||
          code == Code(TagCode::kSoundStreamBlock);
+}
+
+// Full mode notes every vector character in the movie's dictionary before
+// its handler sees it, the definitions inside sprites too.
+void NoteCharacter(TagContext& ctx, const Tag& tag) {
+  if (ctx.open.mode == ExtractMode::kAllMedia && MovieCharacters::Notes(tag.code)) ctx.state.characters->Note(ctx, tag);
 }
 
 }  // namespace
@@ -105,6 +121,7 @@ void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkProgress& pro
     }
     const TagStep step = tags.Next();
     if (step.kind == TagStep::Kind::kTag) {
+      NoteCharacter(ctx, step.tag);
       if (const TagHandler handler = table[step.tag.code]) RunHandler(ctx, step.tag, handler);
       // A limit of the whole movie: what was listed stays, nothing is added.
       if (ctx.open.stopped) return;
@@ -130,6 +147,8 @@ int ProgressPosition(std::uint64_t pos, int maximum, std::uint32_t size, std::ui
 }
 
 void TagContext::Add(Item item) {
+  // An item of a family the user did not ask for is not listed at all.
+  if (!open.families.test(static_cast<std::size_t>(FamilyOf(item)))) return;
   if (open.stopped) throw ProblemError(LimitCode::kMemoryBudgetSpent);
   if (open.items >= limits.items_per_movie)
     Stop(Problem(LimitCode::kTooManyItems, {.most = limits.items_per_movie}));
@@ -151,6 +170,10 @@ void TagContext::Add(Item item) {
 }
 
 void TagContext::Report(Problem problem) {
+  // Nor are the problems of what it would have been made from.
+  if (problem.tag)
+    if (const std::optional<ItemFamily> family = FamilyOfTag(*problem.tag))
+      if (!open.families.test(static_cast<std::size_t>(*family))) return;
   if (problem.movie.empty()) problem.movie = line_prefix;
   open.problems.push_back(std::move(problem));
 }
@@ -196,6 +219,7 @@ void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
       ctx.Report(Problem(ReadCode::kSpriteBrokenOff).AtTag(tag.code).AtOffset(step.tag.offset));
       break;
     }
+    NoteCharacter(ctx, step.tag);
     if (IsTimelineTag(step.tag.code))
       RunHandler(ctx, step.tag, [&](TagContext& c, const Tag& t) { SpriteStreamTag(c, t, stream, sprite.id); });
     else if (const TagHandler handler = table[step.tag.code])

@@ -476,6 +476,8 @@ class SvgWriter {
 
 }  // namespace
 
+void AppendSvgEscaped(std::string& out, std::string_view text) { AppendEscaped(out, text); }
+
 std::string ShapeSvg(const ShapePaths& paths, const TwipsRect& bounds, BitmapSource* bitmaps,
                      const SvgOptions& options) {
   return SvgWriter(bounds, bitmaps, options).Document(paths);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "render/bitmap_source.h"
 #include "render/shape_paths.h"
@@ -26,5 +27,9 @@ struct SvgOptions {
 // know) a bitmap fill is drawn as players draw a missing bitmap.
 std::string ShapeSvg(const ShapePaths& paths, const TwipsRect& bounds, BitmapSource* bitmaps,
                      const SvgOptions& options);
+
+// `text` appended to `out` as XML character data or an attribute's value:
+// the one escaping of every SVG document written here.
+void AppendSvgEscaped(std::string& out, std::string_view text);
 
 }  // namespace quarrimo

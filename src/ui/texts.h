@@ -89,7 +89,8 @@ inline QStringList ItemColumns() {
 }
 inline QStringList KindFamilies() {
   return {QStringLiteral("全部"), QStringLiteral("图片"), QStringLiteral("声音"), QStringLiteral("视频"),
-          QStringLiteral("数据")};
+          QStringLiteral("数据"), QStringLiteral("形状"), QStringLiteral("字体"), QStringLiteral("文本"),
+          QStringLiteral("按钮")};
 }
 inline QStringList ProblemColumns() { return {QStringLiteral("代码"), QStringLiteral("项目"), QStringLiteral("说明")}; }
 
