@@ -39,28 +39,29 @@ void MovieCharacters::Note(const TagContext& ctx, const Tag& tag) {
     owner_ = ctx.movie_owner;
     borrowed_ = true;
   }
-  const CharacterTag noted{tag.code, tag.offset, tag.body};
+  const std::size_t place = tags_.size();
+  tags_.push_back(CharacterTag{tag.code, tag.offset, tag.body});
   if (IsOneOf(tag.code, {TagCode::kDefineFontInfo, TagCode::kDefineFontInfo2}))
-    font_infos_.try_emplace(*id, noted);
+    font_infos_.try_emplace(*id, place);
   else if (tag.code == Code(TagCode::kDefineFontName))
-    font_names_.try_emplace(*id, noted);
+    font_names_.try_emplace(*id, place);
   else
-    characters_.try_emplace(*id, noted);
+    characters_.try_emplace(*id, place);
 }
 
 const CharacterTag* MovieCharacters::Find(std::uint16_t id) const {
   const auto at = characters_.find(id);
-  return at == characters_.end() ? nullptr : &at->second;
+  return at == characters_.end() ? nullptr : &tags_[at->second];
 }
 
 const CharacterTag* MovieCharacters::FontInfo(std::uint16_t id) const {
   const auto at = font_infos_.find(id);
-  return at == font_infos_.end() ? nullptr : &at->second;
+  return at == font_infos_.end() ? nullptr : &tags_[at->second];
 }
 
 const CharacterTag* MovieCharacters::FontName(std::uint16_t id) const {
   const auto at = font_names_.find(id);
-  return at == font_names_.end() ? nullptr : &at->second;
+  return at == font_names_.end() ? nullptr : &tags_[at->second];
 }
 
 std::size_t MovieCharacters::BorrowedSize() const {
@@ -68,8 +69,7 @@ std::size_t MovieCharacters::BorrowedSize() const {
   if (!borrowed_) return bytes;
   // A sprite's body holds the definitions inside it, which are noted too:
   // they count twice, as the copy Detach takes holds them twice.
-  for (const auto* table : {&characters_, &font_infos_, &font_names_})
-    for (const auto& [id, c] : *table) bytes += c.body.size();
+  for (const CharacterTag& c : tags_) bytes += c.body.size();
   return bytes;
 }
 
@@ -77,16 +77,15 @@ void MovieCharacters::Detach() {
   bitmaps_->Detach();
   if (!borrowed_) return;
   std::size_t total = 0;
-  for (const auto* table : {&characters_, &font_infos_, &font_names_})
-    for (const auto& [id, c] : *table) total += c.body.size();
+  for (const CharacterTag& c : tags_) total += c.body.size();
   auto copy = std::make_shared<Bytes>();
   copy->reserve(total);
-  for (auto* table : {&characters_, &font_infos_, &font_names_})
-    for (auto& [id, c] : *table) {
-      const std::size_t at = copy->size();
-      copy->insert(copy->end(), c.body.begin(), c.body.end());
-      c.body = ByteView(copy->data() + at, c.body.size());
-    }
+  // The copy does not grow past its reserve, so its data stays where it is.
+  for (CharacterTag& c : tags_) {
+    const std::size_t at = copy->size();
+    copy->insert(copy->end(), c.body.begin(), c.body.end());
+    c.body = ByteView(copy->data() + at, c.body.size());
+  }
   owner_ = std::move(copy);
   borrowed_ = false;
 }

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "extract/movie_bitmaps.h"
 #include "platform/bytes.h"
@@ -51,6 +52,11 @@ class MovieCharacters {
   // The tag that defines `id`, nullptr for an id that names no vector
   // character (bitmaps are in Bitmaps()).
   const CharacterTag* Find(std::uint16_t id) const;
+  // Every noted tag, the later definitions of an id too, by the place it
+  // was noted in: what an item is made from keeps its tag's place, since
+  // Detach moves the bodies.
+  std::size_t Count() const { return tags_.size(); }
+  const CharacterTag& At(std::size_t place) const { return tags_.at(place); }
   // The DefineFontInfo (or 2) and the DefineFontName of font `id`, or nullptr.
   const CharacterTag* FontInfo(std::uint16_t id) const;
   const CharacterTag* FontName(std::uint16_t id) const;
@@ -67,9 +73,11 @@ class MovieCharacters {
   std::shared_ptr<MovieBitmaps> bitmaps_;
   std::shared_ptr<const void> owner_;  // of the movie, then of the copy Detach takes
   bool borrowed_ = false;
-  std::map<std::uint16_t, CharacterTag> characters_;
-  std::map<std::uint16_t, CharacterTag> font_infos_;
-  std::map<std::uint16_t, CharacterTag> font_names_;
+  std::vector<CharacterTag> tags_;
+  // Places in tags_ by id.
+  std::map<std::uint16_t, std::size_t> characters_;
+  std::map<std::uint16_t, std::size_t> font_infos_;
+  std::map<std::uint16_t, std::size_t> font_names_;
 };
 
 }  // namespace quarrimo

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -89,9 +90,12 @@ struct Drawing {
   std::uint8_t movie_version = 10;
 };
 
-// The tag of an item, and the problem of making it told where it is.
+// The tag of an item (its place in the dictionary, whose bodies Detach
+// moves, and the tag as it was noted), and the problem of making it told
+// where it is.
 struct Origin {
-  CharacterTag tag;
+  std::size_t place = 0;
+  CharacterTag tag;  // for its code, offset and size; the body is read from the dictionary
   std::uint16_t id = 0;
 
   Problem Located(Problem p) const {
@@ -187,8 +191,8 @@ struct DrawnShape {
 
 enum class MorphEnd { kNone, kStart, kEnd };
 
-DrawnShape DrawShapeTag(const Origin& origin, MorphEnd end, const Limits& limits) {
-  const Tag tag = origin.tag.AsTag();
+DrawnShape DrawShapeTag(const Origin& origin, const MovieCharacters& characters, MorphEnd end, const Limits& limits) {
+  const Tag tag = characters.At(origin.place).AsTag();
   DrawnShape drawn;
   if (end == MorphEnd::kNone) {
     const DefineShapeRecord record = ReadDefineShape(tag);
@@ -219,19 +223,15 @@ class VectorRecipe : public PictureRecipe {
   const void* BorrowedSource() const override { return drawing_->characters->Source(); }
   std::size_t BorrowedSize() const override { return origin_.tag.body.size(); }
   std::size_t SourceSize() const override { return BorrowedSource() != nullptr ? movie_size_ : 0; }
-  void Detach() override {
-    drawing_->characters->Detach();
-    // The dictionary's copy holds this item's tag too: it is found again there.
-    if (const CharacterTag* moved = Refound()) origin_.tag = *moved;
-  }
+  // The dictionary's copy holds every vector item's tag: one item's asking
+  // lets the movie go for all of them.
+  void Detach() override { drawing_->characters->Detach(); }
 
  protected:
   const Drawing& drawing() const { return *drawing_; }
   const Origin& origin() const { return origin_; }
 
  private:
-  const CharacterTag* Refound() const { return drawing_->characters->Find(origin_.id); }
-
   std::shared_ptr<const Drawing> drawing_;
   Origin origin_;
   std::size_t movie_size_;
@@ -252,7 +252,7 @@ class ShapeRecipe : public VectorRecipe {
 
   Bytes MakeNoting(std::vector<Problem>& notices) const override {
     return Located(origin(), [&] {
-      const DrawnShape drawn = DrawShapeTag(origin(), end_, drawing().limits);
+      const DrawnShape drawn = DrawShapeTag(origin(), *drawing().characters, end_, drawing().limits);
       MemoryBudget memory(drawing().limits);
       MovieBitmapSource bitmaps(drawing().characters->Bitmaps(), memory, drawing().limits);
       Notices found(origin());
@@ -280,7 +280,7 @@ class ShapeRecipe : public VectorRecipe {
 
   Bitmap Picture(std::uint32_t most_side) const override {
     return Located(origin(), [&] {
-      const DrawnShape drawn = DrawShapeTag(origin(), end_, drawing().limits);
+      const DrawnShape drawn = DrawShapeTag(origin(), *drawing().characters, end_, drawing().limits);
       MemoryBudget memory(drawing().limits);
       MovieBitmapSource bitmaps(drawing().characters->Bitmaps(), memory, drawing().limits);
       const double largest = static_cast<double>(std::max(drawn.bounds.Width(), drawn.bounds.Height())) / kTwipsPerPixel;
@@ -312,7 +312,7 @@ class ShapeRecipe : public VectorRecipe {
 // An embedded font's outline, its DefineFontInfo looked up when it is made
 // (it may come after the font in the movie).
 FontOutline OutlineOf(const Origin& origin, const MovieCharacters& characters, const Limits& limits) {
-  const Tag tag = origin.tag.AsTag();
+  const Tag tag = characters.At(origin.place).AsTag();
   if (tag.code == Code(TagCode::kDefineFont)) {
     const DefineFontRecord font = ReadDefineFont(tag);
     std::uint64_t edges = 0;
@@ -432,7 +432,14 @@ void AddShapeItems(TagContext& ctx, const Origin& origin, const TwipsRect& bound
                item_origin, facts});
 }
 
-Origin OriginOf(const Tag& tag, std::uint16_t id) { return Origin{CharacterTag{tag.code, tag.offset, tag.body}, id}; }
+// The tag at hand, which the walk noted in the dictionary just before its
+// handler was called.
+Origin OriginOf(TagContext& ctx, const Tag& tag, std::uint16_t id) {
+  const MovieCharacters& characters = *ctx.state.characters;
+  if (characters.Count() == 0 || characters.At(characters.Count() - 1).offset != tag.offset)
+    throw std::logic_error("a vector tag's handler ran before the tag was noted");
+  return Origin{characters.Count() - 1, CharacterTag{tag.code, tag.offset, tag.body}, id};
+}
 
 // A font listed by name alone, with nothing to save.
 void AddNamedFont(TagContext& ctx, const Tag& tag, std::uint16_t id, ItemFacts facts) {
@@ -454,13 +461,13 @@ std::optional<std::string> InfoName(const MovieCharacters& characters, std::uint
 void DefineShapeHandler(TagContext& ctx, const Tag& tag) {
   const ShapeHead head = ReadShapeHead(tag, /*morph=*/false);
   const std::string id = std::to_string(head.id);
-  AddShapeItems(ctx, OriginOf(tag, head.id), head.bounds, MorphEnd::kNone, id + ".SVG", id + ".shape.PNG", true);
+  AddShapeItems(ctx, OriginOf(ctx, tag, head.id), head.bounds, MorphEnd::kNone, id + ".SVG", id + ".shape.PNG", true);
 }
 
 void DefineMorphShapeHandler(TagContext& ctx, const Tag& tag) {
   const ShapeHead head = ReadShapeHead(tag, /*morph=*/true);
   const std::string id = std::to_string(head.id);
-  const Origin origin = OriginOf(tag, head.id);
+  const Origin origin = OriginOf(ctx, tag, head.id);
   AddShapeItems(ctx, origin, head.bounds, MorphEnd::kStart, id + ".start.SVG", id + ".start.PNG", true);
   AddShapeItems(ctx, origin, head.end_bounds, MorphEnd::kEnd, id + ".end.SVG", id + ".end.PNG", false);
 }
@@ -485,7 +492,7 @@ void DefineFontHandler(TagContext& ctx, const Tag& tag) {
     return;
   }
   const std::shared_ptr<const Drawing> drawing = DrawingOf(ctx);
-  const Origin origin = OriginOf(tag, id);
+  const Origin origin = OriginOf(ctx, tag, id);
   const ItemOrigin item_origin{tag.code, id, tag.offset};
   const std::string name = std::to_string(id);
   ctx.Add(Item{name + ".TTF", ItemKind::kTtf,

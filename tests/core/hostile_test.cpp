@@ -394,7 +394,7 @@ std::vector<Row> FullModeRows() {
   const std::vector<std::string> both{"1.MP3", "2.MP3"};
   std::vector<Row> rows;
 
-  const Bytes zws = AfterAnItem(Concat({TagHeader(2, 2000, true), test::Noise(2000)})).Tag(14, Sound(2)).End().Zws();
+  const Bytes zws = AfterAnItem(Concat({TagHeader(77, 2000, true), test::Noise(2000)})).Tag(14, Sound(2)).End().Zws();
   rows.push_back({"ZWS cut short", Bytes(zws.begin(), zws.end() - 100), true,
                   {{ReadCode::kCompressedBodyDamaged}}, {"1.MP3"}, std::nullopt, kAll});
   Bytes corrupt = zws;

@@ -95,7 +95,7 @@ TEST(Messages, EachProblemInTheUsersWords) {
       {At(ReadCode::kSpriteBrokenOff, 39, 20, {}, 3),
        "影片剪辑 3 不完整，已列出之前找到的资源，其余部分已跳过（标签 39，偏移 20：其中的标签超出了它的末尾，或缺少结束标签）"},
       {At(ReadCode::kRecordUnknown, 32, 40, {.offset = 25, .kind = 7}, 4),
-       "资源 4 无法读取，已跳过（标签 32，偏移 40：在偏移 25 处遇到格式中没有的记录类型 7）"},
+       "形状 4 无法读取，已跳过（标签 32，偏移 40：在偏移 25 处遇到格式中没有的记录类型 7）"},
       {At(LimitCode::kNestedTooDeep, 87, 20, {.depth = 8}, 2),
        "数据 2 嵌套太深，未再深入（标签 87，偏移 20：超过 8 层）"},
       {At(MediaCode::kVideoFramesDamaged, 60, 34, {.held = 139, .frame = 57, .count = 2}, 5, "57, 90"),
