@@ -93,6 +93,18 @@ void NoteCharacter(TagContext& ctx, const Tag& tag) {
   if (ctx.open.mode == ExtractMode::kAllMedia && MovieCharacters::Notes(tag.code)) ctx.state.characters->Note(ctx, tag);
 }
 
+// A vector tag of a family the user did not ask for is noted and no more:
+// what other items draw with it is in the dictionary. (Image tags are
+// always handled, since their handlers note the bitmaps that fills draw.)
+TagHandler Wanted(const TagContext& ctx, std::uint16_t code, TagHandler handler) {
+  if (handler == nullptr) return nullptr;
+  const std::optional<ItemFamily> family = FamilyOfTag(code);
+  if (!family || ctx.open.families.test(static_cast<std::size_t>(*family))) return handler;
+  const bool vector = *family == ItemFamily::kShapes || *family == ItemFamily::kFonts ||
+                      *family == ItemFamily::kTexts || *family == ItemFamily::kButtons;
+  return vector ? nullptr : handler;
+}
+
 }  // namespace
 
 const std::array<TagHandler, kTagCodeCount>& DispatchTable(ExtractMode mode) {
@@ -122,7 +134,8 @@ void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkProgress& pro
     const TagStep step = tags.Next();
     if (step.kind == TagStep::Kind::kTag) {
       NoteCharacter(ctx, step.tag);
-      if (const TagHandler handler = table[step.tag.code]) RunHandler(ctx, step.tag, handler);
+      if (const TagHandler handler = Wanted(ctx, step.tag.code, table[step.tag.code]))
+        RunHandler(ctx, step.tag, handler);
       // A limit of the whole movie: what was listed stays, nothing is added.
       if (ctx.open.stopped) return;
       continue;
@@ -222,7 +235,7 @@ void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
     NoteCharacter(ctx, step.tag);
     if (IsTimelineTag(step.tag.code))
       RunHandler(ctx, step.tag, [&](TagContext& c, const Tag& t) { SpriteStreamTag(c, t, stream, sprite.id); });
-    else if (const TagHandler handler = table[step.tag.code])
+    else if (const TagHandler handler = Wanted(ctx, step.tag.code, table[step.tag.code]))
       RunHandler(ctx, step.tag, handler);
     if (ctx.open.stopped) break;
   }
