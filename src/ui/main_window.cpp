@@ -538,6 +538,15 @@ void MainWindow::ShowPreview(const Item& item) {
       }
       [[fallthrough]];
     case PreviewWay::kDataPanel:
+      // A font file: its name and glyphs (its glyph sheet is the picture).
+      if (item.kind == ItemKind::kTtf || item.kind == ItemKind::kOtf) {
+        ui_.preview->Clear(texts::FontPanel(FromUtf8(std::string(item.Kind())), FromUtf8(item.facts.name.value_or("")),
+                                            item.facts.glyphs ? static_cast<int>(*item.facts.glyphs) : -1,
+                                            HumanSize(item.bytes.Size())));
+        PreviewChanged();
+        ui_.statusPanels->SetPanelText(1, texts::Bytes(item.bytes.Size()));
+        break;
+      }
       // Data has no picture: a panel tells its kind and size and, for a
       // movie, how many items it lists; never another line's picture.
       ui_.preview->Clear(texts::DataPanel(FromUtf8(std::string(item.Kind())), HumanSize(item.bytes.Size()),

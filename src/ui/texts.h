@@ -150,6 +150,12 @@ inline QString DataPanel(const QString& kind, const QString& size, std::uint64_t
   if (items >= 0) text += QStringLiteral("\n这个嵌入的 SWF 列出 %1 个项目").arg(items);
   return text;
 }
+inline QString FontPanel(const QString& kind, const QString& name, int glyphs, const QString& size) {
+  QString text = QStringLiteral("字体（%1）").arg(kind);
+  if (!name.isEmpty()) text += QStringLiteral("\n名称：%1").arg(name);
+  if (glyphs >= 0) text += QStringLiteral("\n%1 个字形").arg(glyphs);
+  return text + QStringLiteral("\n大小：%1").arg(size);
+}
 inline QString SoundPanel(const QString& format, std::uint32_t rate, int channels, const QString& size,
                           const QString& duration) {
   QString text = QStringLiteral("声音数据（%1）\n").arg(format);

@@ -87,5 +87,20 @@ TEST_F(FullModeWindow, AShapesSvgIsPreviewedAsItsPictureAndTheFilterShowsShapes)
   EXPECT_EQ(form->ui().itemTable->ViewRow(2), 1);   // its PNG is a shape's
 }
 
+TEST_F(FullModeWindow, AFontFileShowsItsNameAndGlyphs) {
+  form->ui().allMediaAction->trigger();
+  OpenMovie("font.swf", SwfBuilder().Tag(48, Font2Body(5, "Quarrimo Sans", 3)).End().Fws());
+  ASSERT_EQ(form->ui().itemTable->Count(), 2);
+  SelectLine(0);
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "5.TTF");
+  EXPECT_TRUE(form->ui().preview->Hint().contains(QStringLiteral("Quarrimo Sans")));
+  EXPECT_TRUE(form->ui().preview->Hint().contains(QStringLiteral("3 个字形")));
+  SelectLine(1);  // its glyphs, painted black on white
+  const QImage sheet = form->ui().picture->Picture();
+  ASSERT_EQ(sheet.size(), QSize(3 * 64, 80));
+  EXPECT_EQ(QColor(sheet.pixel(20, 35)), QColor(Qt::black));  // inside the first square glyph
+  EXPECT_EQ(QColor(sheet.pixel(2, 2)), QColor(Qt::white));
+}
+
 }  // namespace
 }  // namespace quarrimo::test
