@@ -90,17 +90,19 @@ struct Drawing {
   std::uint8_t movie_version = 10;
 };
 
-// The tag of an item (its place in the dictionary, whose bodies Detach
-// moves, and the tag as it was noted), and the problem of making it told
-// where it is.
+// The tag of an item: its place in the dictionary (whose bodies Detach
+// moves: the body is read from there), what it is, where and how large;
+// and the problem of making it told where it is.
 struct Origin {
   std::size_t place = 0;
-  CharacterTag tag;  // for its code, offset and size; the body is read from the dictionary
+  std::uint16_t code = 0;
+  std::uint64_t offset = 0;
+  std::size_t size = 0;
   std::uint16_t id = 0;
 
   Problem Located(Problem p) const {
-    if (!p.tag) p.tag = tag.code;
-    if (!p.offset) p.offset = tag.offset;
+    if (!p.tag) p.tag = code;
+    if (!p.offset) p.offset = offset;
     if (!p.character) p.character = id;
     return p;
   }
@@ -221,7 +223,7 @@ class VectorRecipe : public PictureRecipe {
     return MakeNoting(notices);
   }
   const void* BorrowedSource() const override { return drawing_->characters->Source(); }
-  std::size_t BorrowedSize() const override { return origin_.tag.body.size(); }
+  std::size_t BorrowedSize() const override { return origin_.size; }
   std::size_t SourceSize() const override { return BorrowedSource() != nullptr ? movie_size_ : 0; }
   // The dictionary's copy holds every vector item's tag: one item's asking
   // lets the movie go for all of them.
@@ -247,7 +249,7 @@ class ShapeRecipe : public VectorRecipe {
         picture_bytes_(picture_bytes), tells_(tells) {}
 
   std::uint64_t MakingCost() const override {
-    return DrawingCost(origin().tag.body.size(), drawing().limits) + picture_bytes_ * (output_ == Output::kPng ? 2 : 1);
+    return DrawingCost(origin().size, drawing().limits) + picture_bytes_ * (output_ == Output::kPng ? 2 : 1);
   }
 
   Bytes MakeNoting(std::vector<Problem>& notices) const override {
@@ -283,7 +285,8 @@ class ShapeRecipe : public VectorRecipe {
       const DrawnShape drawn = DrawShapeTag(origin(), *drawing().characters, end_, drawing().limits);
       MemoryBudget memory(drawing().limits);
       MovieBitmapSource bitmaps(drawing().characters->Bitmaps(), memory, drawing().limits);
-      const double largest = static_cast<double>(std::max(drawn.bounds.Width(), drawn.bounds.Height())) / kTwipsPerPixel;
+      const double largest =
+          static_cast<double>(std::max(drawn.bounds.Width(), drawn.bounds.Height())) / kTwipsPerPixel;
       const double scale = largest > most_side ? most_side / largest : 1.0;
       return Paint(drawn, bitmaps, scale);
     });
@@ -343,7 +346,7 @@ class FontRecipe : public VectorRecipe {
 
   std::uint64_t MakingCost() const override {
     // The file, some 10 bytes a point, is smaller than the drawing.
-    return 2 * DrawingCost(origin().tag.body.size(), drawing().limits);
+    return 2 * DrawingCost(origin().size, drawing().limits);
   }
 
   Bytes MakeNoting(std::vector<Problem>&) const override {
@@ -412,7 +415,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> PictureSize(TagContext& c
 void AddShapeItems(TagContext& ctx, const Origin& origin, const TwipsRect& bounds, MorphEnd end,
                    const std::string& svg_line, const std::string& png_line, bool tells) {
   const std::shared_ptr<const Drawing> drawing = DrawingOf(ctx);
-  const ItemOrigin item_origin{origin.tag.code, origin.id, origin.tag.offset};
+  const ItemOrigin item_origin{origin.code, origin.id, origin.offset};
   const auto size = PictureSize(ctx, bounds, origin);
   const std::uint64_t picture_bytes = size ? PaintBytes(static_cast<std::uint32_t>(size->first),
                                                         static_cast<std::uint32_t>(size->second))
@@ -438,7 +441,7 @@ Origin OriginOf(TagContext& ctx, const Tag& tag, std::uint16_t id) {
   const MovieCharacters& characters = *ctx.state.characters;
   if (characters.Count() == 0 || characters.At(characters.Count() - 1).offset != tag.offset)
     throw std::logic_error("a vector tag's handler ran before the tag was noted");
-  return Origin{characters.Count() - 1, CharacterTag{tag.code, tag.offset, tag.body}, id};
+  return Origin{characters.Count() - 1, tag.code, tag.offset, tag.body.size(), id};
 }
 
 // A font listed by name alone, with nothing to save.

@@ -432,7 +432,8 @@ class SvgWriter {
         copies > 1 ? TiledImageOf(*p, fill.bitmap_id, smooth, copies) : ImageOf(*p, fill.bitmap_id, smooth);
     Element e(defs_, "pattern");
     e.Attr("id", id).Attr("patternUnits", "userSpaceOnUse");
-    e.Attr("x", -margin).Attr("y", -margin).Attr("width", w * copies + 2 * margin).Attr("height", h * copies + 2 * margin);
+    e.Attr("x", -margin).Attr("y", -margin);
+    e.Attr("width", w * copies + 2 * margin).Attr("height", h * copies + 2 * margin);
     // A tile's contents are placed from its corner: the view box puts the
     // bitmap's pixel (0, 0) back at the pattern's origin.
     if (margin != 0)

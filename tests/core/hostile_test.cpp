@@ -504,7 +504,11 @@ std::vector<Row> VectorRows() {
   // A 10 × 10 pixel square in fill `fill` of `fills` (of `bits` bits).
   const auto square = [](std::uint16_t id, const Bytes& fills, unsigned bits, std::uint32_t fill) {
     return test::ShapeBody(id, 0, 200, 0, 200, fills, bits, [&](test::ShapeRecordWriter& r) {
-      r.StyleChange({.move_to = std::pair{0, 0}, .fill0 = 0, .fill1 = fill}).Line(200, 0).Line(0, 200).Line(-200, 0).Line(0, -200);
+      r.StyleChange({.move_to = std::pair{0, 0}, .fill0 = 0, .fill1 = fill})
+          .Line(200, 0)
+          .Line(0, 200)
+          .Line(-200, 0)
+          .Line(0, -200);
     });
   };
   const auto gradient = [](unsigned records) {
@@ -512,7 +516,10 @@ std::vector<Row> VectorRows() {
     w.U8(0x10);
     test::WriteMatrix(w, {});
     w.U8(static_cast<std::uint8_t>(records));
-    for (unsigned i = 0; i < records; ++i) w.U8(static_cast<std::uint8_t>(i * 17)).Rgb(0, static_cast<std::uint8_t>(i * 17), 0);
+    for (unsigned i = 0; i < records; ++i) {
+      const auto v = static_cast<std::uint8_t>(i * 17);
+      w.U8(v).Rgb(0, v, 0);
+    }
     return Concat({U8(1), w.Take()});
   };
   const auto bitmap = [](std::uint16_t id) {
@@ -524,10 +531,10 @@ std::vector<Row> VectorRows() {
   const std::vector<std::string> shape{"1.MP3", "3.SVG", "3.shape.PNG", "2.MP3"};
   std::vector<Row> rows;
 
-  const Bytes open_outline = test::ShapeBody(3, 0, 200, 0, 200, test::SolidFills({{9, 9, 9}}), 1,
-                                             [](test::ShapeRecordWriter& r) {
-                                               r.StyleChange({.move_to = std::pair{0, 0}, .fill1 = 1}).Line(200, 0).Line(0, 200);
-                                             });
+  const Bytes open_outline =
+      test::ShapeBody(3, 0, 200, 0, 200, test::SolidFills({{9, 9, 9}}), 1, [](test::ShapeRecordWriter& r) {
+        r.StyleChange({.move_to = std::pair{0, 0}, .fill1 = 1}).Line(200, 0).Line(0, 200);
+      });
   rows.push_back({"shape whose outline does not close", around({{2, open_outline}}), true, {}, shape, std::nullopt,
                   kAll, std::nullopt, nullptr,
                   {{"3.SVG", std::nullopt, {MediaCode::kShapeNotClosed}, ProblemFigures{.count = 1}},

@@ -100,6 +100,18 @@ TEST(Messages, EachProblemInTheUsersWords) {
        "数据 2 嵌套太深，未再深入（标签 87，偏移 20：超过 8 层）"},
       {At(MediaCode::kVideoFramesDamaged, 60, 34, {.held = 139, .frame = 57, .count = 2}, 5, "57, 90"),
        "视频 5 有 2 帧无法解码，其余各帧已保存（标签 60，偏移 34：共 139 帧，第 57, 90 帧损坏）"},
+      // Drawing the vector items.
+      {At(MediaCode::kPaintedTooLarge, 2, 40, {.width = 65535, .height = 65535, .most = 67108864}, 3),
+       "形状 3 太大，无法画成图片，已跳过图片，SVG 保留（标签 2，偏移 40：宽 65535，高 65535，最多 67108864 像素）"},
+      {At(MediaCode::kShapeTooComplex, 32, 40, {.most = 2097152, .count = 10000000}, 3),
+       "形状 3 的边太多，无法绘制，已跳过（标签 32，偏移 40：10000000 条边，最多 2097152 条）"},
+      {At(MediaCode::kShapeNotClosed, 2, 40, {.count = 2}, 3),
+       "形状 3 有不闭合的轮廓，已用直线闭合（标签 2，偏移 40：2 个轮廓）"},
+      {At(MediaCode::kStyleIndexPastTable, 2, 40, {.count = 4}, 3),
+       "形状 3 引用了不存在的样式，这些边按无样式绘制（标签 2，偏移 40：4 条边）"},
+      {At(MediaCode::kGradientRecords, 46, 40, {.count = 0}, 4), "变形形状 4 有一个 0 种颜色的渐变，已按黑色绘制（标签 46，偏移 40）"},
+      {At(MediaCode::kBitmapFillMissing, 2, 40, {.named = 9}, 3), "形状 3 的位图填充找不到位图 9，已按红色绘制（标签 2，偏移 40）"},
+      {At(MediaCode::kFontDataUnknown, 91, 40, {}, 5), "字体 5 的字体数据无法识别，已列出，未保存（标签 91，偏移 40）"},
       // Limits of the whole movie.
       {Of(LimitCode::kMovieTooLarge, {.needed = 4294967040, .most = 64 * kMiB}),
        "这个SWF文件需要 4096 MiB，超出每部影片 64 MiB 的内存上限，未打开"},

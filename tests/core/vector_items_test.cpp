@@ -149,7 +149,8 @@ TEST(VectorItems, TheDefaultModeListsNoneOfThem) {
 
 TEST(VectorItems, KindsChooseTheFamiliesListedAndTheirProblems) {
   // A shape cut short beside the sounds: its problem is a shape's.
-  const Bytes movie = SwfBuilder().Tag(14, Sound(1)).Tag(2, U8(3)).Tag(2, test::RectangleShape(3, 20, 20, {})).End().Fws();
+  const Bytes movie =
+      SwfBuilder().Tag(14, Sound(1)).Tag(2, U8(3)).Tag(2, test::RectangleShape(3, 20, 20, {})).End().Fws();
   struct Case {
     std::string kinds;
     std::vector<std::string> lines;

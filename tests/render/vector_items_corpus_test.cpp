@@ -54,7 +54,8 @@ Difference Compare(const test::Picture& ours, const test::Picture& theirs) {
   for (std::uint32_t y = 0; y < d.height; ++y)
     for (std::uint32_t x = 0; x < d.width; ++x) {
       const test::Rgba a = ours.At(x, y), b = theirs.At(x, y);
-      const int da[] = {Premultiplied(a.r, a.a) - Premultiplied(b.r, b.a), Premultiplied(a.g, a.a) - Premultiplied(b.g, b.a),
+      const int da[] = {Premultiplied(a.r, a.a) - Premultiplied(b.r, b.a),
+                        Premultiplied(a.g, a.a) - Premultiplied(b.g, b.a),
                         Premultiplied(a.b, a.a) - Premultiplied(b.b, b.a), a.a - b.a};
       int most = 0;
       for (const int v : da) {

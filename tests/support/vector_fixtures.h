@@ -105,7 +105,8 @@ inline Bytes MorphSquareBody(std::uint16_t id, std::int32_t start, std::int32_t 
   WriteRect(w, 0, end, 0, end);
   const Bytes styles = Concat({U8(1), Bytes{0x00, 255, 0, 0, 255, 0, 0, 255, 255}, U8(0)});
   const Bytes start_edges = edges(start, true);
-  w.U32(static_cast<std::uint32_t>(styles.size() + start_edges.size())).Raw(styles).Raw(start_edges).Raw(edges(end, false));
+  w.U32(static_cast<std::uint32_t>(styles.size() + start_edges.size()));
+  w.Raw(styles).Raw(start_edges).Raw(edges(end, false));
   return w.Take();
 }
 
