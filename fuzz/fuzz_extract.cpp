@@ -28,6 +28,7 @@
 #include "extract/front_end.h"
 #include "extract/messages.h"
 #include "extract/problem_codes.h"
+#include "extract/vector_handlers.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
 #include "platform/movie_bytes.h"
@@ -93,9 +94,37 @@ void CheckPlayable(const Item& item) {
   if (item.kind == ItemKind::kVideo) Check(bytes.empty() || starts(0, "FLV"), "a made FLV item does not open with FLV");
 }
 
+// Full mode's drawings are the files their kinds say, and an SVG item
+// paints itself for the preview without making its document.
+void CheckDrawing(const Item& item) {
+  const std::span<const std::uint8_t> bytes = item.bytes.Contiguous();
+  const auto starts = [&](std::string_view want) {
+    return bytes.size() >= want.size() &&
+           std::equal(want.begin(), want.end(), bytes.begin(),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+  };
+  if (item.kind == ItemKind::kSvg) Check(starts("<?xml"), "a made SVG item is no XML document");
+  if (item.kind == ItemKind::kTtf) Check(starts(std::string_view("\0\1\0\0", 4)), "a made TTF item is no sfnt");
+  if (item.kind == ItemKind::kPng && quarrimo::FamilyOf(item) == quarrimo::ItemFamily::kShapes)
+    Check(starts("\x89PNG"), "a made shape picture is no PNG");
+}
+
+void CheckPreview(const Item& item) {
+  const auto* recipe = dynamic_cast<const quarrimo::PictureRecipe*>(item.bytes.Recipe());
+  if (recipe == nullptr) return;
+  try {
+    const quarrimo::Bitmap picture = recipe->Picture(256);
+    Check(picture.width <= 256 && picture.height <= 256, "a preview larger than asked for");
+    Check(picture.rgba.size() == std::size_t{picture.width} * picture.height * 4, "a preview of the wrong size");
+  } catch (const quarrimo::ProblemError& e) {
+    Check(!quarrimo::ProblemText(e.problem()).empty(), "a problem without words");
+  }
+}
+
 void CheckItem(const Item& item, quarrimo::ExtractMode mode) {
   Check(item.Kind().size() <= 3, "a kind longer than 3 characters");
   if (!item.Saveable()) return;  // listed, never saved
+  if (item.kind == ItemKind::kSvg) CheckPreview(item);
   if (item.bytes.Deferred()) {
     // A PNG made from a decoded picture, a WAV of decoded sound, an FLV:
     // making it may fail on damaged data, which the preview and saving
@@ -114,7 +143,10 @@ void CheckItem(const Item& item, quarrimo::ExtractMode mode) {
   for (const quarrimo::ByteView piece : item.bytes.Pieces()) size += piece.size();
   Check(size == item.bytes.Size(), "an item's pieces do not add up to its size");
   if (item.kind == ItemKind::kBitmap) CheckBmp(item.bytes.Contiguous());
-  if (mode == quarrimo::ExtractMode::kAllMedia) CheckPlayable(item);
+  if (mode == quarrimo::ExtractMode::kAllMedia) {
+    CheckPlayable(item);
+    CheckDrawing(item);
+  }
   // PNG and GIF pictures of DefineBitsJPEG2 are held as they are, for an image reader.
   if (item.kind == ItemKind::kJpeg) {
     try {
@@ -201,10 +233,19 @@ struct Found {
 
 // One open of the input in `mode`, with the promises checked; one that only
 // lists makes none of its items.
+// Drawings within what an input of the fuzzer's few kilobytes should take:
+// a picture of a million pixels, a shape of 100 000 edges.
+quarrimo::Limits FuzzLimits() {
+  quarrimo::Limits limits;
+  limits.painted_pixels = std::uint64_t{1} << 20;
+  limits.shape_edges = 100'000;
+  return limits;
+}
+
 Found Extract(std::span<const std::uint8_t> input, quarrimo::ExtractMode mode, bool list_only = false) {
   NullFrontEnd ui;
   Catalogue catalogue;
-  quarrimo::SwfExtractor extractor(catalogue, ui, quarrimo::Limits{}, mode);
+  quarrimo::SwfExtractor extractor(catalogue, ui, FuzzLimits(), mode);
   extractor.SetListOnly(list_only);
   const bool walked = extractor.ExtractSwfFromBytes(input);
 
@@ -223,7 +264,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckInflaters(input);
   ReadVectorTags(input);
   // Both modes: the default, and full mode with every reader it adds
-  // (embedded movies, sprites, alpha planes), whose PNGs are all made.
+  // (embedded movies, sprites, alpha planes, vector items), whose PNGs,
+  // SVG documents and fonts are all made.
   Extract(input, quarrimo::ExtractMode::kDefault);
   const Found saving = Extract(input, quarrimo::ExtractMode::kAllMedia);
   const Found listing = Extract(input, quarrimo::ExtractMode::kAllMedia, /*list_only=*/true);

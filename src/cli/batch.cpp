@@ -64,6 +64,8 @@ bool Extract(const MovieInput& movie, const BatchOptions& options, SharedMemoryB
                          options.all_media ? ExtractMode::kAllMedia : ExtractMode::kDefault);
   extractor.ShareMemory(&share);
   extractor.SetListOnly(!options.output_dir);
+  extractor.SetFamilies(options.families);
+  extractor.SetScale(options.scale);
   bool ok = false;
   try {
     ok = extractor.ExtractSwf(movie.path);
@@ -141,7 +143,7 @@ ListedItem Listed(const Item& item, std::size_t index) {
   ListedItem listed{.index = index, .item = item, .size = std::nullopt, .file = std::nullopt, .note = {}};
   listed.size = item.Saveable() ? item.bytes.KnownSize() : std::optional<std::size_t>(0);
   if (!item.Saveable())
-    listed.note = "not saved: unknown format";
+    listed.note = FamilyOf(item) == ItemFamily::kFonts ? "not saved: no outlines" : "not saved: unknown format";
   else if (item.bytes.Deferred() && listed.size == 0u)
     listed.note = "not saved: empty";
   return listed;
@@ -316,6 +318,24 @@ std::string Summary(const Totals& t, double seconds) {
 }
 
 }  // namespace
+
+std::optional<ItemFamilies> ParseKinds(const std::string& list) {
+  ItemFamilies families;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string_view name = std::string_view(list).substr(start, comma - start);
+    if (name == "all") {
+      families.set();
+    } else if (const std::optional<ItemFamily> family = FamilyNamed(name)) {
+      families.set(static_cast<std::size_t>(*family));
+    } else {
+      return std::nullopt;
+    }
+    start = comma + 1;
+  }
+  return families;
+}
 
 int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options, std::ostream& out,
              std::ostream& err) {

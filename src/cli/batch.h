@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/item.h"
 #include "extract/item_files.h"
 #include "platform/limits.h"
 
@@ -28,7 +29,13 @@ struct BatchOptions {
   // Threads that make full mode's items while they are saved; 0: every
   // processor when one movie is opened at a time, else one.
   unsigned make_threads = 0;
+  ItemFamilies families = AllFamilies();  // --kinds
+  double scale = 1;                       // --scale: of full mode's pictures of shapes
 };
+
+// --kinds: names of item families (FamilyName), separated by commas, or
+// "all"; nothing when a name is none of them or the list is empty.
+std::optional<ItemFamilies> ParseKinds(const std::string& list);
 
 // Processes the movies that `arguments` name (files, and the movies in
 // folders; see ScanMovies) and prints each one's listing to `out` and its

@@ -39,6 +39,8 @@ void PutFacts(nlohmann::json& j, const ItemFacts& facts) {
   PutIfSet(j, "codec", facts.codec);
   PutIfSet(j, "frames", facts.frames);
   PutIfSet(j, "frame_rate", facts.frame_rate);
+  PutIfSet(j, "glyphs", facts.glyphs);
+  PutIfSet(j, "name", facts.name);
 }
 
 // Each problem with its code for scripts to test, where it happened (null

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// quarrimo-extract: list and save the pictures, sounds, videos and binary data of SWF movies.
+// quarrimo-extract: list and save the pictures, sounds, videos, binary data and vector art of SWF movies.
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
   CLI::App app{"List and save the pictures, sounds, videos and binary data embedded in SWF movies "
-               "(videos and binary data with --all).",
+               "(videos, binary data, shapes and fonts with --all).",
                "quarrimo-extract"};
   // CLI11 would take "/name" for an option on Windows; there it is a path
   // from the drive's root, as it is a path on Linux.
@@ -32,6 +32,18 @@ int main(int argc, char** argv) {
   app.add_flag("--all", options.all_media,
                "Full mode: every medium, also bitmaps with alpha, alpha planes, binary data, embedded movies, "
                "definitions inside sprites and movies of every version");
+  std::string kinds;
+  app.add_option("--kinds", kinds,
+                 "List (and save) only these families of items, comma-separated: pictures, sounds, video, "
+                 "data, shapes, fonts, texts, buttons; or all (the default)")
+      ->check([](const std::string& text) {
+        return quarrimo::ParseKinds(text) ? std::string() : "--kinds: a name that is no family of items: " + text;
+      })
+      ->option_text("LIST");
+  app.add_option("--scale", options.scale,
+                 "With --all: the scale of the shapes' pictures, their bounds' pixels times F (default 1)")
+      ->check(CLI::Range(1.0 / 64, 64.0))
+      ->option_text("F");
   std::uint64_t max_memory = 0;
   app.add_option("--max-memory", max_memory,
                  "The most that one movie may take, e.g. 512M: its body (a compressed one that could "
@@ -85,6 +97,7 @@ int main(int argc, char** argv) {
   if (skip_existing) options.existing = quarrimo::ExistingFile::kSkip;
   if (max_memory > 0) options.limits.memory = max_memory;
   if (max_output > 0) options.limits.output_bytes = max_output;
+  if (!kinds.empty()) options.families = *quarrimo::ParseKinds(kinds);
   options.progress = quarrimo::StderrIsTerminal();
 
   std::vector<std::filesystem::path> movies;

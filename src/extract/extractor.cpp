@@ -168,6 +168,8 @@ bool SwfExtractor::WalkTags(const OpenedMovie& movie, MemoryBudget memory) {
   OpenContext open(limits_, mode_, catalogue_, ui_, problems_, share_);
   open.memory = std::move(memory);
   open.list_only = list_only_;
+  open.families = families_;
+  open.scale = scale_;
   open.walk_embedded = WalkEmbeddedMovie;
   {
     WalkState state;

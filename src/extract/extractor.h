@@ -53,6 +53,11 @@ class SwfExtractor {
   // bitmap's data is only checked, and its BMP made if it is ever asked
   // for). What is listed, with its sizes and problems, stays the same.
   void SetListOnly(bool list_only) { list_only_ = list_only; }
+  // The families of items listed (all by default): the others are not
+  // listed, and neither are the problems of their tags.
+  void SetFamilies(ItemFamilies families) { families_ = families; }
+  // The scale of full mode's pictures of shapes (1: a pixel per pixel).
+  void SetScale(double scale) { scale_ = scale; }
 
  private:
   // Refuses a movie that could not fit the budget from its size alone, as
@@ -68,6 +73,8 @@ class SwfExtractor {
   ExtractMode mode_;
   SharedMemoryBudget::Share* share_ = nullptr;
   bool list_only_ = false;
+  ItemFamilies families_ = AllFamilies();
+  double scale_ = 1;
   std::uint32_t file_length_ = 0;
   std::optional<MovieHeader> header_;
   std::vector<Problem> problems_;  // of the open under way

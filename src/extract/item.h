@@ -5,6 +5,7 @@
 // travels whole, from the handler that makes it to the catalogue, the front
 // ends, the preview and the saved file.
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,11 +26,14 @@ enum class ItemKind : std::uint8_t {
   kBinary,  // binary data (DefineBinaryData) that is no file we know, as it stands
   kSwf,     // a movie embedded as binary data, as it stands
   kVideo,   // a video stream's frames, as they are, in an FLV file
+  kSvg,     // an SVG document drawn from a shape, a morph shape or a font's glyphs
+  kTtf,     // a TrueType font written from an embedded font's outlines
+  kOtf,     // an OpenType font that a DefineFont4 holds, as it stands
 };
 
 // The kind as the list and the save dialog show it, and as the saved file's
 // extension: "jpg", "png", "gif", "bmp", "WAV", "MP3", "bin", "swf", "flv",
-// or empty for kNone.
+// "svg", "ttf", "otf", or empty for kNone.
 std::string_view KindText(ItemKind kind);
 
 // Where an item came from: the tag that holds its bytes (for a sound stream,
@@ -58,6 +62,8 @@ struct ItemFacts {
   // frame lies; unset while it has none). A stream and a video of one timeline
   // and one movie play side by side.
   std::optional<std::uint16_t> timeline;
+  std::optional<std::uint32_t> glyphs;  // fonts: glyphs with or without an outline
+  std::optional<std::string> name;      // fonts: the name they carry (UTF-8 when it is, else as Latin-1)
 };
 
 struct Item {
@@ -71,5 +77,22 @@ struct Item {
   // Items of an unrecognised format have nothing to save.
   bool Saveable() const { return kind != ItemKind::kNone; }
 };
+
+// What a user chooses to list (--kinds, the window's filter): each item
+// belongs to one family, by the tag it comes from (a shape's PNG is a shape,
+// not a picture) or else by its kind.
+enum class ItemFamily : std::uint8_t { kPictures, kSounds, kVideo, kData, kShapes, kFonts, kTexts, kButtons };
+inline constexpr std::size_t kItemFamilies = 8;
+using ItemFamilies = std::bitset<kItemFamilies>;
+inline ItemFamilies AllFamilies() { return ItemFamilies().set(); }
+
+ItemFamily FamilyOf(const Item& item);
+// The family of what a tag defines or plays, or nothing for a tag of none
+// (a sprite, a frame's tags).
+std::optional<ItemFamily> FamilyOfTag(std::uint16_t code);
+// "pictures", "sounds", "video", "data", "shapes", "fonts", "texts",
+// "buttons", as --kinds names them.
+std::string_view FamilyName(ItemFamily family);
+std::optional<ItemFamily> FamilyNamed(std::string_view name);
 
 }  // namespace quarrimo

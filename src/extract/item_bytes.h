@@ -83,6 +83,10 @@ class ItemBytes {
 
   // True while the bytes are yet to be made.
   bool Deferred() const { return recipe_ != nullptr; }
+  // The recipe while the bytes are yet to be made, else nullptr: for a front
+  // end that shows what a recipe can show without making them (a shape's
+  // picture for the preview).
+  const BytesRecipe* Recipe() const { return recipe_.get(); }
   // Deferred bytes made and handed over, the item keeping nothing of them
   // and staying deferred: for a caller that saves each item once and would
   // otherwise hold every made item until the end. Throws as Size() does;

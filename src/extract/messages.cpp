@@ -41,6 +41,12 @@ std::string Subject(const Problem& p) {
   if (TagIs(p, {TagCode::kDefineVideoStream, TagCode::kVideoFrame})) return named("视频", "一段视频");
   if (TagIs(p, {TagCode::kDefineSprite})) return named("影片剪辑", "一个影片剪辑");
   if (TagIs(p, {TagCode::kDefineBinaryData})) return named("数据", "一段数据");
+  if (TagIs(p, {TagCode::kDefineShape, TagCode::kDefineShape2, TagCode::kDefineShape3, TagCode::kDefineShape4}))
+    return named("形状", "一个形状");
+  if (TagIs(p, {TagCode::kDefineMorphShape, TagCode::kDefineMorphShape2})) return named("变形形状", "一个变形形状");
+  if (TagIs(p, {TagCode::kDefineFont, TagCode::kDefineFont2, TagCode::kDefineFont3, TagCode::kDefineFont4,
+              TagCode::kDefineFontInfo, TagCode::kDefineFontInfo2, TagCode::kDefineFontName}))
+    return named("字体", "一个字体");
   return named("资源", "一个标签");
 }
 
@@ -102,6 +108,16 @@ std::string Headline(const Problem& p) {
   if (p.code == MediaCode::kBitmapEmpty) return Then(Subject(p), "没有像素");
   if (p.code == MediaCode::kPictureUndecodable) return Then(Subject(p), "无法解码");
   if (p.code == MediaCode::kBitmapFormatUnknown) return Then(Subject(p), "的格式无法识别");
+  if (p.code == MediaCode::kPaintedTooLarge) return Then(Subject(p), "太大，无法画成图片");
+  if (p.code == MediaCode::kShapeTooComplex) return Then(Subject(p), "的边太多，无法绘制");
+  if (p.code == MediaCode::kShapeNotClosed) return Then(Subject(p), "有不闭合的轮廓");
+  if (p.code == MediaCode::kStyleIndexPastTable) return Then(Subject(p), "引用了不存在的样式");
+  if (p.code == MediaCode::kGradientRecords) return Then(Subject(p), "有一个 " + N(p.figures.count) + " 种颜色的渐变");
+  if (p.code == MediaCode::kBitmapFillMissing) return Then(Subject(p), "的位图填充找不到位图 " + N(p.figures.named));
+  if (p.code == MediaCode::kBitmapFillNotBitmap)
+    return Then(Subject(p), "的位图填充引用的 " + N(p.figures.named) + " 不是位图");
+  if (p.code == MediaCode::kMorphEdgesUnpaired) return Then(Subject(p), "的起止边数不一致");
+  if (p.code == MediaCode::kFontDataUnknown) return Then(Subject(p), "的字体数据无法识别");
   if (p.code == LimitCode::kOutOfMemory) {
     return p.tag || p.character ? "内存不足，无法读取" + Subject(p) : std::string("内存不足，这部影片无法处理完");
   }
@@ -130,6 +146,13 @@ std::string Outcome(const Problem& p) {
   }
   if (p.code == ReadCode::kSpriteBrokenOff) return "已列出之前找到的资源，其余部分已跳过";
   if (p.code == LimitCode::kNestedTooDeep) return "未再深入";
+  if (p.code == MediaCode::kPaintedTooLarge) return "已跳过图片，SVG 保留";
+  if (p.code == MediaCode::kShapeNotClosed) return "已用直线闭合";
+  if (p.code == MediaCode::kStyleIndexPastTable) return "这些边按无样式绘制";
+  if (p.code == MediaCode::kGradientRecords) return p.figures.count == 0 ? "已按黑色绘制" : "已全部绘制";
+  if (p.code == MediaCode::kBitmapFillMissing || p.code == MediaCode::kBitmapFillNotBitmap) return "已按红色绘制";
+  if (p.code == MediaCode::kMorphEdgesUnpaired) return "多出的边已跳过";
+  if (p.code == MediaCode::kFontDataUnknown) return "已列出，未保存";
   return "已跳过";
 }
 
@@ -153,6 +176,13 @@ std::string Detail(const Problem& p) {
   }
   if (p.code == MediaCode::kBitmapEmpty) return "宽 " + N(f.width) + "，高 " + N(f.height);
   if (p.code == MediaCode::kBitmapFormatUnknown) return "格式 " + N(f.kind);
+  if (p.code == MediaCode::kPaintedTooLarge) {
+    return "宽 " + N(f.width) + "，高 " + N(f.height) + "，最多 " + N(f.most) + " 像素";
+  }
+  if (p.code == MediaCode::kShapeTooComplex) return N(f.count) + " 条边，最多 " + N(f.most) + " 条";
+  if (p.code == MediaCode::kShapeNotClosed) return N(f.count) + " 个轮廓";
+  if (p.code == MediaCode::kStyleIndexPastTable) return N(f.count) + " 条边";
+  if (p.code == MediaCode::kMorphEdgesUnpaired) return N(f.count) + " 条边";
   if (p.code == ReadCode::kSoundTooShort)
     return "声音定义只有 " + N(f.available) + " 字节，至少需要 " + N(f.needed) + " 字节";
   if (p.code == LimitCode::kOutOfMemory) {

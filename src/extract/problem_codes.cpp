@@ -23,6 +23,15 @@ std::string_view ProblemFamily<MediaCode>::Name(MediaCode code) {
     case MediaCode::kVideoFramesDamaged: return "video-frames-damaged";
     case MediaCode::kPictureUndecodable: return "picture-undecodable";
     case MediaCode::kBitmapFormatUnknown: return "bitmap-format-unknown";
+    case MediaCode::kPaintedTooLarge: return "painted-too-large";
+    case MediaCode::kShapeTooComplex: return "shape-too-complex";
+    case MediaCode::kShapeNotClosed: return "shape-not-closed";
+    case MediaCode::kStyleIndexPastTable: return "style-index-past-table";
+    case MediaCode::kGradientRecords: return "gradient-records";
+    case MediaCode::kBitmapFillMissing: return "bitmap-fill-missing";
+    case MediaCode::kBitmapFillNotBitmap: return "bitmap-fill-not-bitmap";
+    case MediaCode::kMorphEdgesUnpaired: return "morph-edges-unpaired";
+    case MediaCode::kFontDataUnknown: return "font-data-unknown";
   }
   return "unexpected";
 }

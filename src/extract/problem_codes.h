@@ -37,6 +37,17 @@ enum class MediaCode : std::uint8_t {
   // it as missing).
   kPictureUndecodable,   // a PNG or GIF file's decoder refused it; detail: the decoder's words
   kBitmapFormatUnknown,  // figures: kind (the format value, which names no format of the bitmap's tag)
+  // Drawing a shape, a morph shape or a font's glyphs. The first two leave
+  // the item out; the others are notices of a drawing that was made.
+  kPaintedTooLarge,     // figures: width, height (of the picture), most (pixels painted)
+  kShapeTooComplex,     // figures: count (edges), most
+  kShapeNotClosed,      // figures: count (fill outlines that do not close; drawn closed by a line)
+  kStyleIndexPastTable, // figures: count (edges whose fill or line index names no style; drawn without it)
+  kGradientRecords,     // figures: count (0: drawn black, as players draw it; 16 and more: all of them drawn)
+  kBitmapFillMissing,   // figures: named (the id that names no character; drawn red, as players draw it)
+  kBitmapFillNotBitmap, // figures: named (a character that is no bitmap; drawn red)
+  kMorphEdgesUnpaired,  // figures: count (start or end edges with no partner, left out)
+  kFontDataUnknown,     // DefineFont4 data that is no OpenType font: the font is listed, not saved
 };
 
 // A limit of the movie (Limits, the memory budget) or of the system reached.

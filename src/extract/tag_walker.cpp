@@ -10,6 +10,7 @@
 #include "extract/bitmap_handler.h"
 #include "extract/jpeg_handlers.h"
 #include "extract/sound_handlers.h"
+#include "extract/vector_handlers.h"
 #include "extract/video_handlers.h"
 #include "platform/processor_time.h"
 
@@ -61,6 +62,15 @@ constexpr Table MakeAllMediaTable() {
   table[Code(TagCode::kDefineSprite)] = DefineSpriteHandler;
   table[Code(TagCode::kDefineVideoStream)] = DefineVideoStreamHandler;
   table[Code(TagCode::kVideoFrame)] = VideoFrameHandler;
+  for (const TagCode shape : {TagCode::kDefineShape, TagCode::kDefineShape2, TagCode::kDefineShape3,
+                              TagCode::kDefineShape4})
+    table[Code(shape)] = DefineShapeHandler;
+  table[Code(TagCode::kDefineMorphShape)] = DefineMorphShapeHandler;
+  table[Code(TagCode::kDefineMorphShape2)] = DefineMorphShapeHandler;
+  table[Code(TagCode::kDefineFont)] = DefineFontHandler;
+  table[Code(TagCode::kDefineFont2)] = DefineFontHandler;
+  table[Code(TagCode::kDefineFont3)] = DefineFontHandler;
+  table[Code(TagCode::kDefineFont4)] = DefineFont4Handler;
   return table;
 }
 
@@ -76,6 +86,24 @@ bool IsDamage(const Problem& p) {
 bool IsTimelineTag(std::uint16_t code) {
   return code == Code(TagCode::kSoundStreamHead) || code == Code(TagCode::kSoundStreamHead2) ||
          code == Code(TagCode::kSoundStreamBlock);
+}
+
+// Full mode notes every vector character in the movie's dictionary before
+// its handler sees it, the definitions inside sprites too.
+void NoteCharacter(TagContext& ctx, const Tag& tag) {
+  if (ctx.open.mode == ExtractMode::kAllMedia && MovieCharacters::Notes(tag.code)) ctx.state.characters->Note(ctx, tag);
+}
+
+// A vector tag of a family the user did not ask for is noted and no more:
+// what other items draw with it is in the dictionary. (Image tags are
+// always handled, since their handlers note the bitmaps that fills draw.)
+TagHandler Wanted(const TagContext& ctx, std::uint16_t code, TagHandler handler) {
+  if (handler == nullptr) return nullptr;
+  const std::optional<ItemFamily> family = FamilyOfTag(code);
+  if (!family || ctx.open.families.test(static_cast<std::size_t>(*family))) return handler;
+  const bool vector = *family == ItemFamily::kShapes || *family == ItemFamily::kFonts ||
+                      *family == ItemFamily::kTexts || *family == ItemFamily::kButtons;
+  return vector ? nullptr : handler;
 }
 
 }  // namespace
@@ -106,7 +134,9 @@ void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkProgress& pro
     }
     const TagStep step = tags.Next();
     if (step.kind == TagStep::Kind::kTag) {
-      if (const TagHandler handler = table[step.tag.code]) RunHandler(ctx, step.tag, handler);
+      NoteCharacter(ctx, step.tag);
+      if (const TagHandler handler = Wanted(ctx, step.tag.code, table[step.tag.code]))
+        RunHandler(ctx, step.tag, handler);
       // A limit of the whole movie: what was listed stays, nothing is added.
       if (ctx.open.stopped) return;
       continue;
@@ -131,6 +161,8 @@ int ProgressPosition(std::uint64_t pos, int maximum, std::uint32_t size, std::ui
 }
 
 void TagContext::Add(Item item) {
+  // An item of a family the user did not ask for is not listed at all.
+  if (!open.families.test(static_cast<std::size_t>(FamilyOf(item)))) return;
   if (open.stopped) throw ProblemError(LimitCode::kMemoryBudgetSpent);
   if (open.items >= limits.items_per_movie)
     Stop(Problem(LimitCode::kTooManyItems, {.most = limits.items_per_movie}));
@@ -152,6 +184,10 @@ void TagContext::Add(Item item) {
 }
 
 void TagContext::Report(Problem problem) {
+  // Nor are the problems of what it would have been made from.
+  if (problem.tag)
+    if (const std::optional<ItemFamily> family = FamilyOfTag(*problem.tag))
+      if (!open.families.test(static_cast<std::size_t>(*family))) return;
   if (problem.movie.empty()) problem.movie = line_prefix;
   open.Record(std::move(problem));
 }
@@ -226,9 +262,10 @@ void DefineSpriteHandler(TagContext& ctx, const Tag& tag) {
       ctx.Report(Problem(ReadCode::kSpriteBrokenOff).AtTag(tag.code).AtOffset(step.tag.offset));
       break;
     }
+    NoteCharacter(ctx, step.tag);
     if (IsTimelineTag(step.tag.code))
       RunHandler(ctx, step.tag, [&](TagContext& c, const Tag& t) { SpriteStreamTag(c, t, stream, sprite.id); });
-    else if (const TagHandler handler = table[step.tag.code])
+    else if (const TagHandler handler = Wanted(ctx, step.tag.code, table[step.tag.code]))
       RunHandler(ctx, step.tag, handler);
     if (ctx.open.stopped) break;
   }

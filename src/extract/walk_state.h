@@ -13,6 +13,7 @@
 
 #include "codec/inflate.h"
 #include "extract/catalogue.h"
+#include "extract/characters.h"
 #include "extract/extract_mode.h"
 #include "extract/front_end.h"
 #include "extract/memory_budget.h"
@@ -50,6 +51,11 @@ struct WalkState : StreamState {
   // Every image character, for the fills that draw with them (each image
   // tag's handler notes its tag first).
   std::shared_ptr<MovieBitmaps> bitmaps = std::make_shared<MovieBitmaps>();
+  // Full mode: every vector character, with the bitmaps, for the items that
+  // are drawn from them when they are made; and what those items share of
+  // the walk to draw with (vector_handlers.cpp's, made with the first).
+  std::shared_ptr<MovieCharacters> characters = std::make_shared<MovieCharacters>(bitmaps);
+  std::shared_ptr<const void> drawing;
 
   // Sounds
   std::string sound_extension;  // extension of the latest recognised DefineSound
@@ -97,6 +103,8 @@ struct OpenContext {
   bool stopped = false;
   std::uint64_t unbacked_bitmap_bytes = 0;  // zero padding that the bitmaps' data could not fill
   bool list_only = false;                   // SwfExtractor::SetListOnly
+  ItemFamilies families = AllFamilies();    // SwfExtractor::SetFamilies: what is listed
+  double scale = 1;                         // SwfExtractor::SetScale: of the pictures drawn
   Inflater inflater;                        // one decoder for all of the open's bitmaps
   // Opens the movie that binary data `id` holds and lists its media after
   // it (TagContext::WalkEmbeddedMovie); set by whoever opens the movie, so

@@ -83,6 +83,20 @@ struct Limits {
   // picture is still listed and saved.
   std::uint64_t decoded_pixels = std::uint64_t{1} << 26;
 
+  // The largest picture painted of a shape, a morph shape or a font's
+  // glyphs, in pixels (8192 × 8192 again, 256 MB while it is painted): a
+  // shape's bounds may claim 65535 pixels a side or more, and its picture
+  // is made from nothing but that claim. A larger picture is left out with
+  // a problem; its SVG, which holds no pixels, is still listed and saved.
+  std::uint64_t painted_pixels = std::uint64_t{1} << 26;
+
+  // The most edges one shape is drawn with. Each edge costs some 200 bytes
+  // on its way from the records to the picture or the SVG document (the
+  // record, the edge, its halves in two fills' paths), and real shapes have
+  // at most some tens of thousands; a 12 MB tag can hold 10 million. A shape
+  // past this is not drawn, with a problem, rather than taking gigabytes.
+  std::uint64_t shape_edges = std::uint64_t{1} << 21;
+
   // The most samples per channel decoded for one sound (a 1 KB tag may claim
   // 2^32): about an hour and a half at 44 kHz.
   std::uint64_t decoded_sound_frames = std::uint64_t{1} << 28;

@@ -223,4 +223,6 @@ FontOutline FontOutlineOf(const DefineFontRecord& font, const DefineFontInfoReco
   return OutlineOf(parts);
 }
 
+std::string FontNameText(ByteView name, std::uint16_t id) { return NameOf(name, id); }
+
 }  // namespace quarrimo

@@ -26,6 +26,10 @@
 // as Latin-1 (the names of movies before SWF 6), or "Font <id>" when it
 // has none.
 
+#include <cstdint>
+#include <string>
+
+#include "platform/bytes.h"
 #include "render/truetype_writer.h"
 #include "swf/font_records.h"
 
@@ -37,5 +41,9 @@ FontOutline FontOutlineOf(const DefineFont2Record& font);
 // DefineFont, with the DefineFontInfo or DefineFontInfo2 that gives its
 // name, style and codes (or none: no codes then).
 FontOutline FontOutlineOf(const DefineFontRecord& font, const DefineFontInfoRecord* info);
+
+// A font's name as the outline takes it: up to its first NUL, UTF-8 when
+// it is valid UTF-8, else read as Latin-1; "Font <id>" when it is empty.
+std::string FontNameText(ByteView name, std::uint16_t id);
 
 }  // namespace quarrimo

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -325,21 +326,25 @@ class SvgWriter {
     // middle: the colour there throughout.
     if (!transform.Invert(inverse)) return Solid(ColourAt(g, linear ? 127.5 : 0));
 
+    // The square is written as -1 to 1, its half-width folded into the
+    // transform: librsvg (cairo) draws nothing of a gradient whose own
+    // coordinates run to ±16384 under a transform that shrinks them a
+    // thousandfold, as every real gradient's does.
     Element e(defs_, linear ? "linearGradient" : "radialGradient");
     e.Attr("id", id).Attr("gradientUnits", "userSpaceOnUse");
     if (linear) {
-      e.Attr("x1", -kGradientHalf).Attr("y1", 0.0).Attr("x2", kGradientHalf).Attr("y2", 0.0);
+      e.Attr("x1", -1.0).Attr("y1", 0.0).Attr("x2", 1.0).Attr("y2", 0.0);
     } else {
-      e.Attr("cx", 0.0).Attr("cy", 0.0).Attr("r", kGradientHalf);
+      e.Attr("cx", 0.0).Attr("cy", 0.0).Attr("r", 1.0);
       if (fill.type == FillType::kFocalRadialGradient)
-        e.Attr("fx", std::clamp(g.focal_point / 256.0, -1.0, 1.0) * kGradientHalf).Attr("fy", 0.0);
+        e.Attr("fx", std::clamp(g.focal_point / 256.0, -1.0, 1.0)).Attr("fy", 0.0);
     }
     switch (g.spread.value_or(SpreadMode::kPad)) {
       case SpreadMode::kPad: e.Attr("spreadMethod", "pad"); break;
       case SpreadMode::kReflect: e.Attr("spreadMethod", "reflect"); break;
       case SpreadMode::kRepeat: e.Attr("spreadMethod", "repeat"); break;
     }
-    e.Attr("gradientTransform", MatrixText(transform)).Open();
+    e.Attr("gradientTransform", MatrixText(transform.After(Affine::Scale(kGradientHalf, kGradientHalf)))).Open();
     const std::vector<GradientRecord> records = Ordered(g);
     const auto stop = [&](double ratio, const Colour& c) {
       Element s(defs_, "stop");
@@ -383,6 +388,24 @@ class SvgWriter {
     slot = Picture{bitmap->width, bitmap->height, bitmap->rgba};
     UnpremultiplyRgba(slot->straight);
     return &*slot;
+  }
+
+  // The bitmap `copies` times across and down, in one image.
+  const std::string& TiledImageOf(Picture& p, std::uint16_t id, bool smooth, std::uint32_t copies) {
+    std::string& image_id = tiled_ids_[{id, smooth, copies}];
+    if (image_id.empty()) {
+      image_id = "b" + std::to_string(id) + (smooth ? "" : "n") + "x" + std::to_string(copies);
+      RgbaPicture tiled{p.width * copies, p.height * copies, {}};
+      tiled.pixels.reserve(std::size_t{tiled.width} * tiled.height * 4);
+      const std::size_t row = std::size_t{p.width} * 4;
+      for (std::uint32_t y = 0; y < tiled.height; ++y) {
+        const auto from = p.straight.begin() + static_cast<std::ptrdiff_t>((y % p.height) * row);
+        for (std::uint32_t k = 0; k < copies; ++k)
+          tiled.pixels.insert(tiled.pixels.end(), from, from + static_cast<std::ptrdiff_t>(row));
+      }
+      Image(image_id, tiled, 0, 0, tiled.width, tiled.height, smooth);
+    }
+    return image_id;
   }
 
   const std::string& ImageOf(Picture& p, std::uint16_t id, bool smooth) {
@@ -434,10 +457,24 @@ class SvgWriter {
       margin = std::ceil(std::max({0.0, -reach.x_min, -reach.y_min, reach.x_max - w, reach.y_max - h})) + 1;
       margin = std::min(margin, 1e9);
     }
-    const std::string& image = ImageOf(*p, fill.bitmap_id, smooth);  // in <defs> before the pattern
+    // A repeating tile smaller than a pixel (a bitmap of a pixel or two
+    // under a matrix that maps a pixel to a twip) is one that librsvg draws
+    // nothing of, as it draws nothing of an image smaller than a pixel: the
+    // tile is then one image of k × k copies of the bitmap, enough for a
+    // pixel, up to 32 × 32 of them and a million pixels.
+    std::uint32_t copies = 1;
+    if (repeat) {
+      const double shortest =
+          std::min(std::hypot(transform.a, transform.b) * w, std::hypot(transform.c, transform.d) * h);
+      if (shortest > 0 && shortest < 1) copies = static_cast<std::uint32_t>(std::min(32.0, std::ceil(1 / shortest)));
+      if (w * h * copies * copies > 1 << 20) copies = 1;
+    }
+    const std::string& image =
+        copies > 1 ? TiledImageOf(*p, fill.bitmap_id, smooth, copies) : ImageOf(*p, fill.bitmap_id, smooth);
     Element e(defs_, "pattern");
     e.Attr("id", id).Attr("patternUnits", "userSpaceOnUse");
-    e.Attr("x", -margin).Attr("y", -margin).Attr("width", w + 2 * margin).Attr("height", h + 2 * margin);
+    e.Attr("x", -margin).Attr("y", -margin);
+    e.Attr("width", w * copies + 2 * margin).Attr("height", h * copies + 2 * margin);
     // A tile's contents are placed from its corner: the view box puts the
     // bitmap's pixel (0, 0) back at the pattern's origin.
     if (margin != 0)
@@ -515,9 +552,12 @@ class SvgWriter {
   Affine placed_;
   std::string defs_, body_;
   std::map<std::uint16_t, std::optional<Picture>> pictures_;
+  std::map<std::tuple<std::uint16_t, bool, std::uint32_t>, std::string> tiled_ids_;  // TiledImageOf
 };
 
 }  // namespace
+
+void AppendSvgEscaped(std::string& out, std::string_view text) { AppendEscaped(out, text); }
 
 std::string ShapeSvg(const ShapePaths& paths, const TwipsRect& bounds, BitmapSource* bitmaps,
                      const SvgOptions& options) {

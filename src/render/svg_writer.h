@@ -53,4 +53,8 @@ SvgFragment ShapeSvgFragment(const ShapePaths& paths, const TwipsRect& bounds, B
 // `view`, in the document's twips, at one pixel a user unit.
 std::string SvgDocument(const TwipsRect& view, const std::vector<SvgFragment>& fragments);
 
+// `text` appended to `out` as XML character data or an attribute's value:
+// the one escaping of every SVG document written here.
+void AppendSvgEscaped(std::string& out, std::string_view text);
+
 }  // namespace quarrimo

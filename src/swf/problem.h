@@ -120,6 +120,7 @@ struct ProblemFigures {
   std::uint64_t depth = 0;           // levels of nesting
   std::uint64_t count = 0;           // how many (damaged frames, problems not kept)
   std::uint64_t kind = 0;            // a record's type as the file states it
+  std::uint64_t named = 0;           // the id of a character that another one names (a bitmap fill's)
 
   bool operator==(const ProblemFigures&) const = default;
 };

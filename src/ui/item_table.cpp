@@ -12,24 +12,9 @@
 
 namespace quarrimo {
 
-KindFamily FamilyOf(ItemKind kind) {
-  switch (kind) {
-    case ItemKind::kJpeg:
-    case ItemKind::kPng:
-    case ItemKind::kGif:
-    case ItemKind::kBitmap:
-      return KindFamily::kPictures;
-    case ItemKind::kWav:
-    case ItemKind::kMp3:
-    case ItemKind::kNone:  // a sound of a format not recognised
-      return KindFamily::kSounds;
-    case ItemKind::kVideo:
-      return KindFamily::kVideo;
-    case ItemKind::kBinary:
-    case ItemKind::kSwf:
-      return KindFamily::kData;
-  }
-  return KindFamily::kData;
+KindFamily KindFamilyOf(const Item& item) {
+  // The filter's choices after 全部 are the item families, in their order.
+  return static_cast<KindFamily>(static_cast<int>(FamilyOf(item)) + 1);
 }
 
 QStringList FamilyNames() { return texts::KindFamilies(); }
@@ -48,7 +33,7 @@ QString HumanSize(std::uint64_t bytes) {
 
 std::optional<double> DurationOf(const Item& item) {
   const ItemFacts& f = item.facts;
-  if (FamilyOf(item.kind) == KindFamily::kSounds && f.samples && f.rate && *f.rate > 0)
+  if (KindFamilyOf(item) == KindFamily::kSounds && f.samples && f.rate && *f.rate > 0)
     return static_cast<double>(*f.samples) / *f.rate;
   if (item.kind == ItemKind::kVideo && f.frames && f.frame_rate && *f.frame_rate > 0)
     return *f.frames / *f.frame_rate;
@@ -66,7 +51,7 @@ int ItemTableModel::columnCount(const QModelIndex& parent) const { return parent
 QVariant ItemTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const Row& row = rows_[static_cast<std::size_t>(index.row())];
-  if (role == kFamilyRole) return static_cast<int>(FamilyOf(row.kind));
+  if (role == kFamilyRole) return static_cast<int>(row.family);
   if (role == kSortRole) {
     switch (index.column()) {
       case kLine: return index.row();  // movie order
@@ -108,10 +93,12 @@ void ItemTableModel::Append(const Item& item) {
   Row r;
   r.line = QString::fromUtf8(item.line.data(), static_cast<qsizetype>(item.line.size()));
   r.kind = item.kind;
+  r.family = KindFamilyOf(item);
   // Bytes made on demand (a video's file, a playable sound) are not made
   // for the table: the walk may still be gathering them.
   r.size = item.bytes.KnownSize();
-  if (FamilyOf(item.kind) == KindFamily::kPictures || item.kind == ItemKind::kVideo) {
+  // Pictures, videos and the drawings of shapes and fonts have a size.
+  if (item.facts.width && item.facts.height && KindFamilyOf(item) != KindFamily::kSounds) {
     r.width = item.facts.width;
     r.height = item.facts.height;
   }

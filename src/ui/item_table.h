@@ -23,9 +23,10 @@ class QMimeData;
 namespace quarrimo {
 
 // The families the filter offers, in the order of its choices.
-enum class KindFamily { kAll, kPictures, kSounds, kVideo, kData };
-KindFamily FamilyOf(ItemKind kind);
-QStringList FamilyNames();  // 全部, 图片, 声音, 视频, 数据
+// kAll, then the item families in their order (extract/item.h).
+enum class KindFamily { kAll, kPictures, kSounds, kVideo, kData, kShapes, kFonts, kTexts, kButtons };
+KindFamily KindFamilyOf(const Item& item);
+QStringList FamilyNames();  // 全部, 图片, 声音, 视频, 数据, 形状, 字体, 文本, 按钮
 
 // A byte count as people read it: "512 字节", "1.5 KB", "12.0 MB".
 QString HumanSize(std::uint64_t bytes);
@@ -53,6 +54,7 @@ class ItemTableModel : public QAbstractTableModel {
   struct Row {
     QString line;
     ItemKind kind = ItemKind::kNone;
+    KindFamily family = KindFamily::kAll;
     std::optional<std::uint64_t> size;  // unknown for bytes not made yet
     std::optional<std::uint32_t> width, height;
     std::optional<double> seconds;

@@ -24,11 +24,13 @@
 #include <QComboBox>
 #include <QStyle>
 #include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
 #include "codec/jpeg_decoder.h"
 #include "extract/messages.h"
+#include "extract/vector_handlers.h"
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
 #include "shell/context_menu.h"
@@ -129,6 +131,22 @@ QImage ImageFromJpeg(const ItemBytes& jpeg, std::uint64_t max_pixels, const QStr
   const QImage view(pixels.rgb.data(), pixels.width, pixels.height, static_cast<qsizetype>(row),
                     QImage::Format_RGB888);
   return view.copy();  // the decoded pixels go away with this function
+}
+
+// The preview paints drawings no larger than this a side: a shape's bounds
+// may claim far more than any screen shows.
+constexpr std::uint32_t kDrawingPreviewSide = 2048;
+
+// An SVG item's drawing, painted as its PNG is (at scale 1, or smaller to
+// fit `most_side`), without making its document; nothing once the document
+// is made (saved), when the recipe is gone.
+std::optional<QImage> ImageFromDrawing(const Item& item, std::uint32_t most_side) {
+  const auto* recipe = dynamic_cast<const PictureRecipe*>(item.bytes.Recipe());
+  if (recipe == nullptr) return std::nullopt;
+  const Bitmap picture = recipe->Picture(most_side);
+  const QImage view(picture.rgba.data(), static_cast<int>(picture.width), static_cast<int>(picture.height),
+                    static_cast<qsizetype>(picture.width) * 4, QImage::Format_RGBA8888_Premultiplied);
+  return view.copy();  // the painted pixels go away with this function
 }
 
 }  // namespace
@@ -496,7 +514,22 @@ void MainWindow::ShowPreview(const Item& item) {
     case PreviewWay::kImageFile:
       ui_.preview->Show(ImageFromData(item.bytes.Contiguous(), choice.format, choice.invalid()));
       break;
+    case PreviewWay::kDrawing:
+      if (const std::optional<QImage> drawing = ImageFromDrawing(item, kDrawingPreviewSide)) {
+        ui_.preview->Show(*drawing);
+        break;
+      }
+      [[fallthrough]];
     case PreviewWay::kDataPanel:
+      // A font file: its name and glyphs (its glyph sheet is the picture).
+      if (item.kind == ItemKind::kTtf || item.kind == ItemKind::kOtf) {
+        ui_.preview->Clear(texts::FontPanel(FromUtf8(std::string(item.Kind())), FromUtf8(item.facts.name.value_or("")),
+                                            item.facts.glyphs ? static_cast<int>(*item.facts.glyphs) : -1,
+                                            HumanSize(item.bytes.Size())));
+        PreviewChanged();
+        ui_.statusPanels->SetPanelText(1, texts::Bytes(item.bytes.Size()));
+        break;
+      }
       // Data has no picture: a panel tells its kind and size and, for a
       // movie, how many items it lists; never another line's picture.
       ui_.preview->Clear(texts::DataPanel(FromUtf8(std::string(item.Kind())), HumanSize(item.bytes.Size()),

@@ -19,6 +19,9 @@ constexpr std::pair<ItemKind, PreviewChoice> kTable[] = {
     {ItemKind::kBinary, {PreviewWay::kDataPanel}},
     {ItemKind::kSwf, {PreviewWay::kDataPanel}},
     {ItemKind::kVideo, {PreviewWay::kVideo}},
+    {ItemKind::kSvg, {PreviewWay::kDrawing}},
+    {ItemKind::kTtf, {PreviewWay::kDataPanel}},
+    {ItemKind::kOtf, {PreviewWay::kDataPanel}},
     {ItemKind::kNone, {PreviewWay::kNothing}},
 };
 

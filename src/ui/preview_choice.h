@@ -15,6 +15,7 @@ enum class PreviewWay {
   kDataPanel,   // no picture: a panel tells the kind, the size and, for a movie, what it lists
   kSound,       // full mode: the player; default mode: a panel with the sound's facts
   kVideo,       // the player, which shows the first picture
+  kDrawing,     // an SVG item: its shape or glyphs painted by our painter, as its PNG is
   kNothing,     // nothing to show
 };
 

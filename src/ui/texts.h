@@ -89,7 +89,8 @@ inline QStringList ItemColumns() {
 }
 inline QStringList KindFamilies() {
   return {QStringLiteral("全部"), QStringLiteral("图片"), QStringLiteral("声音"), QStringLiteral("视频"),
-          QStringLiteral("数据")};
+          QStringLiteral("数据"), QStringLiteral("形状"), QStringLiteral("字体"), QStringLiteral("文本"),
+          QStringLiteral("按钮")};
 }
 inline QStringList ProblemColumns() { return {QStringLiteral("代码"), QStringLiteral("项目"), QStringLiteral("说明")}; }
 
@@ -148,6 +149,12 @@ inline QString DataPanel(const QString& kind, const QString& size, std::uint64_t
   if (bytes >= 1024) text += QStringLiteral("（%1 字节）").arg(bytes);
   if (items >= 0) text += QStringLiteral("\n这个嵌入的 SWF 列出 %1 个项目").arg(items);
   return text;
+}
+inline QString FontPanel(const QString& kind, const QString& name, int glyphs, const QString& size) {
+  QString text = QStringLiteral("字体（%1）").arg(kind);
+  if (!name.isEmpty()) text += QStringLiteral("\n名称：%1").arg(name);
+  if (glyphs >= 0) text += QStringLiteral("\n%1 个字形").arg(glyphs);
+  return text + QStringLiteral("\n大小：%1").arg(size);
 }
 inline QString SoundPanel(const QString& format, std::uint32_t rate, int channels, const QString& size,
                           const QString& duration) {

@@ -32,6 +32,7 @@
 #include "platform/utf8_path.h"
 #include "small_filesystem.h"
 #include "swf_builder.h"
+#include "vector_fixtures.h"
 #include "temp_dir.h"
 
 namespace quarrimo {
@@ -210,6 +211,10 @@ TEST(Listing, JsonCarriesTheFactsThatAreSet) {
        }),
        with({{"kind", "flv"}, {"tag", 60}, {"id", 7}, {"width", 320}, {"height", 240}, {"codec", "vp6"},
              {"frames", 12}, {"frame_rate", 12.5}})},
+      {"shape", item(32, 8, ItemKind::kSvg, [](ItemFacts& f) { f.width = 11, f.height = 5; }),
+       with({{"kind", "svg"}, {"tag", 32}, {"id", 8}, {"width", 11}, {"height", 5}})},
+      {"font", item(48, 9, ItemKind::kTtf, [](ItemFacts& f) { f.glyphs = 80, f.name = "Arial"; }),
+       with({{"kind", "ttf"}, {"tag", 48}, {"id", 9}, {"glyphs", 80}, {"name", "Arial"}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -725,6 +730,33 @@ TEST(Batch, ItemsMadeAheadOnSeveralThreadsAreSavedAsWhenMadeInTurn) {
       EXPECT_EQ(ReadFile(a["file"].get<std::string>()), ReadFile(b["file"].get<std::string>()));
     }
   }
+}
+
+TEST(CommandLine, KindsAndScale) {
+  const std::optional<ItemFamilies> shapes_and_sounds = ParseKinds("shapes,sounds");
+  ASSERT_TRUE(shapes_and_sounds);
+  EXPECT_EQ(shapes_and_sounds->count(), 2u);
+  EXPECT_TRUE(shapes_and_sounds->test(static_cast<std::size_t>(ItemFamily::kShapes)));
+  EXPECT_EQ(ParseKinds("all"), AllFamilies());
+  EXPECT_EQ(ParseKinds("texts,buttons")->count(), 2u);
+  for (const char* wrong : {"", "shape", "shapes,", ",sounds", "Shapes"}) EXPECT_FALSE(ParseKinds(wrong)) << wrong;
+
+  TempDir dir;
+  const Bytes sound = Concat({U16(1), U8(0x2E), U32(10), Bytes(8, 0x11)});
+  WriteFile(dir.path() / "shape.swf",
+            SwfBuilder().Tag(14, sound).Tag(2, test::RectangleShape(3, 200, 100, {})).End().Fws());
+  const std::string movie = (dir.path() / "shape.swf").string();
+  std::string out;
+  EXPECT_EQ(RunCli("--all --kinds shapes --scale 2.5 " + movie, &out), 0);
+  EXPECT_EQ(out, "3.SVG\tsvg\t-\n3.shape.PNG\tpng\t-\nCrack complete!\n");
+  EXPECT_EQ(RunCli("--all --json --kinds shapes --scale 2.5 " + movie, &out), 0);
+  const nlohmann::json j = nlohmann::json::parse(out);
+  ASSERT_EQ(j["items"].size(), 2u);
+  EXPECT_EQ(j["items"][0]["width"], 10);  // the bounds'
+  EXPECT_EQ(j["items"][1]["width"], 25);  // the picture's
+  EXPECT_EQ(RunCli("--kinds shapes,nothing " + movie), 2);
+  EXPECT_EQ(RunCli("--all --scale 0 " + movie), 2);
+  EXPECT_EQ(RunCli("--all --scale 100 " + movie), 2);
 }
 
 TEST(CommandLine, MaxMemoryRefusesTheBitmapThatWouldOverdrawIt) {

@@ -19,6 +19,7 @@
 #include "extract/messages.h"
 #include "extract/extractor.h"
 #include "swf_builder.h"
+#include "vector_fixtures.h"
 
 namespace quarrimo {
 namespace {
@@ -90,6 +91,15 @@ Bytes TinyTags(std::size_t count) {
   return tags;
 }
 
+// What making one listed item (as saving it does) must end in: a problem
+// thrown, or the bytes with these notices.
+struct Made {
+  std::string line;
+  std::optional<ProblemCode> thrown = std::nullopt;
+  std::vector<ProblemCode> notices = {};
+  std::optional<ProblemFigures> figures = std::nullopt;  // of the thrown problem, or of the first notice
+};
+
 struct Row {
   std::string name;
   Bytes file;
@@ -101,6 +111,7 @@ struct Row {
   // Set: `lines` are only the first lines, and the list holds at most this many.
   std::optional<std::size_t> at_most_lines = std::nullopt;
   void (*tune)(Limits&) = nullptr;  // other limits than the defaults
+  std::vector<Made> made = {};
 };
 
 std::vector<Row> LoaderRows() {
@@ -386,6 +397,35 @@ void Expect(const Row& row, bool list_only = false) {
   if (row.ok) {
     EXPECT_EQ(ui.progress.back(), 0);
   }
+  for (const Made& made : row.made) {
+    SCOPED_TRACE("making " + made.line);
+    const Item* item = nullptr;
+    for (const Item& listed : catalogue.ResourceItems())
+      if (listed.line == made.line) item = &listed;
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->bytes.Deferred());
+    std::vector<Problem> notices;
+    std::optional<Problem> thrown;
+    try {
+      EXPECT_FALSE(item->bytes.MakeWithoutKeeping(&notices).empty());
+    } catch (const ProblemError& e) {
+      thrown = e.problem();
+    }
+    EXPECT_EQ(thrown ? std::optional<ProblemCode>(thrown->code) : std::nullopt, made.thrown)
+        << (thrown ? ProblemText(*thrown) : "");
+    std::vector<ProblemCode> codes;
+    for (const Problem& p : notices) codes.push_back(p.code);
+    EXPECT_EQ(codes, made.notices);
+    const Problem* first = thrown ? &*thrown : notices.empty() ? nullptr : &notices[0];
+    if (made.figures && first) {
+      EXPECT_EQ(first->figures, *made.figures);
+    }
+    // Every problem of making says which item it was.
+    if (first) {
+      EXPECT_EQ(first->character, item->origin.character);
+      EXPECT_EQ(first->tag, item->origin.tag);
+    }
+  }
 }
 
 // The readers full mode adds. Every row: an item, the tag under test, another item.
@@ -398,7 +438,7 @@ std::vector<Row> FullModeRows() {
   const std::vector<std::string> both{"1.MP3", "2.MP3"};
   std::vector<Row> rows;
 
-  const Bytes zws = AfterAnItem(Concat({TagHeader(2, 2000, true), test::Noise(2000)})).Tag(14, Sound(2)).End().Zws();
+  const Bytes zws = AfterAnItem(Concat({TagHeader(77, 2000, true), test::Noise(2000)})).Tag(14, Sound(2)).End().Zws();
   rows.push_back({"ZWS cut short", Bytes(zws.begin(), zws.end() - 100), true,
                   {{ReadCode::kCompressedBodyDamaged}}, {"1.MP3"}, std::nullopt, kAll});
   Bytes corrupt = zws;
@@ -451,6 +491,117 @@ std::vector<Row> FullModeRows() {
   rows.push_back({"binary movies nested a thousand deep",
                   AfterAnItem(test::TagBytes(87, Concat({U16(4), U32(0), deep}), true)).Tag(14, Sound(2)).End().Fws(),
                   true, {{LimitCode::kNestedTooDeep}}, deep_lines, std::nullopt, kAll});
+  return rows;
+}
+
+// Vector items: listed from their tags' heads, drawn when made. What drawing
+// finds wrong with a shape is a notice of the item it made; what it cannot
+// draw is the item's problem, and the others are kept.
+std::vector<Row> VectorRows() {
+  constexpr auto kAll = ExtractMode::kAllMedia;
+  constexpr std::uint32_t next = kFirstTag + kSoundTag;
+  const auto around = [](const std::vector<std::pair<std::uint16_t, Bytes>>& tags) {
+    SwfBuilder movie = AfterAnItem({});
+    for (const auto& [code, body] : tags) movie.LongTag(code, body);
+    return movie.Tag(14, Sound(2)).End().Fws();
+  };
+  // A 10 × 10 pixel square in fill `fill` of `fills` (of `bits` bits).
+  const auto square = [](std::uint16_t id, const Bytes& fills, unsigned bits, std::uint32_t fill) {
+    return test::ShapeBody(id, 0, 200, 0, 200, fills, bits, [&](test::ShapeRecordWriter& r) {
+      r.StyleChange({.move_to = std::pair{0, 0}, .fill0 = 0, .fill1 = fill})
+          .Line(200, 0)
+          .Line(0, 200)
+          .Line(-200, 0)
+          .Line(0, -200);
+    });
+  };
+  const auto gradient = [](unsigned records) {
+    test::BitWriter w;
+    w.U8(0x10);
+    test::WriteMatrix(w, {});
+    w.U8(static_cast<std::uint8_t>(records));
+    for (unsigned i = 0; i < records; ++i) {
+      const auto v = static_cast<std::uint8_t>(i * 17);
+      w.U8(v).Rgb(0, v, 0);
+    }
+    return Concat({U8(1), w.Take()});
+  };
+  const auto bitmap = [](std::uint16_t id) {
+    test::BitWriter w;
+    w.U8(0x41).U16(id);
+    test::WriteMatrix(w, {});
+    return Concat({U8(1), w.Take()});
+  };
+  const std::vector<std::string> shape{"1.MP3", "3.SVG", "3.shape.PNG", "2.MP3"};
+  std::vector<Row> rows;
+
+  const Bytes open_outline =
+      test::ShapeBody(3, 0, 200, 0, 200, test::SolidFills({{9, 9, 9}}), 1, [](test::ShapeRecordWriter& r) {
+        r.StyleChange({.move_to = std::pair{0, 0}, .fill1 = 1}).Line(200, 0).Line(0, 200);
+      });
+  rows.push_back({"shape whose outline does not close", around({{2, open_outline}}), true, {}, shape, std::nullopt,
+                  kAll, std::nullopt, nullptr,
+                  {{"3.SVG", std::nullopt, {MediaCode::kShapeNotClosed}, ProblemFigures{.count = 1}},
+                   {"3.shape.PNG"}}});
+  rows.push_back({"fill index past the table", around({{2, square(3, test::SolidFills({{1, 2, 3}}), 2, 3)}}), true, {},
+                  shape, std::nullopt, kAll, std::nullopt, nullptr,
+                  {{"3.SVG", std::nullopt, {MediaCode::kStyleIndexPastTable}, ProblemFigures{.count = 4}},
+                   {"3.shape.PNG"}}});
+  rows.push_back({"gradient of no records", around({{2, square(3, gradient(0), 1, 1)}}), true, {}, shape,
+                  std::nullopt, kAll, std::nullopt, nullptr,
+                  {{"3.SVG", std::nullopt, {MediaCode::kGradientRecords}, ProblemFigures{.count = 0}},
+                   {"3.shape.PNG"}}});
+  rows.push_back({"gradient of 15 records, the most its count holds", around({{2, square(3, gradient(15), 1, 1)}}),
+                  true, {}, shape, std::nullopt, kAll, std::nullopt, nullptr, {{"3.SVG"}, {"3.shape.PNG"}}});
+  rows.push_back({"bitmap fill of a missing character", around({{2, square(3, bitmap(40), 1, 1)}}), true, {}, shape,
+                  std::nullopt, kAll, std::nullopt, nullptr,
+                  {{"3.SVG", std::nullopt, {MediaCode::kBitmapFillMissing}, ProblemFigures{.named = 40}},
+                   {"3.shape.PNG"}}});
+  rows.push_back({"bitmap fill of a shape",
+                  around({{2, test::RectangleShape(40, 20, 20, {})}, {2, square(3, bitmap(40), 1, 1)}}), true, {},
+                  {"1.MP3", "40.SVG", "40.shape.PNG", "3.SVG", "3.shape.PNG", "2.MP3"}, std::nullopt, kAll,
+                  std::nullopt, nullptr,
+                  {{"3.SVG", std::nullopt, {MediaCode::kBitmapFillNotBitmap}, ProblemFigures{.named = 40}}}});
+
+  // The offset table points past the glyphs: listed by its head, lost when
+  // it is made.
+  Bytes font = test::Font2Body(5, "Bad", 2);
+  font[2 + 2 + 1 + 3 + 2 + 2] = 0xF0;  // the second glyph's offset, low byte
+  font[2 + 2 + 1 + 3 + 2 + 3] = 0x13;
+  rows.push_back({"font whose offset table points outside it", around({{48, font}}), true, {},
+                  {"1.MP3", "5.TTF", "5.glyphs.SVG", "2.MP3"}, std::nullopt, kAll, std::nullopt, nullptr,
+                  {{"5.TTF", ReadCode::kTagTruncated}, {"5.glyphs.SVG", ReadCode::kTagTruncated}}});
+
+  // Bounds of 65535 pixels a side: the SVG holds no pixels and is kept.
+  // (What its bounds claim, over a small square: edges move at most 65535 twips.)
+  const auto claiming = [&](std::int32_t side) {
+    return test::ShapeBody(3, 0, side, 0, side, test::SolidFills({{1, 1, 1}}), 1, [&](test::ShapeRecordWriter& r) {
+      r.StyleChange({.move_to = std::pair{0, 0}, .fill1 = 1}).Line(200, 0).Line(0, 200).Line(-200, 0).Line(0, -200);
+    });
+  };
+  const Bytes huge = claiming(65535 * 20);
+  rows.push_back({"shape of 65535 x 65535 pixels", around({{2, huge}}), true,
+                  {{MediaCode::kPaintedTooLarge, 2, next, 3,
+                    ProblemFigures{.width = 65535, .height = 65535, .most = Limits{}.painted_pixels}}},
+                  {"1.MP3", "3.SVG", "2.MP3"}, std::nullopt, kAll, std::nullopt, nullptr, {{"3.SVG"}}});
+  // 4000 × 4000 pixels are 61 MiB while painted: beyond a 32 MiB budget.
+  rows.push_back({"picture beyond the memory budget", around({{2, claiming(80000)}}), true,
+                  {{LimitCode::kOutOfMemory, 2, next, 3}}, {"1.MP3", "3.SVG", "2.MP3"}, 32 << 20, kAll});
+
+  // Ten million edges in 12.5 MB: listed, and refused when drawn.
+  test::BitWriter w;
+  w.U16(3);
+  test::WriteRect(w, 0, 20, 0, 20);
+  w.Raw(test::SolidFills({{5, 5, 5}})).U8(0).Ub(1, 4).Ub(0, 4);
+  test::ShapeRecordWriter records(w, 1, 0);
+  records.StyleChange({.move_to = std::pair{0, 0}, .fill1 = 1});
+  for (int i = 0; i < 5'000'000; ++i) records.Line(1, 0).Line(-1, 0);
+  records.End();
+  rows.push_back({"shape of ten million edges", around({{2, w.Take()}}), true, {}, shape, std::nullopt, kAll,
+                  std::nullopt, nullptr,
+                  {{"3.SVG", MediaCode::kShapeTooComplex, {},
+                    ProblemFigures{.most = Limits{}.shape_edges, .count = 10'000'000}},
+                   {"3.shape.PNG", MediaCode::kShapeTooComplex}}});
   return rows;
 }
 
@@ -634,6 +785,9 @@ TEST(Hostile, MemoryBudget) {
 }
 TEST(Hostile, FullMode) {
   for (const Row& row : FullModeRows()) Expect(row);
+}
+TEST(Hostile, VectorItems) {
+  for (const Row& row : VectorRows()) Expect(row);
 }
 TEST(Hostile, Zlib) {
   for (const Row& row : ZlibRows()) Expect(row);

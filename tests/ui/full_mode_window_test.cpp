@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Full mode in the window: the 全部媒体 menu item, remembered for the user,
-// transparency shown over a checkerboard, and binary data by its size.
+// transparency shown over a checkerboard, binary data by its size, and the
+// vector items: a shape's SVG previewed as its picture, the filter's 形状.
+#include <QComboBox>
 #include <QTest>
 
 #include "ui/browsing_panes.h"
 #include "ui/controls.h"
 #include "ui_test_support.h"
+#include "vector_fixtures.h"
 
 namespace quarrimo::test {
 namespace {
@@ -60,6 +63,43 @@ TEST_F(FullModeWindow, TransparencyShowsOverACheckerboardAndDataShowsItsSize) {
   EXPECT_EQ(form->ui().statusPanels->PanelText(0), "2.BIN");
   EXPECT_EQ(form->ui().statusPanels->PanelText(1), QStringLiteral("12 字节"));
   EXPECT_TRUE(presenter.shown.empty());
+}
+
+TEST_F(FullModeWindow, AShapesSvgIsPreviewedAsItsPictureAndTheFilterShowsShapes) {
+  form->ui().allMediaAction->trigger();
+  OpenMovie("shape.swf", SwfBuilder()
+                             .Tag(36, Concat({U16(1), U8(5), U16(2), U16(2), ZlibCompress(Bytes(16, 255))}))
+                             .Tag(2, RectangleShape(3, 400, 200, {0, 0, 255}))
+                             .End()
+                             .Fws());
+  ASSERT_EQ(form->ui().itemTable->Count(), 3);
+  ASSERT_EQ(form->ui().itemTable->Line(1), "3.SVG");
+  SelectLine(1);
+  const QImage shown = form->ui().picture->Picture();
+  ASSERT_EQ(shown.size(), QSize(20, 10));
+  EXPECT_EQ(QColor(shown.pixel(10, 5)), QColor(Qt::blue));
+  EXPECT_TRUE(presenter.shown.empty());
+
+  form->ui().kindFilter->setCurrentIndex(5);  // 形状
+  EXPECT_EQ(form->ui().kindFilter->currentText(), QStringLiteral("形状"));
+  EXPECT_EQ(form->ui().itemTable->ViewRow(0), -1);  // the bitmap is a picture
+  EXPECT_EQ(form->ui().itemTable->ViewRow(1), 0);
+  EXPECT_EQ(form->ui().itemTable->ViewRow(2), 1);   // its PNG is a shape's
+}
+
+TEST_F(FullModeWindow, AFontFileShowsItsNameAndGlyphs) {
+  form->ui().allMediaAction->trigger();
+  OpenMovie("font.swf", SwfBuilder().Tag(48, Font2Body(5, "Quarrimo Sans", 3)).End().Fws());
+  ASSERT_EQ(form->ui().itemTable->Count(), 2);
+  SelectLine(0);
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "5.TTF");
+  EXPECT_TRUE(form->ui().preview->Hint().contains(QStringLiteral("Quarrimo Sans")));
+  EXPECT_TRUE(form->ui().preview->Hint().contains(QStringLiteral("3 个字形")));
+  SelectLine(1);  // its glyphs, painted black on white
+  const QImage sheet = form->ui().picture->Picture();
+  ASSERT_EQ(sheet.size(), QSize(3 * 64, 80));
+  EXPECT_EQ(QColor(sheet.pixel(20, 35)), QColor(Qt::black));  // inside the first square glyph
+  EXPECT_EQ(QColor(sheet.pixel(2, 2)), QColor(Qt::white));
 }
 
 }  // namespace

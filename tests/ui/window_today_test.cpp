@@ -158,8 +158,10 @@ TEST_F(WindowTodayTest, TheTableHasItsColumnsSortsAndFilters) {
   EXPECT_EQ(model.index(0, 0).data().toString(), "3.bin");
   form->ui().kindFilter->setCurrentIndex(0);
   EXPECT_EQ(model.rowCount(), 4);
-  EXPECT_EQ(form->ui().kindFilter->count(), 5);
+  EXPECT_EQ(form->ui().kindFilter->count(), 9);
   EXPECT_EQ(form->ui().kindFilter->itemText(1), "图片");
+  EXPECT_EQ(form->ui().kindFilter->itemText(5), "形状");
+  EXPECT_EQ(form->ui().kindFilter->itemText(8), "按钮");
 }
 
 // Skipped tags go into the problems list with their code, place and text,

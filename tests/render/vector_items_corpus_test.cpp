@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Full mode's vector items of the real movies, made as saving makes them:
+// every shape's and morph shape's SVG document drawn by librsvg
+// (rsvg-convert) matches our own PNG of it, and every object of the
+// vector movies opens in its ordinary reader (librsvg for SVG documents,
+// libpng for pictures; the fonts' reader is FreeType, in tests/fonts).
+//
+// The two drawings are compared in premultiplied colour, channel by
+// channel over the pixels both have (librsvg rounds a bounds of 376.95
+// pixels to 377 as we do): they differ along outlines, where the two
+// rasterizers' coverage differs by a few levels, and inside gradients by
+// the rounding of a 256-colour table. Tolerance, for each shape: a mean
+// difference of at most kMeanDifference levels per channel, and at most
+// kFarPixels of its pixels off by more than kFar in any channel.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "extract/catalogue.h"
+#include "extract/extractor.h"
+#include "render_support.h"
+#include "swf/tag.h"
+#include "temp_dir.h"
+#include "recording_front_end.h"
+
+namespace quarrimo {
+namespace {
+
+constexpr double kMeanDifference = 2.5;
+constexpr int kFar = 64;
+constexpr double kFarPixels = 0.02;
+
+struct Difference {
+  double mean = 0;         // levels per channel
+  double far_share = 0;    // of the pixels
+  std::uint32_t width = 0, height = 0;
+};
+
+int Premultiplied(int colour, int alpha) { return (colour * alpha + 127) / 255; }
+
+Difference Compare(const test::Picture& ours, const test::Picture& theirs) {
+  Difference d;
+  d.width = std::min(ours.width, theirs.width);
+  d.height = std::min(ours.height, theirs.height);
+  std::uint64_t sum = 0, far = 0;
+  for (std::uint32_t y = 0; y < d.height; ++y)
+    for (std::uint32_t x = 0; x < d.width; ++x) {
+      const test::Rgba a = ours.At(x, y), b = theirs.At(x, y);
+      const int da[] = {Premultiplied(a.r, a.a) - Premultiplied(b.r, b.a),
+                        Premultiplied(a.g, a.a) - Premultiplied(b.g, b.a),
+                        Premultiplied(a.b, a.a) - Premultiplied(b.b, b.a), a.a - b.a};
+      int most = 0;
+      for (const int v : da) {
+        sum += static_cast<std::uint64_t>(std::abs(v));
+        most = std::max(most, std::abs(v));
+      }
+      if (most > kFar) ++far;
+    }
+  const double pixels = std::max(1.0, static_cast<double>(d.width) * d.height);
+  d.mean = static_cast<double>(sum) / (4 * pixels);
+  d.far_share = static_cast<double>(far) / pixels;
+  return d;
+}
+
+bool IsShapeTag(std::uint16_t code) {
+  for (const TagCode c : {TagCode::kDefineShape, TagCode::kDefineShape2, TagCode::kDefineShape3, TagCode::kDefineShape4,
+                          TagCode::kDefineMorphShape, TagCode::kDefineMorphShape2})
+    if (code == Code(c)) return true;
+  return false;
+}
+
+// The PNG item drawn from the same tag as an SVG item: "3.SVG" and
+// "3.shape.PNG", "4.start.SVG" and "4.start.PNG".
+std::string PictureOf(const std::string& svg_line) {
+  const std::string stem = svg_line.substr(0, svg_line.size() - 4);
+  return stem.find('.') == std::string::npos ? stem + ".shape.PNG" : stem + ".PNG";
+}
+
+struct Opened {
+  test::RecordingFrontEnd ui;
+  Catalogue catalogue;
+};
+
+std::unique_ptr<Opened> OpenAll(const std::filesystem::path& movie) {
+  auto o = std::make_unique<Opened>();
+  SwfExtractor extractor(o->catalogue, o->ui, Limits{}, ExtractMode::kAllMedia);
+  EXPECT_TRUE(extractor.ExtractSwf(movie));
+  return o;
+}
+
+Bytes Made(const Item& item) {
+  const ByteView bytes = item.bytes.Contiguous();
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+TEST(VectorItemsCorpus, EveryShapeSvgDrawnByLibrsvgMatchesOurPicture) {
+  QUARRIMO_NEED(test::HaveCorpus(), "the shared corpus is missing");
+  QUARRIMO_NEED_RSVG();
+  const test::TempDir dir;
+  std::size_t shapes = 0;
+  double worst_mean = 0, worst_far = 0;
+  for (const std::filesystem::path& movie : test::CorpusMovies()) {
+    const auto o = OpenAll(movie);
+    std::map<std::string, const Item*> by_line;
+    for (const Item& item : o->catalogue.ResourceItems()) by_line[item.line] = &item;
+    for (const Item& item : o->catalogue.ResourceItems()) {
+      if (item.kind != ItemKind::kSvg || !IsShapeTag(item.origin.tag)) continue;
+      SCOPED_TRACE(movie.filename().string() + ": " + item.line);
+      const auto picture = by_line.find(PictureOf(item.line));
+      ASSERT_NE(picture, by_line.end());
+      const Bytes svg = Made(item);
+      const test::Picture theirs = test::Render(std::string(svg.begin(), svg.end()), dir.path(), "shape");
+      ASSERT_TRUE(theirs.error.empty()) << theirs.error;
+      EXPECT_TRUE(theirs.warnings.empty()) << theirs.warnings;
+      test::WriteFile(dir.path() / "ours.png", Made(*picture->second));
+      const test::Picture ours = test::ReadPng(dir.path() / "ours.png");
+      ASSERT_TRUE(ours.error.empty()) << ours.error;
+      // At most the rounding of a fractional bound apart.
+      EXPECT_LE(std::max(ours.width, theirs.width) - std::min(ours.width, theirs.width), 1u);
+      EXPECT_LE(std::max(ours.height, theirs.height) - std::min(ours.height, theirs.height), 1u);
+      const Difference d = Compare(ours, theirs);
+      EXPECT_LE(d.mean, kMeanDifference) << d.width << " x " << d.height;
+      EXPECT_LE(d.far_share, kFarPixels) << d.width << " x " << d.height;
+      worst_mean = std::max(worst_mean, d.mean);
+      worst_far = std::max(worst_far, d.far_share);
+      ++shapes;
+    }
+  }
+  std::cout << shapes << " shape drawings compared; the largest mean difference " << worst_mean
+            << " levels, the largest share of far pixels " << worst_far << "\n";
+  EXPECT_GT(shapes, 500u);
+}
+
+// Every object the vector movies list, made and opened by its reader.
+TEST(VectorItemsCorpus, EveryObjectOfTheVectorMoviesOpensInItsReader) {
+  QUARRIMO_NEED(test::HaveCorpus(), "the shared corpus is missing");
+  QUARRIMO_NEED_RSVG();
+  const test::TempDir dir;
+  std::map<ItemKind, std::size_t> opened;
+  for (const std::filesystem::path& movie : test::CorpusMovies()) {
+    if (!movie.filename().string().starts_with("vector-")) continue;
+    const auto o = OpenAll(movie);
+    EXPECT_TRUE(o->ui.problems.empty()) << movie << ": " << o->ui.problems.size();
+    for (const Item& item : o->catalogue.ResourceItems()) {
+      SCOPED_TRACE(movie.filename().string() + ": " + item.line);
+      if (item.kind == ItemKind::kSvg) {
+        const Bytes svg = Made(item);
+        const test::Picture drawn = test::Render(std::string(svg.begin(), svg.end()), dir.path(), "item");
+        EXPECT_TRUE(drawn.error.empty()) << drawn.error;
+        EXPECT_GT(drawn.width, 0u);
+      } else if (item.kind == ItemKind::kPng) {
+        test::WriteFile(dir.path() / "item.png", Made(item));
+        const test::Picture read = test::ReadPng(dir.path() / "item.png");
+        EXPECT_TRUE(read.error.empty()) << read.error;
+        EXPECT_EQ(read.width, item.facts.width.value_or(0));
+        EXPECT_EQ(read.height, item.facts.height.value_or(0));
+      } else {
+        continue;
+      }
+      ++opened[item.kind];
+    }
+  }
+  std::cout << opened[ItemKind::kSvg] << " SVG documents and " << opened[ItemKind::kPng]
+            << " PNG pictures of the vector movies opened\n";
+  EXPECT_GT(opened[ItemKind::kSvg], 100u);
+}
+
+}  // namespace
+}  // namespace quarrimo

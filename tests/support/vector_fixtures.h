@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Vector tags for tests, written field by field with the bit writer:
+// DefineShape with solid fills (RGB, as DefineShape and DefineShape2 hold
+// them), DefineMorphShape with solid fills, DefineFont2 and DefineFont with
+// one square glyph, DefineFontInfo. Coordinates are twips (font units for
+// glyphs).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bit_writer.h"
+#include "swf_builder.h"
+
+namespace quarrimo::test {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+};
+
+// FILLSTYLEARRAY of solid RGB fills (or RGBA with `alpha`, for DefineShape3).
+inline Bytes SolidFills(const std::vector<Rgb>& fills, bool alpha = false) {
+  Bytes out = U8(static_cast<std::uint8_t>(fills.size()));
+  for (const Rgb& c : fills) {
+    Append(out, {0x00, c.r, c.g, c.b});
+    if (alpha) Append(out, U8(255));
+  }
+  return out;
+}
+
+// A DefineShape (or DefineShape2, 3: `code`) body over `bounds` with those
+// fills and no lines, its records written by `draw`.
+inline Bytes ShapeBody(std::uint16_t id, std::int32_t x_min, std::int32_t x_max, std::int32_t y_min,
+                       std::int32_t y_max, const Bytes& fills, unsigned fill_bits,
+                       const std::function<void(ShapeRecordWriter&)>& draw) {
+  BitWriter w;
+  w.U16(id);
+  WriteRect(w, x_min, x_max, y_min, y_max);
+  w.Raw(fills).U8(0).Ub(fill_bits, 4).Ub(0, 4);
+  ShapeRecordWriter records(w, fill_bits, 0);
+  draw(records);
+  records.End();
+  return w.Take();
+}
+
+// A rectangle in fill 1, drawn with the fill on its right.
+inline Bytes RectangleShape(std::uint16_t id, std::int32_t width, std::int32_t height, Rgb colour) {
+  return ShapeBody(id, 0, width, 0, height, SolidFills({colour}), 1, [&](ShapeRecordWriter& r) {
+    r.StyleChange({.move_to = std::pair{0, 0}, .fill0 = 0, .fill1 = 1})
+        .Line(width, 0)
+        .Line(0, height)
+        .Line(-width, 0)
+        .Line(0, -height);
+  });
+}
+
+// A square of `side` twips cut along its diagonal into two fills: the
+// diagonal one edge with fill 1 on its right and fill 2 on its left
+// (`shared_edge`), or each triangle its own outline with the diagonal drawn
+// twice, once each way.
+inline Bytes DiagonalSquare(std::uint16_t id, std::int32_t side, bool shared_edge) {
+  const Bytes fills = SolidFills({{255, 0, 0}, {0, 0, 255}});
+  if (shared_edge)
+    return ShapeBody(id, 0, side, 0, side, fills, 2, [&](ShapeRecordWriter& r) {
+      r.StyleChange({.move_to = std::pair{0, 0}, .fill0 = 0, .fill1 = 1})
+          .Line(side, 0)
+          .Line(0, side)
+          .StyleChange({.fill0 = 2, .fill1 = 1})
+          .Line(-side, -side)
+          .StyleChange({.fill0 = 2, .fill1 = 0})
+          .Line(0, side)
+          .Line(side, 0);
+    });
+  return ShapeBody(id, 0, side, 0, side, fills, 2, [&](ShapeRecordWriter& r) {
+    r.StyleChange({.move_to = std::pair{0, 0}, .fill0 = 0, .fill1 = 1})
+        .Line(side, 0)
+        .Line(0, side)
+        .Line(-side, -side)
+        .StyleChange({.move_to = std::pair{0, 0}, .fill0 = 0, .fill1 = 2})
+        .Line(side, side)
+        .Line(-side, 0)
+        .Line(0, -side);
+  });
+}
+
+// A DefineMorphShape body: a red square of `start` twips turning into a
+// blue one of `end`, both from the origin.
+inline Bytes MorphSquareBody(std::uint16_t id, std::int32_t start, std::int32_t end) {
+  const auto edges = [](std::int32_t side, bool styles) {
+    BitWriter w;
+    w.Ub(styles ? 1 : 0, 4).Ub(0, 4);
+    ShapeRecordWriter r(w, styles ? 1 : 0, 0);
+    if (styles)
+      r.StyleChange({.move_to = std::pair{0, 0}, .fill0 = 0, .fill1 = 1});
+    else
+      r.MoveTo(0, 0);
+    r.Line(side, 0).Line(0, side).Line(-side, 0).Line(0, -side).End();
+    return w.Take();
+  };
+  BitWriter w;
+  w.U16(id);
+  WriteRect(w, 0, start, 0, start);
+  WriteRect(w, 0, end, 0, end);
+  const Bytes styles = Concat({U8(1), Bytes{0x00, 255, 0, 0, 255, 0, 0, 255, 255}, U8(0)});
+  const Bytes start_edges = edges(start, true);
+  w.U32(static_cast<std::uint32_t>(styles.size() + start_edges.size()));
+  w.Raw(styles).Raw(start_edges).Raw(edges(end, false));
+  return w.Take();
+}
+
+// A glyph's SHAPE: a square from (100, -700) to (600, 0) in fill 1.
+inline Bytes SquareGlyph() {
+  BitWriter w;
+  w.Ub(1, 4).Ub(0, 4);
+  ShapeRecordWriter r(w, 1, 0);
+  r.StyleChange({.move_to = std::pair{100, -700}, .fill0 = 1}).Line(500, 0).Line(0, 700).Line(-500, 0).Line(0, -700);
+  r.End();
+  return w.Take();
+}
+
+// A DefineFont2 body named `name` with `glyphs` square glyphs coded from
+// 'A' on (8-bit offsets and codes, no layout).
+inline Bytes Font2Body(std::uint16_t id, const std::string& name, std::uint16_t glyphs) {
+  const Bytes glyph = SquareGlyph();
+  Bytes offsets, shapes, codes;
+  const std::uint16_t table = static_cast<std::uint16_t>(2 * (glyphs + 1));
+  for (std::uint16_t i = 0; i < glyphs; ++i) {
+    Append(offsets, U16(static_cast<std::uint16_t>(table + i * glyph.size())));
+    Append(shapes, glyph);
+    Append(codes, U8(static_cast<std::uint8_t>('A' + i)));
+  }
+  const Bytes code_table = glyphs > 0 ? U16(static_cast<std::uint16_t>(table + glyphs * glyph.size())) : Bytes{};
+  return Concat({U16(id), U8(0), U8(0), U8(static_cast<std::uint8_t>(name.size())), Text(name), U16(glyphs), offsets,
+                 code_table, shapes, codes});
+}
+
+// A DefineFont body of `glyphs` square glyphs, and a DefineFontInfo giving
+// them 8-bit codes from 'A' on.
+inline Bytes Font1Body(std::uint16_t id, std::uint16_t glyphs) {
+  const Bytes glyph = SquareGlyph();
+  Bytes offsets, shapes;
+  for (std::uint16_t i = 0; i < glyphs; ++i) {
+    Append(offsets, U16(static_cast<std::uint16_t>(2 * glyphs + i * glyph.size())));
+    Append(shapes, glyph);
+  }
+  return Concat({U16(id), offsets, shapes});
+}
+inline Bytes FontInfoBody(std::uint16_t id, const std::string& name, std::uint16_t glyphs) {
+  Bytes codes;
+  for (std::uint16_t i = 0; i < glyphs; ++i) Append(codes, U8(static_cast<std::uint8_t>('A' + i)));
+  return Concat({U16(id), U8(static_cast<std::uint8_t>(name.size())), Text(name), U8(0), codes});
+}
+
+}  // namespace quarrimo::test
