@@ -41,6 +41,8 @@ void PutFacts(nlohmann::json& j, const ItemFacts& facts) {
   PutIfSet(j, "frame_rate", facts.frame_rate);
   PutIfSet(j, "glyphs", facts.glyphs);
   PutIfSet(j, "name", facts.name);
+  PutIfSet(j, "text", facts.text);
+  PutIfSet(j, "states", facts.states);
 }
 
 // Each problem with its code for scripts to test, where it happened (null

@@ -26,8 +26,8 @@ bool DefinesVectorCharacter(std::uint16_t code) {
 }  // namespace
 
 bool MovieCharacters::Notes(std::uint16_t code) {
-  return DefinesVectorCharacter(code) ||
-         IsOneOf(code, {TagCode::kDefineFontInfo, TagCode::kDefineFontInfo2, TagCode::kDefineFontName});
+  return DefinesVectorCharacter(code) || IsOneOf(code, {TagCode::kDefineFontInfo, TagCode::kDefineFontInfo2,
+                                                        TagCode::kDefineFontName, TagCode::kDefineButtonCxform});
 }
 
 void MovieCharacters::Note(const TagContext& ctx, const Tag& tag) {
@@ -45,6 +45,8 @@ void MovieCharacters::Note(const TagContext& ctx, const Tag& tag) {
     font_infos_.try_emplace(*id, place);
   else if (tag.code == Code(TagCode::kDefineFontName))
     font_names_.try_emplace(*id, place);
+  else if (tag.code == Code(TagCode::kDefineButtonCxform))
+    button_cxforms_.try_emplace(*id, place);
   else
     characters_.try_emplace(*id, place);
 }
@@ -62,6 +64,11 @@ const CharacterTag* MovieCharacters::FontInfo(std::uint16_t id) const {
 const CharacterTag* MovieCharacters::FontName(std::uint16_t id) const {
   const auto at = font_names_.find(id);
   return at == font_names_.end() ? nullptr : &tags_[at->second];
+}
+
+const CharacterTag* MovieCharacters::ButtonCxform(std::uint16_t id) const {
+  const auto at = button_cxforms_.find(id);
+  return at == button_cxforms_.end() ? nullptr : &tags_[at->second];
 }
 
 std::size_t MovieCharacters::BorrowedSize() const {

@@ -2,7 +2,8 @@
 #pragma once
 // The character dictionary of one movie: which tag defines each vector
 // character (shapes, morph shapes, fonts with the DefineFontInfo and
-// DefineFontName that complete them, texts, edit texts, buttons, sprites),
+// DefineFontName that complete them, texts, edit texts, buttons with their
+// DefineButtonCxform, sprites),
 // noted as full mode's walk meets the tags and read into records only when
 // an item is made from them, so that listing reads no more than before. The
 // movie's bitmaps are its own record (MovieBitmaps), which the dictionary
@@ -44,9 +45,10 @@ class MovieCharacters {
   // Whether `code` is a tag the dictionary notes.
   static bool Notes(std::uint16_t code);
   // Notes `tag` of ctx's movie when it defines a vector character, or is a
-  // DefineFontInfo, DefineFontInfo2 or DefineFontName of a font; its body is
-  // judged only when it is read. Of two definitions of one id the first
-  // stays, as the player keeps it; so do a font's first info and name.
+  // DefineFontInfo, DefineFontInfo2 or DefineFontName of a font or a
+  // DefineButtonCxform of a button; its body is judged only when it is
+  // read. Of two definitions of one id the first stays, as the player keeps
+  // it; so do a font's first info and name and a button's first transform.
   void Note(const TagContext& ctx, const Tag& tag);
 
   // The tag that defines `id`, nullptr for an id that names no vector
@@ -60,6 +62,8 @@ class MovieCharacters {
   // The DefineFontInfo (or 2) and the DefineFontName of font `id`, or nullptr.
   const CharacterTag* FontInfo(std::uint16_t id) const;
   const CharacterTag* FontName(std::uint16_t id) const;
+  // The DefineButtonCxform of button `id`, or nullptr.
+  const CharacterTag* ButtonCxform(std::uint16_t id) const;
   const std::shared_ptr<MovieBitmaps>& Bitmaps() const { return bitmaps_; }
 
   // As MovieBitmaps tell them (and together with them): the movie buffer
@@ -78,6 +82,7 @@ class MovieCharacters {
   std::map<std::uint16_t, std::size_t> characters_;
   std::map<std::uint16_t, std::size_t> font_infos_;
   std::map<std::uint16_t, std::size_t> font_names_;
+  std::map<std::uint16_t, std::size_t> button_cxforms_;
 };
 
 }  // namespace quarrimo

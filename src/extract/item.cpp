@@ -22,6 +22,8 @@ std::string_view KindText(ItemKind kind) {
     case ItemKind::kSvg: return "svg";
     case ItemKind::kTtf: return "ttf";
     case ItemKind::kOtf: return "otf";
+    case ItemKind::kText: return "txt";
+    case ItemKind::kHtml: return "html";
     case ItemKind::kNone: break;
   }
   return "";
@@ -76,6 +78,8 @@ ItemFamily FamilyOf(const Item& item) {
     case ItemKind::kVideo: return ItemFamily::kVideo;
     case ItemKind::kTtf:
     case ItemKind::kOtf: return ItemFamily::kFonts;
+    case ItemKind::kText:
+    case ItemKind::kHtml: return ItemFamily::kTexts;
     case ItemKind::kBinary:
     case ItemKind::kSwf: break;
   }

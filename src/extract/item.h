@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extract/item_bytes.h"
 
@@ -29,11 +30,13 @@ enum class ItemKind : std::uint8_t {
   kSvg,     // an SVG document drawn from a shape, a morph shape or a font's glyphs
   kTtf,     // a TrueType font written from an embedded font's outlines
   kOtf,     // an OpenType font that a DefineFont4 holds, as it stands
+  kText,    // a text's characters as UTF-8 text
+  kHtml,    // an edit text's initial text when the field holds HTML, as it stands
 };
 
 // The kind as the list and the save dialog show it, and as the saved file's
 // extension: "jpg", "png", "gif", "bmp", "WAV", "MP3", "bin", "swf", "flv",
-// "svg", "ttf", "otf", or empty for kNone.
+// "svg", "ttf", "otf", "txt", "html", or empty for kNone.
 std::string_view KindText(ItemKind kind);
 
 // Where an item came from: the tag that holds its bytes (for a sound stream,
@@ -63,7 +66,12 @@ struct ItemFacts {
   // and one movie play side by side.
   std::optional<std::uint16_t> timeline;
   std::optional<std::uint32_t> glyphs;  // fonts: glyphs with or without an outline
-  std::optional<std::string> name;      // fonts: the name they carry (UTF-8 when it is, else as Latin-1)
+  std::optional<std::string> name;      // fonts: the name they carry (UTF-8 when it is, else as Latin-1);
+                                        // edit texts without a text: the variable the field shows
+  std::optional<std::string> text;      // texts: the characters they show (HTML's tags left out), UTF-8
+  // Buttons: the states that have records, of "up", "over", "down" and
+  // "hit" (the area that takes the pointer, which has no picture).
+  std::optional<std::vector<std::string>> states;
 };
 
 struct Item {

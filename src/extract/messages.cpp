@@ -16,6 +16,17 @@ std::string InMiB(std::uint64_t bytes) {
   return N((bytes + kMiB - 1) / kMiB) + " MiB";
 }
 
+// A code point as U+ writes it: at least four hexadecimal digits.
+std::string Hex4(std::uint64_t v) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[v % 16]);
+    v /= 16;
+  } while (v != 0 || text.size() < 4);
+  return text;
+}
+
 std::string Where(const Problem& p) { return "标签 " + N(p.tag.value_or(0)) + "，偏移 " + N(p.offset.value_or(0)); }
 
 bool TagIs(const Problem& p, std::initializer_list<TagCode> codes) {
@@ -47,6 +58,9 @@ std::string Subject(const Problem& p) {
   if (TagIs(p, {TagCode::kDefineFont, TagCode::kDefineFont2, TagCode::kDefineFont3, TagCode::kDefineFont4,
               TagCode::kDefineFontInfo, TagCode::kDefineFontInfo2, TagCode::kDefineFontName}))
     return named("字体", "一个字体");
+  if (TagIs(p, {TagCode::kDefineText, TagCode::kDefineText2, TagCode::kDefineEditText})) return named("文本", "一段文本");
+  if (TagIs(p, {TagCode::kDefineButton, TagCode::kDefineButton2, TagCode::kDefineButtonCxform}))
+    return named("按钮", "一个按钮");
   return named("资源", "一个标签");
 }
 
@@ -118,6 +132,18 @@ std::string Headline(const Problem& p) {
     return Then(Subject(p), "的位图填充引用的 " + N(p.figures.named) + " 不是位图");
   if (p.code == MediaCode::kMorphEdgesUnpaired) return Then(Subject(p), "的起止边数不一致");
   if (p.code == MediaCode::kFontDataUnknown) return Then(Subject(p), "的字体数据无法识别");
+  if (p.code == MediaCode::kTextFontMissing) return Then(Subject(p), "用到的字体 " + N(p.figures.named) + " 不存在");
+  if (p.code == MediaCode::kTextGlyphMissing)
+    return Then(Subject(p), "用到了字体 " + N(p.figures.named) + " 中没有的字形");
+  if (p.code == MediaCode::kGlyphsWithoutCode) return Then(Subject(p), "有 " + N(p.figures.count) + " 个字形没有字符编码");
+  if (p.code == MediaCode::kCharacterWithoutGlyph)
+    return Then(Subject(p), "有字体 " + N(p.figures.named) + " 中没有字形的字符");
+  if (p.code == MediaCode::kButtonCharacterMissing)
+    return Then(Subject(p), "引用的 " + N(p.figures.named) + " 不存在");
+  if (p.code == MediaCode::kButtonCharacterNotDrawn)
+    return Then(Subject(p), "中的 " + N(p.figures.named) + " 无法画出");
+  if (p.code == MediaCode::kButtonsNestedTooDeep) return Then(Subject(p), "中的按钮嵌套太深");
+  if (p.code == MediaCode::kSceneTooFull) return Then(Subject(p), "的内容太多");
   if (p.code == LimitCode::kOutOfMemory) {
     return p.tag || p.character ? "内存不足，无法读取" + Subject(p) : std::string("内存不足，这部影片无法处理完");
   }
@@ -153,6 +179,14 @@ std::string Outcome(const Problem& p) {
   if (p.code == MediaCode::kBitmapFillMissing || p.code == MediaCode::kBitmapFillNotBitmap) return "已按红色绘制";
   if (p.code == MediaCode::kMorphEdgesUnpaired) return "多出的边已跳过";
   if (p.code == MediaCode::kFontDataUnknown) return "已列出，未保存";
+  if (p.code == MediaCode::kTextFontMissing || p.code == MediaCode::kTextGlyphMissing ||
+      p.code == MediaCode::kCharacterWithoutGlyph)
+    return "这些字已跳过";
+  if (p.code == MediaCode::kGlyphsWithoutCode) return "文本文件中写作 U+FFFD";
+  if (p.code == MediaCode::kButtonCharacterMissing || p.code == MediaCode::kButtonCharacterNotDrawn)
+    return "未画出";
+  if (p.code == MediaCode::kButtonsNestedTooDeep) return "未再深入";
+  if (p.code == MediaCode::kSceneTooFull) return "超出的部分已跳过";
   return "已跳过";
 }
 
@@ -183,6 +217,9 @@ std::string Detail(const Problem& p) {
   if (p.code == MediaCode::kShapeNotClosed) return N(f.count) + " 个轮廓";
   if (p.code == MediaCode::kStyleIndexPastTable) return N(f.count) + " 条边";
   if (p.code == MediaCode::kMorphEdgesUnpaired) return N(f.count) + " 条边";
+  if (p.code == MediaCode::kTextGlyphMissing) return "字形 " + N(f.kind);
+  if (p.code == MediaCode::kCharacterWithoutGlyph) return "U+" + Hex4(f.kind);
+  if (p.code == MediaCode::kSceneTooFull) return "最多 " + N(f.most) + " 个";
   if (p.code == ReadCode::kSoundTooShort)
     return "声音定义只有 " + N(f.available) + " 字节，至少需要 " + N(f.needed) + " 字节";
   if (p.code == LimitCode::kOutOfMemory) {

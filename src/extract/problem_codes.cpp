@@ -32,6 +32,14 @@ std::string_view ProblemFamily<MediaCode>::Name(MediaCode code) {
     case MediaCode::kBitmapFillNotBitmap: return "bitmap-fill-not-bitmap";
     case MediaCode::kMorphEdgesUnpaired: return "morph-edges-unpaired";
     case MediaCode::kFontDataUnknown: return "font-data-unknown";
+    case MediaCode::kTextFontMissing: return "text-font-missing";
+    case MediaCode::kTextGlyphMissing: return "text-glyph-missing";
+    case MediaCode::kGlyphsWithoutCode: return "glyphs-without-code";
+    case MediaCode::kCharacterWithoutGlyph: return "character-without-glyph";
+    case MediaCode::kButtonCharacterMissing: return "button-character-missing";
+    case MediaCode::kButtonCharacterNotDrawn: return "button-character-not-drawn";
+    case MediaCode::kButtonsNestedTooDeep: return "buttons-nested-too-deep";
+    case MediaCode::kSceneTooFull: return "scene-too-full";
   }
   return "unexpected";
 }

@@ -48,6 +48,16 @@ enum class MediaCode : std::uint8_t {
   kBitmapFillNotBitmap, // figures: named (a character that is no bitmap; drawn red)
   kMorphEdgesUnpaired,  // figures: count (start or end edges with no partner, left out)
   kFontDataUnknown,     // DefineFont4 data that is no OpenType font: the font is listed, not saved
+  // Drawing a text or a button's state: notices of a drawing that was made,
+  // what they name left out of it.
+  kTextFontMissing,          // figures: named (the font id that names no font of the movie)
+  kTextGlyphMissing,         // figures: named (the font), kind (the first glyph index past its glyphs)
+  kGlyphsWithoutCode,        // figures: named (a font), count (glyphs written as U+FFFD in the text file)
+  kCharacterWithoutGlyph,    // figures: named (the font), kind (the first code point it has no glyph for)
+  kButtonCharacterMissing,   // figures: named (the id a button's record names and the movie does not define)
+  kButtonCharacterNotDrawn,  // figures: named (a sprite, or a character a button cannot show)
+  kButtonsNestedTooDeep,     // figures: named (a button inside too many buttons, or inside itself)
+  kSceneTooFull,             // figures: most (characters one text or button state draws)
 };
 
 // A limit of the movie (Limits, the memory budget) or of the system reached.

@@ -10,6 +10,7 @@
 #include "extract/bitmap_handler.h"
 #include "extract/jpeg_handlers.h"
 #include "extract/sound_handlers.h"
+#include "extract/scene_handlers.h"
 #include "extract/vector_handlers.h"
 #include "extract/video_handlers.h"
 #include "platform/processor_time.h"
@@ -71,6 +72,11 @@ constexpr Table MakeAllMediaTable() {
   table[Code(TagCode::kDefineFont2)] = DefineFontHandler;
   table[Code(TagCode::kDefineFont3)] = DefineFontHandler;
   table[Code(TagCode::kDefineFont4)] = DefineFont4Handler;
+  table[Code(TagCode::kDefineText)] = DefineTextHandler;
+  table[Code(TagCode::kDefineText2)] = DefineTextHandler;
+  table[Code(TagCode::kDefineEditText)] = DefineEditTextHandler;
+  table[Code(TagCode::kDefineButton)] = DefineButtonHandler;
+  table[Code(TagCode::kDefineButton2)] = DefineButtonHandler;
   return table;
 }
 

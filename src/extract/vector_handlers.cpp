@@ -15,6 +15,7 @@
 #include "extract/characters.h"
 #include "extract/memory_budget.h"
 #include "extract/movie_bitmaps.h"
+#include "extract/vector_items.h"
 #include "render/font_outline.h"
 #include "render/geometry.h"
 #include "render/glyph_sheet.h"
@@ -30,42 +31,6 @@
 
 namespace quarrimo {
 namespace {
-
-// What drawing takes beside the picture, per byte of the tag: its records
-// as read (a record of some 40 bytes for each ten bits or more)...
-constexpr std::uint64_t kRecordBytesPerTagByte = 32;
-// ... and per edge, the edge with its halves in the paths and the painter's
-// cells for it.
-constexpr std::uint64_t kBytesPerEdge = 200;
-constexpr std::uint64_t kLeastEdgeBits = 10;  // a straight edge's record of the fewest bits
-
-// The most edges a tag of this size can hold, as drawing them is bounded.
-std::uint64_t EdgesAtMost(std::size_t body_bytes, const Limits& limits) {
-  return std::min<std::uint64_t>(std::uint64_t{body_bytes} * 8 / kLeastEdgeBits, limits.shape_edges);
-}
-
-std::uint64_t DrawingCost(std::size_t body_bytes, const Limits& limits) {
-  return kRecordBytesPerTagByte * body_bytes + kBytesPerEdge * EdgesAtMost(body_bytes, limits);
-}
-
-// Whole pixels over a length of twips at `scale`, rounded up; at least one,
-// so that a shape of no width still makes a picture (transparent).
-std::uint64_t PixelsOver(std::int64_t twips, double scale) {
-  const double pixels = static_cast<double>(std::max<std::int64_t>(twips, 0)) * scale / kTwipsPerPixel;
-  return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(pixels - 1e-9)));
-}
-
-std::uint32_t PixelsOfBounds(std::int64_t twips) {
-  const std::int64_t whole = (std::max<std::int64_t>(twips, 0) + 19) / 20;
-  return static_cast<std::uint32_t>(std::min<std::int64_t>(whole, 0xFFFFFFFF));
-}
-
-ItemFacts BoundsFacts(const TwipsRect& bounds) {
-  ItemFacts facts;
-  facts.width = PixelsOfBounds(bounds.Width());
-  facts.height = PixelsOfBounds(bounds.Height());
-  return facts;
-}
 
 // The id and bounds at the head of a shape's or morph shape's body.
 struct ShapeHead {
@@ -83,106 +48,6 @@ ShapeHead ReadShapeHead(const Tag& tag, bool morph) {
   return head;
 }
 
-// What every vector item of one movie draws from.
-struct Drawing {
-  std::shared_ptr<MovieCharacters> characters;
-  Limits limits;
-  std::uint8_t movie_version = 10;
-};
-
-// The tag of an item: its place in the dictionary (whose bodies Detach
-// moves: the body is read from there), what it is, where and how large;
-// and the problem of making it told where it is.
-struct Origin {
-  std::size_t place = 0;
-  std::uint16_t code = 0;
-  std::uint64_t offset = 0;
-  std::size_t size = 0;
-  std::uint16_t id = 0;
-
-  Problem Located(Problem p) const {
-    if (!p.tag) p.tag = code;
-    if (!p.offset) p.offset = offset;
-    if (!p.character) p.character = id;
-    return p;
-  }
-};
-
-// Runs `make`, putting the item's place on whatever it throws.
-template <typename Make>
-auto Located(const Origin& origin, Make&& make) {
-  try {
-    return make();
-  } catch (const ProblemError& e) {
-    throw ProblemError(origin.Located(e.problem()));
-  } catch (const PaintRefused& e) {
-    throw ProblemError(origin.Located(Problem(MediaCode::kPaintedTooLarge,
-                                              {.width = e.width(), .height = e.height(), .most = e.most()})));
-  }
-}
-
-// What drawing found wrong with a shape, each said once: the notices of an
-// item that was made all the same.
-class Notices {
- public:
-  explicit Notices(const Origin& origin) : origin_(origin) {}
-  void Add(Problem p) {
-    if (said_.insert(std::string(p.code.name()) + ':' + std::to_string(p.figures.named)).second)
-      list_.push_back(origin_.Located(std::move(p)));
-  }
-  std::vector<Problem>& list() { return list_; }
-
- private:
-  const Origin& origin_;
-  std::set<std::string> said_;
-  std::vector<Problem> list_;
-};
-
-void NoteFill(const FillStyle& fill, const MovieCharacters& characters, Notices& notices) {
-  if (IsGradient(fill.type)) {
-    const std::size_t count = fill.gradient.records.size();
-    if (count == 0 || count > 15) notices.Add(Problem(MediaCode::kGradientRecords, {.count = count}));
-  }
-  // 65535 is what authoring tools write for a fill with no bitmap.
-  if (IsBitmap(fill.type) && fill.bitmap_id != 0xFFFF && characters.Bitmaps()->Find(fill.bitmap_id) == nullptr) {
-    const MediaCode code =
-        characters.Find(fill.bitmap_id) != nullptr ? MediaCode::kBitmapFillNotBitmap : MediaCode::kBitmapFillMissing;
-    notices.Add(Problem(code, {.named = fill.bitmap_id}));
-  }
-}
-
-// The notices of a shape's edges and styles, and of the bitmaps its fills
-// asked `bitmaps` for that could not be decoded.
-void NoteEdges(const ShapeEdges& edges, const MovieCharacters& characters, Notices& notices) {
-  if (edges.notes.bad_style_indices != 0)
-    notices.Add(Problem(MediaCode::kStyleIndexPastTable, {.count = edges.notes.bad_style_indices}));
-  if (edges.notes.unpaired_morph_edges != 0)
-    notices.Add(Problem(MediaCode::kMorphEdgesUnpaired, {.count = edges.notes.unpaired_morph_edges}));
-  for (const ShapeLayer& layer : edges.layers) {
-    for (const FillStyle& fill : layer.styles.fills) NoteFill(fill, characters, notices);
-    for (const LineStyle& line : layer.styles.lines)
-      if (line.fill) NoteFill(*line.fill, characters, notices);
-  }
-}
-
-void NoteBitmapFailures(const ShapeEdges& edges, const MovieBitmapSource& bitmaps, Notices& notices) {
-  for (const ShapeLayer& layer : edges.layers)
-    for (const FillStyle& fill : layer.styles.fills)
-      if (IsBitmap(fill.type))
-        if (const Problem* failure = bitmaps.Failure(fill.bitmap_id)) notices.Add(*failure);
-}
-
-std::uint64_t CountEdges(const Shape& shape) {
-  std::uint64_t edges = 0;
-  for (const ShapeRecord& record : shape.records)
-    if (!std::holds_alternative<StyleChange>(record) && !std::holds_alternative<EndOfShape>(record)) ++edges;
-  return edges;
-}
-
-void RequireDrawable(std::uint64_t edges, const Limits& limits) {
-  if (edges > limits.shape_edges)
-    throw ProblemError(MediaCode::kShapeTooComplex, {.most = limits.shape_edges, .count = edges});
-}
 
 // A shape or a morph shape at one end, as edges over its bounds.
 struct DrawnShape {
@@ -211,33 +76,6 @@ DrawnShape DrawShapeTag(const Origin& origin, const MovieCharacters& characters,
   return drawn;
 }
 
-// What making one vector item borrows: the dictionary's span of the movie,
-// counted for the item as its own tag's body.
-class VectorRecipe : public PictureRecipe {
- public:
-  VectorRecipe(std::shared_ptr<const Drawing> drawing, Origin origin, std::size_t movie_size)
-      : drawing_(std::move(drawing)), origin_(std::move(origin)), movie_size_(movie_size) {}
-
-  Bytes Make() const override {
-    std::vector<Problem> notices;
-    return MakeNoting(notices);
-  }
-  const void* BorrowedSource() const override { return drawing_->characters->Source(); }
-  std::size_t BorrowedSize() const override { return origin_.size; }
-  std::size_t SourceSize() const override { return BorrowedSource() != nullptr ? movie_size_ : 0; }
-  // The dictionary's copy holds every vector item's tag: one item's asking
-  // lets the movie go for all of them.
-  void Detach() override { drawing_->characters->Detach(); }
-
- protected:
-  const Drawing& drawing() const { return *drawing_; }
-  const Origin& origin() const { return origin_; }
-
- private:
-  std::shared_ptr<const Drawing> drawing_;
-  Origin origin_;
-  std::size_t movie_size_;
-};
 
 // A shape's or morph shape's SVG document, or its picture at `scale`.
 class ShapeRecipe : public VectorRecipe {
@@ -387,30 +225,6 @@ class FontRecipe : public VectorRecipe {
   Output output_;
 };
 
-// The dictionary's drawing context of this walk's movie, made once.
-std::shared_ptr<const Drawing> DrawingOf(TagContext& ctx) {
-  WalkState& state = ctx.state;
-  if (!state.drawing) {
-    auto drawing = std::make_shared<Drawing>();
-    drawing->characters = state.characters;
-    drawing->limits = ctx.limits;
-    drawing->movie_version = ctx.header.version;
-    state.drawing = drawing;
-  }
-  return std::static_pointer_cast<const Drawing>(state.drawing);
-}
-
-// The size of the picture of `bounds` at the walk's scale, or a problem
-// that leaves the picture out (its SVG stays).
-std::optional<std::pair<std::uint64_t, std::uint64_t>> PictureSize(TagContext& ctx, const TwipsRect& bounds,
-                                                                    const Origin& origin) {
-  const std::uint64_t width = PixelsOver(bounds.Width(), ctx.open.scale);
-  const std::uint64_t height = PixelsOver(bounds.Height(), ctx.open.scale);
-  const std::uint64_t most = ctx.limits.painted_pixels;
-  if (width <= kPaintMostSide && height <= kPaintMostSide && width * height <= most) return std::pair{width, height};
-  ctx.Report(origin.Located(Problem(MediaCode::kPaintedTooLarge, {.width = width, .height = height, .most = most})));
-  return std::nullopt;
-}
 
 void AddShapeItems(TagContext& ctx, const Origin& origin, const TwipsRect& bounds, MorphEnd end,
                    const std::string& svg_line, const std::string& png_line, bool tells) {
@@ -435,14 +249,6 @@ void AddShapeItems(TagContext& ctx, const Origin& origin, const TwipsRect& bound
                item_origin, facts});
 }
 
-// The tag at hand, which the walk noted in the dictionary just before its
-// handler was called.
-Origin OriginOf(TagContext& ctx, const Tag& tag, std::uint16_t id) {
-  const MovieCharacters& characters = *ctx.state.characters;
-  if (characters.Count() == 0 || characters.At(characters.Count() - 1).offset != tag.offset)
-    throw std::logic_error("a vector tag's handler ran before the tag was noted");
-  return Origin{characters.Count() - 1, tag.code, tag.offset, tag.body.size(), id};
-}
 
 // A font listed by name alone, with nothing to save.
 void AddNamedFont(TagContext& ctx, const Tag& tag, std::uint16_t id, ItemFacts facts) {

@@ -297,13 +297,16 @@ EditTextContent EditTextContentOf(const DefineEditTextRecord& edit) {
   EditTextContent content;
   content.html = edit.html;
   if (!edit.initial_text) return content;
-  const std::string_view bytes(reinterpret_cast<const char*>(edit.initial_text->data()), edit.initial_text->size());
-  if (DecodeUtf8(bytes)) {
-    content.text = bytes;
-  } else {
-    for (const char b : bytes) AppendUtf8(content.text, static_cast<unsigned char>(b));
-  }
+  content.text = TextOfBytes(*edit.initial_text);
   return content;
+}
+
+std::string TextOfBytes(ByteView bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (DecodeUtf8(text)) return std::string(text);
+  std::string latin1;
+  for (const char b : text) AppendUtf8(latin1, static_cast<unsigned char>(b));
+  return latin1;
 }
 
 std::string PlainTextOf(const EditTextContent& content) {

@@ -61,6 +61,10 @@ struct EditTextContent {
 };
 EditTextContent EditTextContentOf(const DefineEditTextRecord& edit);
 
+// Text of a movie as UTF-8: as it is when it is UTF-8, else each byte taken
+// as Latin-1.
+std::string TextOfBytes(ByteView bytes);
+
 // The characters an edit text's initial text shows: HTML's tags left out,
 // a paragraph's end (</p>) and <br> a line break, its entities read.
 std::string PlainTextOf(const EditTextContent& content);

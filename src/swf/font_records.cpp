@@ -62,7 +62,9 @@ DefineFontRecord ReadDefineFont(const Tag& tag) {
   return r;
 }
 
-DefineFont2Record ReadDefineFont2(const Tag& tag) {
+namespace {
+
+DefineFont2Record ReadFont2(const Tag& tag, bool outlines) {
   BitReader bits(tag.body);
   DefineFont2Record r;
   r.id = bits.u16le();
@@ -87,7 +89,7 @@ DefineFont2Record ReadDefineFont2(const Tag& tag) {
   if (count > 0 || bits.remaining() >= offset_bytes) r.code_table_offset = offset();
   if (count > 0) {
     const std::uint64_t codes_at = std::uint64_t{table} + *r.code_table_offset;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; outlines && i < count; ++i) {
       const std::uint64_t limit = i + 1 < count ? table + std::uint64_t{r.offsets[i + 1]} : codes_at;
       r.glyphs.push_back(ReadGlyph(tag.body, table + std::uint64_t{r.offsets[i]}, limit));
     }
@@ -98,7 +100,7 @@ DefineFont2Record ReadDefineFont2(const Tag& tag) {
     bits = BitReader(tag.body, static_cast<std::size_t>(codes_at));
     for (unsigned i = 0; i < count; ++i) r.codes.push_back(r.wide_codes ? bits.u16le() : bits.u8());
   }
-  if (!r.has_layout) return r;
+  if (!r.has_layout || !outlines) return r;
   FontLayout& layout = r.layout.emplace();
   layout.ascent = bits.u16le();
   layout.descent = bits.u16le();
@@ -120,6 +122,12 @@ DefineFont2Record ReadDefineFont2(const Tag& tag) {
   }
   return r;
 }
+
+}  // namespace
+
+DefineFont2Record ReadDefineFont2(const Tag& tag) { return ReadFont2(tag, /*outlines=*/true); }
+
+DefineFont2Record ReadDefineFont2Codes(const Tag& tag) { return ReadFont2(tag, /*outlines=*/false); }
 
 DefineFontInfoRecord ReadDefineFontInfo(const Tag& tag) {
   BitReader bits(tag.body);

@@ -89,6 +89,10 @@ struct DefineFont2Record {
   std::optional<FontLayout> layout{};
 };
 DefineFont2Record ReadDefineFont2(const Tag& tag);
+// The same font's head, offsets and codes alone, its outlines and layout
+// not read (`glyphs` and `layout` left empty): what a text's characters
+// need of it, for a fraction of the reading.
+DefineFont2Record ReadDefineFont2Codes(const Tag& tag);
 
 // DefineFontInfo (13) and DefineFontInfo2 (62): the name, style and codes of
 // a DefineFont's glyphs. The codes run to the end of the body.

@@ -191,6 +191,7 @@ inline bool HaveRsvgConvert() { return std::string(RsvgConvert()).size() > 0; }
 
 struct Rgba {
   int r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const Rgba&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Rgba& c) {

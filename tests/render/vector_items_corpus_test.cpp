@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Full mode's vector items of the real movies, made as saving makes them:
-// every shape's and morph shape's SVG document drawn by librsvg
-// (rsvg-convert) matches our own PNG of it, and every object of the
+// every shape's, morph shape's and button state's SVG document drawn by
+// librsvg (rsvg-convert) matches our own PNG of it, and every object of the
 // vector movies opens in its ordinary reader (librsvg for SVG documents,
-// libpng for pictures; the fonts' reader is FreeType, in tests/fonts).
+// libpng for pictures, a UTF-8 decoder for texts; the fonts' reader is
+// FreeType, in tests/fonts).
 //
 // The two drawings are compared in premultiplied colour, channel by
 // channel over the pixels both have (librsvg rounds a bounds of 376.95
@@ -14,6 +15,7 @@
 // kFarPixels of its pixels off by more than kFar in any channel.
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,15 +72,33 @@ Difference Compare(const test::Picture& ours, const test::Picture& theirs) {
   return d;
 }
 
-bool IsShapeTag(std::uint16_t code) {
+// The tags whose SVG items have a picture beside them.
+bool HasPicture(std::uint16_t code) {
   for (const TagCode c : {TagCode::kDefineShape, TagCode::kDefineShape2, TagCode::kDefineShape3, TagCode::kDefineShape4,
-                          TagCode::kDefineMorphShape, TagCode::kDefineMorphShape2})
+                          TagCode::kDefineMorphShape, TagCode::kDefineMorphShape2, TagCode::kDefineButton,
+                          TagCode::kDefineButton2})
     if (code == Code(c)) return true;
   return false;
 }
 
+// Whether `text` is well-formed UTF-8, by iconv's judgement.
+bool IsUtf8(const Bytes& text) {
+  const iconv_t to_utf32 = iconv_open("UTF-32LE", "UTF-8");
+  if (to_utf32 == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv has no UTF-8";
+    return false;
+  }
+  std::vector<char> in(text.begin(), text.end()), out(4 * text.size() + 4);
+  char* from = in.data();
+  char* to = out.data();
+  std::size_t left = in.size(), room = out.size();
+  const bool whole = iconv(to_utf32, &from, &left, &to, &room) != static_cast<std::size_t>(-1) && left == 0;
+  iconv_close(to_utf32);
+  return whole;
+}
+
 // The PNG item drawn from the same tag as an SVG item: "3.SVG" and
-// "3.shape.PNG", "4.start.SVG" and "4.start.PNG".
+// "3.shape.PNG", "4.start.SVG" and "4.start.PNG", "2.up.SVG" and "2.up.PNG".
 std::string PictureOf(const std::string& svg_line) {
   const std::string stem = svg_line.substr(0, svg_line.size() - 4);
   return stem.find('.') == std::string::npos ? stem + ".shape.PNG" : stem + ".PNG";
@@ -101,7 +121,7 @@ Bytes Made(const Item& item) {
   return Bytes(bytes.begin(), bytes.end());
 }
 
-TEST(VectorItemsCorpus, EveryShapeSvgDrawnByLibrsvgMatchesOurPicture) {
+TEST(VectorItemsCorpus, EveryShapeAndButtonStateSvgDrawnByLibrsvgMatchesOurPicture) {
   QUARRIMO_NEED(test::HaveCorpus(), "the shared corpus is missing");
   QUARRIMO_NEED_RSVG();
   const test::TempDir dir;
@@ -112,7 +132,7 @@ TEST(VectorItemsCorpus, EveryShapeSvgDrawnByLibrsvgMatchesOurPicture) {
     std::map<std::string, const Item*> by_line;
     for (const Item& item : o->catalogue.ResourceItems()) by_line[item.line] = &item;
     for (const Item& item : o->catalogue.ResourceItems()) {
-      if (item.kind != ItemKind::kSvg || !IsShapeTag(item.origin.tag)) continue;
+      if (item.kind != ItemKind::kSvg || !HasPicture(item.origin.tag)) continue;
       SCOPED_TRACE(movie.filename().string() + ": " + item.line);
       const auto picture = by_line.find(PictureOf(item.line));
       ASSERT_NE(picture, by_line.end());
@@ -134,7 +154,7 @@ TEST(VectorItemsCorpus, EveryShapeSvgDrawnByLibrsvgMatchesOurPicture) {
       ++shapes;
     }
   }
-  std::cout << shapes << " shape drawings compared; the largest mean difference " << worst_mean
+  std::cout << shapes << " shape and button drawings compared; the largest mean difference " << worst_mean
             << " levels, the largest share of far pixels " << worst_far << "\n";
   EXPECT_GT(shapes, 500u);
 }
@@ -156,6 +176,14 @@ TEST(VectorItemsCorpus, EveryObjectOfTheVectorMoviesOpensInItsReader) {
         const test::Picture drawn = test::Render(std::string(svg.begin(), svg.end()), dir.path(), "item");
         EXPECT_TRUE(drawn.error.empty()) << drawn.error;
         EXPECT_GT(drawn.width, 0u);
+      } else if (item.kind == ItemKind::kText || item.kind == ItemKind::kHtml) {
+        // The movies' fonts give every glyph a code.
+        const Bytes text = Made(item);
+        EXPECT_TRUE(IsUtf8(text));
+        EXPECT_EQ(std::string(text.begin(), text.end()).find("\uFFFD"), std::string::npos);
+        if (item.kind == ItemKind::kText) {
+          EXPECT_EQ(std::string(text.begin(), text.end()), item.facts.text);
+        }
       } else if (item.kind == ItemKind::kPng) {
         test::WriteFile(dir.path() / "item.png", Made(item));
         const test::Picture read = test::ReadPng(dir.path() / "item.png");
@@ -168,9 +196,10 @@ TEST(VectorItemsCorpus, EveryObjectOfTheVectorMoviesOpensInItsReader) {
       ++opened[item.kind];
     }
   }
-  std::cout << opened[ItemKind::kSvg] << " SVG documents and " << opened[ItemKind::kPng]
-            << " PNG pictures of the vector movies opened\n";
+  std::cout << opened[ItemKind::kSvg] << " SVG documents, " << opened[ItemKind::kPng] << " PNG pictures and "
+            << opened[ItemKind::kText] + opened[ItemKind::kHtml] << " texts of the vector movies opened\n";
   EXPECT_GT(opened[ItemKind::kSvg], 100u);
+  EXPECT_GT(opened[ItemKind::kText], 40u);
 }
 
 }  // namespace
