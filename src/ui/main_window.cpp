@@ -570,6 +570,12 @@ void MainWindow::ShowPreview(const Item& item) {
       ui_.playNote->show();
       PreviewChanged();
       break;
+    case PreviewWay::kText:
+      ui_.preview->Clear(texts::TextPanel(FromUtf8(std::string(item.Kind())), FromUtf8(item.facts.text.value_or("")),
+                                          HumanSize(item.bytes.Size())));
+      PreviewChanged();
+      ui_.statusPanels->SetPanelText(1, texts::Bytes(item.bytes.Size()));
+      break;
     case PreviewWay::kNothing:
       break;
   }

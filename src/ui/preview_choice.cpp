@@ -22,6 +22,8 @@ constexpr std::pair<ItemKind, PreviewChoice> kTable[] = {
     {ItemKind::kSvg, {PreviewWay::kDrawing}},
     {ItemKind::kTtf, {PreviewWay::kDataPanel}},
     {ItemKind::kOtf, {PreviewWay::kDataPanel}},
+    {ItemKind::kText, {PreviewWay::kText}},
+    {ItemKind::kHtml, {PreviewWay::kText}},
     {ItemKind::kNone, {PreviewWay::kNothing}},
 };
 

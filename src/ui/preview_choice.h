@@ -16,6 +16,7 @@ enum class PreviewWay {
   kSound,       // full mode: the player; default mode: a panel with the sound's facts
   kVideo,       // the player, which shows the first picture
   kDrawing,     // an SVG item: its shape or glyphs painted by our painter, as its PNG is
+  kText,        // a text item: the characters it holds, in a panel
   kNothing,     // nothing to show
 };
 

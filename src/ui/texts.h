@@ -156,6 +156,13 @@ inline QString FontPanel(const QString& kind, const QString& name, int glyphs, c
   if (glyphs >= 0) text += QStringLiteral("\n%1 个字形").arg(glyphs);
   return text + QStringLiteral("\n大小：%1").arg(size);
 }
+// A text item's characters (HTML's tags left out), the first ones when it
+// is long.
+inline QString TextPanel(const QString& kind, QString text, const QString& size) {
+  constexpr qsizetype kMostShown = 2000;
+  if (text.size() > kMostShown) text = text.left(kMostShown) + QStringLiteral("…");
+  return QStringLiteral("文本（%1）\n\n%2\n\n大小：%3").arg(kind, text, size);
+}
 inline QString SoundPanel(const QString& format, std::uint32_t rate, int channels, const QString& size,
                           const QString& duration) {
   QString text = QStringLiteral("声音数据（%1）\n").arg(format);

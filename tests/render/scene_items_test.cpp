@@ -31,52 +31,6 @@ namespace {
 using test::BitWriter;
 using test::SwfBuilder;
 
-struct EditText {
-  std::uint16_t id = 0;
-  TwipsRect bounds;
-  std::optional<std::uint16_t> font{};
-  bool html = false, outlines = false;
-  std::string variable;
-  std::optional<std::string> text{};
-};
-
-// A DefineEditText body: the font 20 px tall, the text opaque black.
-Bytes EditTextBody(const EditText& e) {
-  BitWriter w;
-  w.U16(e.id);
-  test::WriteRect(w, e.bounds.x_min, e.bounds.x_max, e.bounds.y_min, e.bounds.y_max);
-  // HasText, WordWrap, Multiline, Password, ReadOnly, HasTextColor, HasMaxLength, HasFont;
-  // HasFontClass, AutoSize, HasLayout, NoSelect, Border, WasStatic, HTML, UseOutlines.
-  w.Align().Flag(e.text.has_value()).Flag(false).Flag(true).Flag(false).Flag(true).Flag(true).Flag(false);
-  w.Flag(e.font.has_value());
-  w.Flag(false).Flag(false).Flag(false).Flag(false).Flag(false).Flag(false).Flag(e.html).Flag(e.outlines);
-  if (e.font) w.U16(*e.font).U16(400);
-  w.Rgba(0, 0, 0, 255);
-  w.String(e.variable);
-  if (e.text) w.String(*e.text);
-  return w.Take();
-}
-
-struct Placed {
-  std::uint16_t character = 0, depth = 0;
-  bool up = false, over = false, down = false, hit = false;
-  std::int32_t x = 0;  // twips
-};
-
-// A DefineButton2 body without actions.
-Bytes Button2Body(std::uint16_t id, const std::vector<Placed>& records) {
-  BitWriter w;
-  w.U16(id).U8(0).U16(0);
-  for (const Placed& r : records) {
-    w.Ub(0, 4).Flag(r.hit).Flag(r.down).Flag(r.over).Flag(r.up);
-    w.U16(r.character).U16(r.depth);
-    test::WriteMatrix(w, {.tx = r.x});
-    test::WriteCxform(w, {}, /*with_alpha=*/true);
-  }
-  w.U8(0);
-  return w.Take();
-}
-
 // Font 5 has glyphs for 'A' and 'B' (squares 500 units wide, 700 tall,
 // 100 in from the pen); shape 3 is a red rectangle of 20 × 10 px.
 Bytes TextsAndButtons() {
@@ -89,11 +43,11 @@ Bytes TextsAndButtons() {
       .Tag(48, test::Font2Body(5, "Sans", 2))
       .Tag(2, test::RectangleShape(3, 400, 200, {255, 0, 0}))
       .Tag(11, text)
-      .Tag(37, EditTextBody({.id = 7, .bounds = {0, 2000, 0, 600}, .font = 5, .html = true, .outlines = true,
+      .Tag(37, test::EditTextBody({.id = 7, .bounds = {0, 2000, 0, 600}, .font = 5, .html = true, .outlines = true,
                              .variable = "v", .text = "<p>AB &amp; A</p>"}))
-      .Tag(37, EditTextBody({.id = 8, .bounds = {0, 2000, 0, 600}, .variable = "score"}))
-      .Tag(37, EditTextBody({.id = 10, .bounds = {0, 2000, 0, 600}, .font = 5, .variable = "", .text = "BA"}))
-      .Tag(34, Button2Body(11, {{.character = 3, .depth = 1, .up = true, .over = true},
+      .Tag(37, test::EditTextBody({.id = 8, .bounds = {0, 2000, 0, 600}, .variable = "score"}))
+      .Tag(37, test::EditTextBody({.id = 10, .bounds = {0, 2000, 0, 600}, .font = 5, .variable = "", .text = "BA"}))
+      .Tag(34, test::Button2Body(11, {{.character = 3, .depth = 1, .up = true, .over = true},
                                 {.character = 6, .depth = 2, .over = true},
                                 {.character = 3, .depth = 1, .down = true, .x = 200},
                                 {.character = 99, .depth = 3, .down = true},

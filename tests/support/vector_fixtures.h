@@ -3,15 +3,17 @@
 // Vector tags for tests, written field by field with the bit writer:
 // DefineShape with solid fills (RGB, as DefineShape and DefineShape2 hold
 // them), DefineMorphShape with solid fills, DefineFont2 and DefineFont with
-// one square glyph, DefineFontInfo. Coordinates are twips (font units for
+// one square glyph, DefineFontInfo, DefineEditText, DefineButton2. Coordinates are twips (font units for
 // glyphs).
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bit_writer.h"
+#include "swf/movie.h"
 #include "swf_builder.h"
 
 namespace quarrimo::test {
@@ -151,6 +153,52 @@ inline Bytes FontInfoBody(std::uint16_t id, const std::string& name, std::uint16
   Bytes codes;
   for (std::uint16_t i = 0; i < glyphs; ++i) Append(codes, U8(static_cast<std::uint8_t>('A' + i)));
   return Concat({U16(id), U8(static_cast<std::uint8_t>(name.size())), Text(name), U8(0), codes});
+}
+
+struct EditText {
+  std::uint16_t id = 0;
+  TwipsRect bounds;
+  std::optional<std::uint16_t> font{};
+  bool html = false, outlines = false;
+  std::string variable;
+  std::optional<std::string> text{};
+};
+
+// A DefineEditText body: the font 20 px tall, the text opaque black.
+inline Bytes EditTextBody(const EditText& e) {
+  BitWriter w;
+  w.U16(e.id);
+  WriteRect(w, e.bounds.x_min, e.bounds.x_max, e.bounds.y_min, e.bounds.y_max);
+  // HasText, WordWrap, Multiline, Password, ReadOnly, HasTextColor, HasMaxLength, HasFont;
+  // HasFontClass, AutoSize, HasLayout, NoSelect, Border, WasStatic, HTML, UseOutlines.
+  w.Align().Flag(e.text.has_value()).Flag(false).Flag(true).Flag(false).Flag(true).Flag(true).Flag(false);
+  w.Flag(e.font.has_value());
+  w.Flag(false).Flag(false).Flag(false).Flag(false).Flag(false).Flag(false).Flag(e.html).Flag(e.outlines);
+  if (e.font) w.U16(*e.font).U16(400);
+  w.Rgba(0, 0, 0, 255);
+  w.String(e.variable);
+  if (e.text) w.String(*e.text);
+  return w.Take();
+}
+
+struct Placed {
+  std::uint16_t character = 0, depth = 0;
+  bool up = false, over = false, down = false, hit = false;
+  std::int32_t x = 0;  // twips
+};
+
+// A DefineButton2 body without actions.
+inline Bytes Button2Body(std::uint16_t id, const std::vector<Placed>& records) {
+  BitWriter w;
+  w.U16(id).U8(0).U16(0);
+  for (const Placed& r : records) {
+    w.Ub(0, 4).Flag(r.hit).Flag(r.down).Flag(r.over).Flag(r.up);
+    w.U16(r.character).U16(r.depth);
+    WriteMatrix(w, {.tx = r.x});
+    WriteCxform(w, {}, /*with_alpha=*/true);
+  }
+  w.U8(0);
+  return w.Take();
 }
 
 }  // namespace quarrimo::test

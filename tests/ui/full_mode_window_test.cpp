@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Full mode in the window: the 全部媒体 menu item, remembered for the user,
 // transparency shown over a checkerboard, binary data by its size, and the
-// vector items: a shape's SVG previewed as its picture, the filter's 形状.
+// vector items: a shape's SVG previewed as its picture, the filter's 形状,
+// a text's characters in the panel and a button's states under 按钮.
 #include <QComboBox>
 #include <QTest>
 
@@ -100,6 +101,38 @@ TEST_F(FullModeWindow, AFontFileShowsItsNameAndGlyphs) {
   ASSERT_EQ(sheet.size(), QSize(3 * 64, 80));
   EXPECT_EQ(QColor(sheet.pixel(20, 35)), QColor(Qt::black));  // inside the first square glyph
   EXPECT_EQ(QColor(sheet.pixel(2, 2)), QColor(Qt::white));
+}
+
+TEST_F(FullModeWindow, ATextShowsItsCharactersAndTheFilterFindsTextsAndButtons) {
+  form->ui().allMediaAction->trigger();
+  OpenMovie("texts.swf",
+            SwfBuilder()
+                .Tag(2, RectangleShape(3, 400, 200, {0, 0, 255}))
+                .Tag(37, EditTextBody({.id = 4, .bounds = {0, 2000, 0, 600}, .variable = "v", .text = "Hello, 世界"}))
+                .Tag(34, Button2Body(5, {{.character = 3, .depth = 1, .up = true, .hit = true}}))
+                .End()
+                .Fws());
+  ASSERT_EQ(form->ui().itemTable->Count(), 5);
+  ASSERT_EQ(form->ui().itemTable->Line(2), "4.TXT");
+  SelectLine(2);
+  EXPECT_TRUE(form->ui().preview->Hint().contains(QStringLiteral("Hello, 世界"))) << form->ui().preview->Hint().toStdString();
+  EXPECT_FALSE(form->ui().preview->HasPicture());
+  SelectLine(4);  // the button's up state, painted
+  EXPECT_EQ(form->ui().statusPanels->PanelText(0), "5.up.PNG");
+  ASSERT_EQ(form->ui().picture->Picture().size(), QSize(20, 10));
+  EXPECT_EQ(QColor(form->ui().picture->Picture().pixel(10, 5)), QColor(Qt::blue));
+  EXPECT_TRUE(presenter.shown.empty());
+
+  const auto shown = [&] {
+    std::vector<int> rows;
+    for (int i = 0; i < form->ui().itemTable->Count(); ++i)
+      if (form->ui().itemTable->ViewRow(i) >= 0) rows.push_back(i);
+    return rows;
+  };
+  form->ui().kindFilter->setCurrentText(QStringLiteral("文本"));
+  EXPECT_EQ(shown(), std::vector<int>{2});
+  form->ui().kindFilter->setCurrentText(QStringLiteral("按钮"));
+  EXPECT_EQ(shown(), (std::vector<int>{3, 4}));
 }
 
 }  // namespace
