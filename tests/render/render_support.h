@@ -249,6 +249,53 @@ inline Picture Render(const std::string& svg, const std::filesystem::path& dir, 
   return p;
 }
 
+inline const char* Chromium() { return QUARRIMO_CHROMIUM; }
+inline bool HaveChromium() { return std::string(Chromium()).size() > 0; }
+#define QUARRIMO_NEED_CHROMIUM() \
+  QUARRIMO_NEED(::quarrimo::test::HaveChromium(), "chromium is missing (Debian chromium)")
+
+// Draws `svg` with headless Chromium at one device pixel per CSS pixel over
+// a transparent background, with a profile of its own in `dir`, and keeps
+// the `width` × `height` pixels at its top left; `error` as for Render.
+// The window is larger than that: headless Chromium's page is shorter than
+// its window by what the window's frame would take.
+inline constexpr std::uint32_t kChromiumMargin = 400;
+inline Picture RenderInChromium(const std::string& svg, std::uint32_t width, std::uint32_t height,
+                                const std::filesystem::path& dir, const std::string& name = "chromium") {
+  const std::filesystem::path in = dir / (name + ".svg"), out = dir / (name + ".png"), log = dir / (name + ".log");
+  std::ofstream(in, std::ios::binary) << svg;
+  std::filesystem::remove(out);
+  const std::string command =
+      std::string("'") + Chromium() +
+      "' --headless=new --no-sandbox --disable-gpu --hide-scrollbars --no-first-run --force-device-scale-factor=1"
+      " --default-background-color=00000000 --user-data-dir='" + (dir / (name + "-profile")).string() +
+      "' --window-size=" + std::to_string(width + kChromiumMargin) + "," + std::to_string(height + kChromiumMargin) +
+      " --screenshot='" + out.string() + "' 'file://" + in.string() + "' >'" + log.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  if (status != 0 || !std::filesystem::exists(out)) {
+    std::stringstream words;
+    if (std::ifstream l(log); l) words << l.rdbuf();
+    Picture failed;
+    failed.error = "chromium exited with " + std::to_string(WEXITSTATUS(status)) + ": " + words.str();
+    return failed;
+  }
+  const Picture whole = ReadPng(out);
+  if (!whole.error.empty()) return whole;
+  if (whole.width < width || whole.height < height) {
+    Picture failed;
+    failed.error = "chromium's picture is " + std::to_string(whole.width) + " x " + std::to_string(whole.height);
+    return failed;
+  }
+  Picture p;
+  p.width = width;
+  p.height = height;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const auto row = whole.rgba.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * whole.width) * 4);
+    p.rgba.insert(p.rgba.end(), row, row + static_cast<std::ptrdiff_t>(std::size_t{width} * 4));
+  }
+  return p;
+}
+
 // The colours agree channel by channel within `tolerance`.
 inline ::testing::AssertionResult Near(const Rgba& got, const Rgba& want, int tolerance) {
   const auto close = [&](int a, int b) { return a - b <= tolerance && b - a <= tolerance; };

@@ -159,6 +159,54 @@ TEST(VectorItemsCorpus, EveryShapeAndButtonStateSvgDrawnByLibrsvgMatchesOurPictu
   EXPECT_GT(shapes, 500u);
 }
 
+// A handful of drawings, one of each vector movie (gradients, bitmap fills,
+// a morph shape, a mask's shapes, a button), drawn by headless Chromium
+// from our SVG document: the same picture as ours, within the tolerance
+// that librsvg's drawing keeps.
+TEST(VectorItemsCorpus, AHandfulOfSvgDocumentsDrawnByChromiumMatchOurPictures) {
+  QUARRIMO_NEED(test::HaveCorpus(), "the shared corpus is missing");
+  QUARRIMO_NEED_CHROMIUM();
+  const test::TempDir dir;
+  std::size_t compared = 0;
+  for (const std::filesystem::path& movie : test::CorpusMovies()) {
+    if (!movie.filename().string().starts_with("vector-")) continue;
+    const auto o = OpenAll(movie);
+    std::map<std::string, const Item*> by_line;
+    for (const Item& item : o->catalogue.ResourceItems()) by_line[item.line] = &item;
+    // The movie's first drawing with a picture beside it, and its first button's.
+    std::vector<const Item*> chosen;
+    for (const bool button : {false, true})
+      for (const Item& item : o->catalogue.ResourceItems()) {
+        const bool is_button = item.origin.tag == Code(TagCode::kDefineButton2) ||
+                               item.origin.tag == Code(TagCode::kDefineButton);
+        if (item.kind == ItemKind::kSvg && HasPicture(item.origin.tag) && is_button == button) {
+          chosen.push_back(&item);
+          break;
+        }
+      }
+    for (const Item* item : chosen) {
+      SCOPED_TRACE(movie.filename().string() + ": " + item->line);
+      const Item& picture = *by_line.at(PictureOf(item->line));
+      test::WriteFile(dir.path() / "ours.png", Made(picture));
+      const test::Picture ours = test::ReadPng(dir.path() / "ours.png");
+      ASSERT_TRUE(ours.error.empty()) << ours.error;
+      const Bytes svg = Made(*item);
+      const test::Picture theirs =
+          test::RenderInChromium(std::string(svg.begin(), svg.end()), ours.width, ours.height, dir.path());
+      ASSERT_TRUE(theirs.error.empty()) << theirs.error;
+      ASSERT_EQ(theirs.width, ours.width);
+      ASSERT_EQ(theirs.height, ours.height);
+      const Difference d = Compare(ours, theirs);
+      std::cout << movie.filename().string() << " " << item->line << ": mean difference " << d.mean
+                << " levels, far pixels " << d.far_share << "\n";
+      EXPECT_LE(d.mean, kMeanDifference);
+      EXPECT_LE(d.far_share, kFarPixels);
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 6u);
+}
+
 // Every object the vector movies list, made and opened by its reader.
 TEST(VectorItemsCorpus, EveryObjectOfTheVectorMoviesOpensInItsReader) {
   QUARRIMO_NEED(test::HaveCorpus(), "the shared corpus is missing");

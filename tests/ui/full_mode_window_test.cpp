@@ -115,7 +115,8 @@ TEST_F(FullModeWindow, ATextShowsItsCharactersAndTheFilterFindsTextsAndButtons) 
   ASSERT_EQ(form->ui().itemTable->Count(), 5);
   ASSERT_EQ(form->ui().itemTable->Line(2), "4.TXT");
   SelectLine(2);
-  EXPECT_TRUE(form->ui().preview->Hint().contains(QStringLiteral("Hello, 世界"))) << form->ui().preview->Hint().toStdString();
+  EXPECT_TRUE(form->ui().preview->Hint().contains(QStringLiteral("Hello, 世界")))
+      << form->ui().preview->Hint().toStdString();
   EXPECT_FALSE(form->ui().preview->HasPicture());
   SelectLine(4);  // the button's up state, painted
   EXPECT_EQ(form->ui().statusPanels->PanelText(0), "5.up.PNG");
