@@ -26,6 +26,7 @@
 #include "render/text_scene.h"
 #include "swf/bit_reader.h"
 #include "swf/button_records.h"
+#include "swf/records.h"
 #include "swf/text_records.h"
 
 namespace quarrimo {
@@ -286,10 +287,23 @@ class StatedBounds {
   std::uint64_t tag_bytes_ = 0;
 };
 
+// The record of the handler's own tag, its problem told of the character
+// when the tag is long enough to name it.
+template <typename Read>
+auto ReadOwn(const Tag& tag, Read read) {
+  try {
+    return read(tag);
+  } catch (ProblemError& e) {
+    if (!e.problem().character)
+      if (const std::optional<std::uint16_t> id = CharacterIdOf(tag)) e.problem().character = *id;
+    throw;
+  }
+}
+
 }  // namespace
 
 void DefineTextHandler(TagContext& ctx, const Tag& tag) {
-  const DefineTextRecord text = ReadDefineText(tag);
+  const DefineTextRecord text = ReadOwn(tag, ReadDefineText);
   const Origin origin = OriginOf(ctx, tag, text.id);
   DictionaryCharacters fonts(*ctx.state.characters, /*codes_only=*/true);
   const TextString string = TextStringOf(text, fonts);
@@ -310,7 +324,7 @@ void DefineTextHandler(TagContext& ctx, const Tag& tag) {
 }
 
 void DefineEditTextHandler(TagContext& ctx, const Tag& tag) {
-  const DefineEditTextRecord edit = ReadDefineEditText(tag);
+  const DefineEditTextRecord edit = ReadOwn(tag, ReadDefineEditText);
   const std::string id = std::to_string(edit.id);
   const ItemOrigin item_origin{tag.code, edit.id, tag.offset};
   if (!edit.initial_text) {
@@ -337,7 +351,7 @@ void DefineEditTextHandler(TagContext& ctx, const Tag& tag) {
 }
 
 void DefineButtonHandler(TagContext& ctx, const Tag& tag) {
-  const DefineButtonRecord button = ReadDefineButton(tag);
+  const DefineButtonRecord button = ReadOwn(tag, ReadDefineButton);
   const Origin origin = OriginOf(ctx, tag, button.id);
   ItemFacts facts;
   facts.states.emplace();

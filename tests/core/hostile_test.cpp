@@ -602,6 +602,42 @@ std::vector<Row> VectorRows() {
                   {{"3.SVG", MediaCode::kShapeTooComplex, {},
                     ProblemFigures{.most = Limits{}.shape_edges, .count = 10'000'000}},
                    {"3.shape.PNG", MediaCode::kShapeTooComplex}}});
+
+  // A text in a font the movie lacks: its characters are U+FFFD, told as it
+  // is listed; drawn without them.
+  const Bytes text = test::TextBody(6, 1, {0, 200, 0, 200}, {},
+                                    {{.font = 9, .height = 200, .colour = Colour{0, 0, 0, 255}, .x = 0, .y = 0,
+                                      .glyphs = {{0, 100}, {1, 100}}}});
+  rows.push_back({"text naming a missing font", around({{11, text}}), true,
+                  {{MediaCode::kTextFontMissing, 11, next, 6, ProblemFigures{.named = 9}},
+                   {MediaCode::kGlyphsWithoutCode, 11, next, 6, ProblemFigures{.count = 2}}},
+                  {"1.MP3", "6.TXT", "6.text.SVG", "2.MP3"}, std::nullopt, kAll, std::nullopt, nullptr,
+                  {{"6.text.SVG"}}});
+  // Glyph 7 of a font of two.
+  const Bytes past = test::TextBody(6, 2, {0, 200, 0, 200}, {},
+                                    {{.font = 5, .height = 200, .colour = Colour{0, 0, 0, 255}, .glyphs = {{7, 100}}}});
+  rows.push_back({"text naming a glyph past its font's", around({{48, test::Font2Body(5, "F", 2)}, {33, past}}), true,
+                  {{MediaCode::kGlyphsWithoutCode, 33, std::nullopt, 6, ProblemFigures{.count = 1}}},
+                  {"1.MP3", "5.TTF", "5.glyphs.SVG", "6.TXT", "6.text.SVG", "2.MP3"}, std::nullopt, kAll,
+                  std::nullopt, nullptr,
+                  {{"6.text.SVG", std::nullopt, {MediaCode::kTextGlyphMissing}, ProblemFigures{.kind = 7, .named = 5}}}});
+  // A button that shows itself, and one that shows a character the movie lacks.
+  rows.push_back({"button showing itself",
+                  around({{34, test::Button2Body(11, {{.character = 11, .depth = 1, .up = true}})}}), true, {},
+                  {"1.MP3", "11.up.SVG", "11.up.PNG", "2.MP3"}, std::nullopt, kAll, std::nullopt, nullptr,
+                  {{"11.up.SVG", std::nullopt, {MediaCode::kButtonsNestedTooDeep}, ProblemFigures{.named = 11}},
+                   {"11.up.PNG"}}});
+  rows.push_back({"button showing a missing character",
+                  around({{34, test::Button2Body(11, {{.character = 40, .depth = 1, .over = true}})}}), true, {},
+                  {"1.MP3", "11.over.SVG", "11.over.PNG", "2.MP3"}, std::nullopt, kAll, std::nullopt, nullptr,
+                  {{"11.over.SVG", std::nullopt, {MediaCode::kButtonCharacterMissing}, ProblemFigures{.named = 40}}}});
+  // Cut inside their records: nothing is listed of them.
+  const Bytes button = test::Button2Body(11, {{.character = 3, .depth = 1, .up = true}});
+  rows.push_back({"button cut inside its records", around({{34, Bytes(button.begin(), button.begin() + 7)}}), true,
+                  {{ReadCode::kTagTruncated, 34, next, 11}}, {"1.MP3", "2.MP3"}, std::nullopt, kAll});
+  const Bytes field = test::EditTextBody({.id = 7, .bounds = {0, 200, 0, 200}, .variable = "v", .text = "cut"});
+  rows.push_back({"edit text cut inside its text", around({{37, Bytes(field.begin(), field.end() - 2)}}), true,
+                  {{ReadCode::kTagTruncated, 37, next, 7}}, {"1.MP3", "2.MP3"}, std::nullopt, kAll});
   return rows;
 }
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the scene tests share: a movie's characters held by id as a test
-// builds them, a DefineText's body written bit by bit as the format lays it
-// out (so the text reader unpacks its glyph entries), and our painted
-// pictures compared with rsvg-convert's drawing of our SVG documents.
+// builds them, and our painted pictures compared with rsvg-convert's
+// drawing of our SVG documents.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +22,7 @@
 #include "render/scene.h"
 #include "render_support.h"
 #include "swf/text_records.h"
+#include "vector_fixtures.h"
 
 namespace quarrimo::test {
 
@@ -70,44 +70,6 @@ class MapBitmaps : public BitmapSource {
  private:
   std::map<std::uint16_t, Bitmap> bitmaps_;
 };
-
-// ---------------------------------------------------------------------------
-// DefineText bodies
-
-struct GlyphRun {
-  std::optional<std::uint16_t> font{};
-  std::optional<std::uint16_t> height{};  // with the font
-  std::optional<Colour> colour{};
-  std::optional<std::int16_t> x{}, y{};
-  std::vector<GlyphEntry> glyphs;
-};
-
-// The body of a DefineText (version 1, RGB colours) or DefineText2 (RGBA).
-inline Bytes TextBody(std::uint16_t id, int version, const TwipsRect& bounds, const MatrixFields& matrix,
-                      const std::vector<GlyphRun>& runs) {
-  constexpr unsigned kGlyphBits = 8, kAdvanceBits = 14;
-  BitWriter w;
-  w.U16(id);
-  WriteRect(w, bounds.x_min, bounds.x_max, bounds.y_min, bounds.y_max);
-  WriteMatrix(w, matrix);
-  w.U8(kGlyphBits).U8(kAdvanceBits);
-  for (const GlyphRun& run : runs) {
-    w.Align().Ub(1, 1).Ub(0, 3).Flag(run.font.has_value()).Flag(run.colour.has_value()).Flag(run.y.has_value());
-    w.Flag(run.x.has_value());
-    if (run.font) w.U16(*run.font);
-    if (run.colour) {
-      w.U8(run.colour->r).U8(run.colour->g).U8(run.colour->b);
-      if (version == 2) w.U8(run.colour->a);
-    }
-    if (run.x) w.S16(*run.x);
-    if (run.y) w.S16(*run.y);
-    if (run.font) w.U16(run.height.value_or(0));
-    w.U8(static_cast<std::uint8_t>(run.glyphs.size()));
-    for (const GlyphEntry& g : run.glyphs) w.Ub(g.index, kGlyphBits).Sb(g.advance, kAdvanceBits);
-  }
-  w.U8(0);
-  return w.Take();
-}
 
 // ---------------------------------------------------------------------------
 // Pictures

@@ -3,7 +3,7 @@
 // Vector tags for tests, written field by field with the bit writer:
 // DefineShape with solid fills (RGB, as DefineShape and DefineShape2 hold
 // them), DefineMorphShape with solid fills, DefineFont2 and DefineFont with
-// one square glyph, DefineFontInfo, DefineEditText, DefineButton2. Coordinates are twips (font units for
+// one square glyph, DefineFontInfo, DefineText, DefineEditText, DefineButton2. Coordinates are twips (font units for
 // glyphs).
 
 #include <cstdint>
@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "bit_writer.h"
+#include "swf/basic_records.h"
 #include "swf/movie.h"
+#include "swf/text_records.h"
 #include "swf_builder.h"
 
 namespace quarrimo::test {
@@ -153,6 +155,43 @@ inline Bytes FontInfoBody(std::uint16_t id, const std::string& name, std::uint16
   Bytes codes;
   for (std::uint16_t i = 0; i < glyphs; ++i) Append(codes, U8(static_cast<std::uint8_t>('A' + i)));
   return Concat({U16(id), U8(static_cast<std::uint8_t>(name.size())), Text(name), U8(0), codes});
+}
+
+struct GlyphRun {
+  std::optional<std::uint16_t> font{};
+  std::optional<std::uint16_t> height{};  // with the font
+  std::optional<Colour> colour{};
+  std::optional<std::int16_t> x{}, y{};
+  std::vector<GlyphEntry> glyphs;
+};
+
+// The body of a DefineText (version 1, RGB colours) or DefineText2 (RGBA),
+// written bit by bit as the format lays it out (so the text reader unpacks
+// its glyph entries).
+inline Bytes TextBody(std::uint16_t id, int version, const TwipsRect& bounds, const MatrixFields& matrix,
+                      const std::vector<GlyphRun>& runs) {
+  constexpr unsigned kGlyphBits = 8, kAdvanceBits = 14;
+  BitWriter w;
+  w.U16(id);
+  WriteRect(w, bounds.x_min, bounds.x_max, bounds.y_min, bounds.y_max);
+  WriteMatrix(w, matrix);
+  w.U8(kGlyphBits).U8(kAdvanceBits);
+  for (const GlyphRun& run : runs) {
+    w.Align().Ub(1, 1).Ub(0, 3).Flag(run.font.has_value()).Flag(run.colour.has_value()).Flag(run.y.has_value());
+    w.Flag(run.x.has_value());
+    if (run.font) w.U16(*run.font);
+    if (run.colour) {
+      w.U8(run.colour->r).U8(run.colour->g).U8(run.colour->b);
+      if (version == 2) w.U8(run.colour->a);
+    }
+    if (run.x) w.S16(*run.x);
+    if (run.y) w.S16(*run.y);
+    if (run.font) w.U16(run.height.value_or(0));
+    w.U8(static_cast<std::uint8_t>(run.glyphs.size()));
+    for (const GlyphEntry& g : run.glyphs) w.Ub(g.index, kGlyphBits).Sb(g.advance, kAdvanceBits);
+  }
+  w.U8(0);
+  return w.Take();
 }
 
 struct EditText {
