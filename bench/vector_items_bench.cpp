@@ -9,7 +9,10 @@
 //   Listing/All            full mode listing everything
 //   Making/Shapes          every shape's and morph shape's SVG document and
 //                          PNG picture made as saving makes them, one core;
-//                          the time per shape is in the "per_shape" counter
+//                          the time per shape is in the "per_drawing" counter
+//   Making/TextsAndButtons every text's drawing and every button state's SVG
+//                          document and PNG picture, likewise (a text's file
+//                          is made as it is listed: not counted)
 //
 // The targets: Listing/All at most 1.2 × Listing/WithoutVector, and at most
 // 1.7 ms a shape for Making/Shapes.
@@ -78,9 +81,9 @@ void BM_Listing(benchmark::State& state, const std::vector<MovieBytes>* movies, 
   state.counters["items"] = static_cast<double>(items);
 }
 
-void BM_MakingShapes(benchmark::State& state, const std::vector<MovieBytes>* movies) {
-  ItemFamilies shapes;
-  shapes.set(static_cast<std::size_t>(ItemFamily::kShapes));
+void BM_Making(benchmark::State& state, const std::vector<MovieBytes>* movies, std::vector<ItemFamily> chosen) {
+  ItemFamilies families;
+  for (const ItemFamily f : chosen) families.set(static_cast<std::size_t>(f));
   std::size_t drawings = 0;
   std::uint64_t bytes = 0;
   for (auto _ : state) {
@@ -89,17 +92,17 @@ void BM_MakingShapes(benchmark::State& state, const std::vector<MovieBytes>* mov
       Catalogue catalogue;
       Silent ui;
       SwfExtractor extractor(catalogue, ui, Limits{}, ExtractMode::kAllMedia);
-      extractor.SetFamilies(shapes);
+      extractor.SetFamilies(families);
       extractor.ExtractSwfFromBytes(ByteView(movie.data(), movie.size()));
       for (const Item& item : catalogue.ResourceItems()) {
         if (!item.bytes.Deferred()) continue;
         bytes += item.bytes.MakeWithoutKeeping().size();
-        if (item.kind == ItemKind::kSvg) ++drawings;  // its PNG beside it
+        if (item.kind == ItemKind::kSvg) ++drawings;  // with its PNG, when it has one
       }
     }
   }
-  state.counters["shapes"] = static_cast<double>(drawings);
-  state.counters["per_shape"] = benchmark::Counter(static_cast<double>(drawings),
+  state.counters["drawings"] = static_cast<double>(drawings);
+  state.counters["per_drawing"] = benchmark::Counter(static_cast<double>(drawings),
                                                    benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
   benchmark::DoNotOptimize(bytes);
@@ -134,7 +137,11 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Listing/All", BM_Listing, &movies, ExtractMode::kAllMedia, AllFamilies())
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Making/Shapes", BM_MakingShapes, &movies)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Making/Shapes", BM_Making, &movies, std::vector{ItemFamily::kShapes})
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Making/TextsAndButtons", BM_Making, &movies,
+                               std::vector{ItemFamily::kTexts, ItemFamily::kButtons})
+      ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -142,8 +142,12 @@ struct Saving {
 ListedItem Listed(const Item& item, std::size_t index) {
   ListedItem listed{.index = index, .item = item, .size = std::nullopt, .file = std::nullopt, .note = {}};
   listed.size = item.Saveable() ? item.bytes.KnownSize() : std::optional<std::size_t>(0);
-  if (!item.Saveable())
-    listed.note = FamilyOf(item) == ItemFamily::kFonts ? "not saved: no outlines" : "not saved: unknown format";
+  if (!item.Saveable()) {
+    const ItemFamily family = FamilyOf(item);
+    listed.note = family == ItemFamily::kFonts   ? "not saved: no outlines"
+                  : family == ItemFamily::kTexts ? "not saved: no text"
+                                                 : "not saved: unknown format";
+  }
   else if (item.bytes.Deferred() && listed.size == 0u)
     listed.note = "not saved: empty";
   return listed;

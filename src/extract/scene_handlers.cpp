@@ -329,8 +329,12 @@ void DefineEditTextHandler(TagContext& ctx, const Tag& tag) {
   const ItemOrigin item_origin{tag.code, edit.id, tag.offset};
   if (!edit.initial_text) {
     ItemFacts facts;
-    facts.name = TextOfBytes(edit.variable_name);
-    ctx.Add(Item{id + " " + *facts.name, ItemKind::kNone, ItemBytes(), item_origin, std::move(facts)});
+    std::string line = id;
+    if (!edit.variable_name.empty()) {
+      facts.name = TextOfBytes(edit.variable_name);
+      line += " " + *facts.name;
+    }
+    ctx.Add(Item{std::move(line), ItemKind::kNone, ItemBytes(), item_origin, std::move(facts)});
     return;
   }
   const EditTextContent content = EditTextContentOf(edit);

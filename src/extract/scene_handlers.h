@@ -21,7 +21,8 @@ void DefineTextHandler(TagContext& ctx, const Tag& tag);
 // DefineEditText: "<id>.TXT", or "<id>.HTML" (html) when the field holds
 // HTML, with its initial text; "<id>.text.SVG" when the field is drawn in
 // its embedded font's outlines. A field without an initial text is listed
-// by its variable, "<id> <variable>" (kind none), with nothing to save.
+// by its variable, "<id> <variable>" ("<id>" when it has none; kind none),
+// with nothing to save.
 void DefineEditTextHandler(TagContext& ctx, const Tag& tag);
 // DefineButton and DefineButton2: for each of the up, over and down states
 // that has records, "<id>.<state>.SVG" and "<id>.<state>.PNG".

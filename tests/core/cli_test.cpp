@@ -215,6 +215,12 @@ TEST(Listing, JsonCarriesTheFactsThatAreSet) {
        with({{"kind", "svg"}, {"tag", 32}, {"id", 8}, {"width", 11}, {"height", 5}})},
       {"font", item(48, 9, ItemKind::kTtf, [](ItemFacts& f) { f.glyphs = 80, f.name = "Arial"; }),
        with({{"kind", "ttf"}, {"tag", 48}, {"id", 9}, {"glyphs", 80}, {"name", "Arial"}})},
+      {"text", item(11, 6, ItemKind::kText, [](ItemFacts& f) { f.width = 40, f.height = 9, f.text = "Hello\n世界"; }),
+       with({{"kind", "txt"}, {"tag", 11}, {"id", 6}, {"width", 40}, {"height", 9}, {"text", "Hello\n世界"}})},
+      {"button state", item(34, 12, ItemKind::kPng, [](ItemFacts& f) {
+         f.width = 20, f.height = 10, f.states = std::vector<std::string>{"up", "hit"};
+       }),
+       with({{"kind", "png"}, {"tag", 34}, {"id", 12}, {"width", 20}, {"height", 10}, {"states", {"up", "hit"}}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
