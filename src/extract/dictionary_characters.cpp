@@ -5,20 +5,27 @@
 #include <variant>
 
 #include "swf/font_records.h"
+#include "swf/records.h"
 #include "swf/tag.h"
 
 namespace quarrimo {
 
 const VectorTagRecord* DictionaryCharacters::Read(const CharacterTag& tag) {
-  auto at = records_.find(&tag);
+  const auto place = static_cast<std::size_t>(&tag - &characters_.At(0));
+  auto at = records_.find(place);
   if (at != records_.end()) return at->second ? &*at->second : nullptr;
   std::optional<VectorTagRecord> record;
   bytes_read_ += tag.body.size();
   try {
-    if (codes_only_ && (tag.code == Code(TagCode::kDefineFont2) || tag.code == Code(TagCode::kDefineFont3)))
+    if (codes_only_ && (tag.code == Code(TagCode::kDefineFont2) || tag.code == Code(TagCode::kDefineFont3))) {
       record = ReadDefineFont2Codes(tag.AsTag());
-    else
+    } else if (codes_only_ && tag.code == Code(TagCode::kDefineFont)) {
+      DefineFontRecord font;
+      font.id = CharacterIdOf(tag.AsTag()).value_or(0);
+      record = std::move(font);
+    } else {
       record = ReadVectorTag(tag.AsTag());
+    }
   } catch (const ProblemError& e) {
     Problem p = e.problem();
     if (!p.tag) p.tag = tag.code;
@@ -26,7 +33,7 @@ const VectorTagRecord* DictionaryCharacters::Read(const CharacterTag& tag) {
     failures_.push_back(std::move(p));
     record.reset();
   }
-  at = records_.emplace(&tag, std::move(record)).first;
+  at = records_.emplace(place, std::move(record)).first;
   return at->second ? &*at->second : nullptr;
 }
 

@@ -23,9 +23,12 @@ namespace quarrimo {
 // far as a scene is concerned (fills find bitmaps through MovieBitmaps).
 //
 // With `codes_only`, fonts are read without their outlines (their codes
-// alone): what a text's characters need, as the walk lists them.
+// alone; a DefineFont's are its DefineFontInfo's): what a text's characters
+// need, as the walk lists them. Such a view may live through the walk,
+// while the dictionary grows: it finds its records by their place in it.
 //
-// One view for each item being made: it is not shared between threads.
+// One view for each item being made, or for the walk: it is not shared
+// between threads.
 class DictionaryCharacters : public CharacterSource {
  public:
   explicit DictionaryCharacters(const MovieCharacters& characters, bool codes_only = false)
@@ -45,7 +48,7 @@ class DictionaryCharacters : public CharacterSource {
 
   const MovieCharacters& characters_;
   bool codes_only_;
-  std::map<const CharacterTag*, std::optional<VectorTagRecord>> records_;
+  std::map<std::size_t, std::optional<VectorTagRecord>> records_;  // by place in the dictionary
   std::vector<Problem> failures_;
   std::uint64_t bytes_read_ = 0;
 };

@@ -287,6 +287,19 @@ class StatedBounds {
   std::uint64_t tag_bytes_ = 0;
 };
 
+// The bytes of the tags of the fonts a text names: what drawing it reads.
+std::uint64_t FontBytes(const DefineTextRecord& text, const MovieCharacters& characters) {
+  std::set<std::uint16_t> fonts;
+  for (const TextRecord& record : text.records)
+    if (record.font_id) fonts.insert(*record.font_id);
+  std::uint64_t bytes = 0;
+  for (const std::uint16_t id : fonts) {
+    if (const CharacterTag* font = characters.Find(id)) bytes += font->body.size();
+    if (const CharacterTag* info = characters.FontInfo(id)) bytes += info->body.size();
+  }
+  return bytes;
+}
+
 // The record of the handler's own tag, its problem told of the character
 // when the tag is long enough to name it.
 template <typename Read>
@@ -305,10 +318,14 @@ auto ReadOwn(const Tag& tag, Read read) {
 void DefineTextHandler(TagContext& ctx, const Tag& tag) {
   const DefineTextRecord text = ReadOwn(tag, ReadDefineText);
   const Origin origin = OriginOf(ctx, tag, text.id);
-  DictionaryCharacters fonts(*ctx.state.characters, /*codes_only=*/true);
+  if (!ctx.state.listing_fonts)
+    ctx.state.listing_fonts = std::make_shared<DictionaryCharacters>(*ctx.state.characters, /*codes_only=*/true);
+  auto& fonts = *std::static_pointer_cast<DictionaryCharacters>(ctx.state.listing_fonts);
+  const std::size_t failed = fonts.Failures().size();
   const TextString string = TextStringOf(text, fonts);
   Notices found(origin);
-  for (const Problem& failure : fonts.Failures()) found.Add(failure);
+  // A font that cannot be read is told of the first text that reads it.
+  for (std::size_t i = failed; i < fonts.Failures().size(); ++i) found.Add(fonts.Failures()[i]);
   for (const SceneNote& note : string.notes) found.Add(NoticeOf(note));
   if (string.glyphs_without_code != 0)
     found.Add(Problem(MediaCode::kGlyphsWithoutCode, {.count = string.glyphs_without_code}));
@@ -319,7 +336,9 @@ void DefineTextHandler(TagContext& ctx, const Tag& tag) {
   const std::string id = std::to_string(text.id);
   ctx.Add(Item{id + ".TXT", ItemKind::kText, ItemBytes(BytesOf(string.text)), {tag.code, text.id, tag.offset}, facts});
   AddSceneItems(ctx, origin,
-                {.source = SceneOf::kText, .view = text.bounds, .tag_bytes = tag.body.size() + fonts.BytesRead()},
+                {.source = SceneOf::kText,
+                 .view = text.bounds,
+                 .tag_bytes = tag.body.size() + FontBytes(text, *ctx.state.characters)},
                 id + ".text.SVG", nullptr, facts);
 }
 

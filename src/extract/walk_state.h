@@ -56,6 +56,8 @@ struct WalkState : StreamState {
   // the walk to draw with (vector_handlers.cpp's, made with the first).
   std::shared_ptr<MovieCharacters> characters = std::make_shared<MovieCharacters>(bitmaps);
   std::shared_ptr<const void> drawing;
+  // The fonts' codes, read once for all the texts listed (scene_handlers.cpp's).
+  std::shared_ptr<void> listing_fonts;
 
   // Sounds
   std::string sound_extension;  // extension of the latest recognised DefineSound

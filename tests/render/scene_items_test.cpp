@@ -43,6 +43,11 @@ Bytes TextsAndButtons() {
       .Tag(48, test::Font2Body(5, "Sans", 2))
       .Tag(2, test::RectangleShape(3, 400, 200, {255, 0, 0}))
       .Tag(11, text)
+      // A DefineFont's codes are its DefineFontInfo's.
+      .Tag(10, test::Font1Body(12, 3))
+      .Tag(13, test::FontInfoBody(12, "Old", 3))
+      .Tag(11, test::TextBody(13, 1, {0, 400, -400, 0}, {},
+                              {{.font = 12, .height = 200, .colour = blue, .glyphs = {{2, 100}, {1, 100}, {0, 100}}}}))
       .Tag(37, test::EditTextBody({.id = 7, .bounds = {0, 2000, 0, 600}, .font = 5, .html = true, .outlines = true,
                              .variable = "v", .text = "<p>AB &amp; A</p>"}))
       .Tag(37, test::EditTextBody({.id = 8, .bounds = {0, 2000, 0, 600}, .variable = "score"}))
@@ -90,7 +95,7 @@ TEST(SceneItems, TextsAndButtonsListedWithTheirFactsAndTextFiles) {
   const auto o = Open(TextsAndButtons());
   EXPECT_EQ(o->ui.lines,
             (std::vector<std::string>{"5.TTF", "5.glyphs.SVG", "3.SVG", "3.shape.PNG", "6.TXT", "6.text.SVG",
-                                      "7.HTML", "7.text.SVG", "8 score", "10.TXT", "11.up.SVG", "11.up.PNG",
+                                      "12.TTF", "12.glyphs.SVG", "13.TXT", "13.text.SVG", "7.HTML", "7.text.SVG", "8 score", "10.TXT", "11.up.SVG", "11.up.PNG",
                                       "11.over.SVG", "11.over.PNG", "11.down.SVG", "11.down.PNG"}));
   struct Want {
     std::string line;
@@ -103,6 +108,7 @@ TEST(SceneItems, TextsAndButtonsListedWithTheirFactsAndTextFiles) {
       // Through font 5's codes; glyph 7 has none, font 9 is not in the movie.
       {"6.TXT", ItemKind::kText, 100, 60, "AB\uFFFD\n\uFFFD", std::nullopt},
       {"6.text.SVG", ItemKind::kSvg, 100, 60, "AB\uFFFD\n\uFFFD", std::nullopt},
+      {"13.TXT", ItemKind::kText, 20, 20, "CBA", std::nullopt},
       {"7.HTML", ItemKind::kHtml, 100, 30, "AB & A", std::nullopt},
       {"7.text.SVG", ItemKind::kSvg, 100, 30, "AB & A", std::nullopt},
       {"8 score", ItemKind::kNone, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
