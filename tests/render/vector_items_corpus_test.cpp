@@ -3,8 +3,8 @@
 // every shape's, morph shape's and button state's SVG document drawn by
 // librsvg (rsvg-convert) matches our own PNG of it, and every object of the
 // vector movies opens in its ordinary reader (librsvg for SVG documents,
-// libpng for pictures, a UTF-8 decoder for texts; the fonts' reader is
-// FreeType, in tests/fonts).
+// libpng and Pillow for pictures, a UTF-8 decoder for texts; the fonts'
+// reader is FreeType, in tests/fonts).
 //
 // The two drawings are compared in premultiplied colour, channel by
 // channel over the pixels both have (librsvg rounds a bounds of 376.95
@@ -20,9 +20,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corpus.h"
@@ -103,6 +106,20 @@ std::string PictureOf(const std::string& svg_line) {
   const std::string stem = svg_line.substr(0, svg_line.size() - 4);
   return stem.find('.') == std::string::npos ? stem + ".shape.PNG" : stem + ".PNG";
 }
+
+// What a command printed (its standard output and error) and its status.
+std::pair<int, std::string> RunCommand(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {-1, "popen failed"};
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  return {pclose(pipe), output};
+}
+
+// Pillow, through Debian's interpreter (python3-pil serves it; a python3
+// first on the PATH may lack it).
+bool HavePillow() { return RunCommand(std::string(QUARRIMO_DEBIAN_PYTHON) + " -c 'import PIL.Image'").first == 0; }
 
 struct Opened {
   test::RecordingFrontEnd ui;
@@ -213,6 +230,7 @@ TEST(VectorItemsCorpus, EveryObjectOfTheVectorMoviesOpensInItsReader) {
   QUARRIMO_NEED_RSVG();
   const test::TempDir dir;
   std::map<ItemKind, std::size_t> opened;
+  std::vector<std::string> pictures;  // for Pillow: "FILE WIDTH HEIGHT"
   for (const std::filesystem::path& movie : test::CorpusMovies()) {
     if (!movie.filename().string().starts_with("vector-")) continue;
     const auto o = OpenAll(movie);
@@ -233,11 +251,14 @@ TEST(VectorItemsCorpus, EveryObjectOfTheVectorMoviesOpensInItsReader) {
           EXPECT_EQ(std::string(text.begin(), text.end()), item.facts.text);
         }
       } else if (item.kind == ItemKind::kPng) {
-        test::WriteFile(dir.path() / "item.png", Made(item));
-        const test::Picture read = test::ReadPng(dir.path() / "item.png");
+        const std::filesystem::path file = dir.path() / ("picture" + std::to_string(pictures.size()) + ".png");
+        test::WriteFile(file, Made(item));
+        const test::Picture read = test::ReadPng(file);
         EXPECT_TRUE(read.error.empty()) << read.error;
         EXPECT_EQ(read.width, item.facts.width.value_or(0));
         EXPECT_EQ(read.height, item.facts.height.value_or(0));
+        pictures.push_back(file.string() + " " + std::to_string(item.facts.width.value_or(0)) + " " +
+                           std::to_string(item.facts.height.value_or(0)));
       } else {
         continue;
       }
@@ -248,6 +269,18 @@ TEST(VectorItemsCorpus, EveryObjectOfTheVectorMoviesOpensInItsReader) {
             << opened[ItemKind::kText] + opened[ItemKind::kHtml] << " texts of the vector movies opened\n";
   EXPECT_GT(opened[ItemKind::kSvg], 100u);
   EXPECT_GT(opened[ItemKind::kText], 40u);
+
+  // The same pictures opened by Pillow.
+  QUARRIMO_NEED(HavePillow(), "Pillow is missing (Debian package python3-pil)");
+  std::ofstream(dir.path() / "pictures.txt") << [&] {
+    std::string list;
+    for (const std::string& line : pictures) list += line + "\n";
+    return list;
+  }();
+  const auto [status, output] = RunCommand(std::string(QUARRIMO_DEBIAN_PYTHON) + " '" + QUARRIMO_CHECK_PICTURES + "' '" +
+                                           (dir.path() / "pictures.txt").string() + "'");
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find(std::to_string(pictures.size()) + " pictures read"), std::string::npos) << output;
 }
 
 }  // namespace
