@@ -23,7 +23,7 @@ std::string_view KindText(ItemKind kind) {
     case ItemKind::kTtf: return "ttf";
     case ItemKind::kOtf: return "otf";
     case ItemKind::kText: return "txt";
-    case ItemKind::kHtml: return "html";
+    case ItemKind::kHtml: return "htm";
     case ItemKind::kNone: break;
   }
   return "";

@@ -36,7 +36,7 @@ enum class ItemKind : std::uint8_t {
 
 // The kind as the list and the save dialog show it, and as the saved file's
 // extension: "jpg", "png", "gif", "bmp", "WAV", "MP3", "bin", "swf", "flv",
-// "svg", "ttf", "otf", "txt", "html", or empty for kNone.
+// "svg", "ttf", "otf", "txt", "htm", or empty for kNone.
 std::string_view KindText(ItemKind kind);
 
 // Where an item came from: the tag that holds its bytes (for a sound stream,

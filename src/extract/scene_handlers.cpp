@@ -359,7 +359,7 @@ void DefineEditTextHandler(TagContext& ctx, const Tag& tag) {
   const EditTextContent content = EditTextContentOf(edit);
   ItemFacts facts = BoundsFacts(edit.bounds);
   facts.text = PlainTextOf(content);
-  ctx.Add(Item{id + (content.html ? ".HTML" : ".TXT"), content.html ? ItemKind::kHtml : ItemKind::kText,
+  ctx.Add(Item{id + (content.html ? ".HTM" : ".TXT"), content.html ? ItemKind::kHtml : ItemKind::kText,
                ItemBytes(BytesOf(content.text)), item_origin, facts});
   if (!edit.use_outlines || !edit.font_id) return;
   const CharacterTag* font = ctx.state.characters->Find(*edit.font_id);

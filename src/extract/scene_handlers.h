@@ -18,7 +18,7 @@ namespace quarrimo {
 
 // DefineText and DefineText2: "<id>.TXT" (txt) and "<id>.text.SVG" (svg).
 void DefineTextHandler(TagContext& ctx, const Tag& tag);
-// DefineEditText: "<id>.TXT", or "<id>.HTML" (html) when the field holds
+// DefineEditText: "<id>.TXT", or "<id>.HTM" (htm) when the field holds
 // HTML, with its initial text; "<id>.text.SVG" when the field is drawn in
 // its embedded font's outlines. A field without an initial text is listed
 // by its variable, "<id> <variable>" ("<id>" when it has none; kind none),

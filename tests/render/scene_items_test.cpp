@@ -95,8 +95,9 @@ TEST(SceneItems, TextsAndButtonsListedWithTheirFactsAndTextFiles) {
   const auto o = Open(TextsAndButtons());
   EXPECT_EQ(o->ui.lines,
             (std::vector<std::string>{"5.TTF", "5.glyphs.SVG", "3.SVG", "3.shape.PNG", "6.TXT", "6.text.SVG",
-                                      "12.TTF", "12.glyphs.SVG", "13.TXT", "13.text.SVG", "7.HTML", "7.text.SVG", "8 score", "10.TXT", "11.up.SVG", "11.up.PNG",
-                                      "11.over.SVG", "11.over.PNG", "11.down.SVG", "11.down.PNG"}));
+                                      "12.TTF", "12.glyphs.SVG", "13.TXT", "13.text.SVG", "7.HTM", "7.text.SVG",
+                                      "8 score", "10.TXT", "11.up.SVG", "11.up.PNG", "11.over.SVG", "11.over.PNG",
+                                      "11.down.SVG", "11.down.PNG"}));
   struct Want {
     std::string line;
     ItemKind kind;
@@ -109,7 +110,7 @@ TEST(SceneItems, TextsAndButtonsListedWithTheirFactsAndTextFiles) {
       {"6.TXT", ItemKind::kText, 100, 60, "AB\uFFFD\n\uFFFD", std::nullopt},
       {"6.text.SVG", ItemKind::kSvg, 100, 60, "AB\uFFFD\n\uFFFD", std::nullopt},
       {"13.TXT", ItemKind::kText, 20, 20, "CBA", std::nullopt},
-      {"7.HTML", ItemKind::kHtml, 100, 30, "AB & A", std::nullopt},
+      {"7.HTM", ItemKind::kHtml, 100, 30, "AB & A", std::nullopt},
       {"7.text.SVG", ItemKind::kSvg, 100, 30, "AB & A", std::nullopt},
       {"8 score", ItemKind::kNone, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {"10.TXT", ItemKind::kText, 100, 30, "BA", std::nullopt},
@@ -129,9 +130,9 @@ TEST(SceneItems, TextsAndButtonsListedWithTheirFactsAndTextFiles) {
   }
   EXPECT_EQ(o->Named("8 score").facts.name, "score");
   EXPECT_EQ(TextOf(o->Named("6.TXT")), "AB\uFFFD\n\uFFFD");
-  EXPECT_EQ(TextOf(o->Named("7.HTML")), "<p>AB &amp; A</p>");
+  EXPECT_EQ(TextOf(o->Named("7.HTM")), "<p>AB &amp; A</p>");
   EXPECT_EQ(TextOf(o->Named("10.TXT")), "BA");
-  EXPECT_EQ(FamilyOf(o->Named("7.HTML")), ItemFamily::kTexts);
+  EXPECT_EQ(FamilyOf(o->Named("7.HTM")), ItemFamily::kTexts);
   EXPECT_EQ(FamilyOf(o->Named("11.up.PNG")), ItemFamily::kButtons);
   // The drawings wait for their saving.
   EXPECT_TRUE(o->Named("6.text.SVG").bytes.Deferred());
