@@ -102,6 +102,8 @@ class Canvas {
              bool non_zero_winding = false);
 
   const Bitmap& picture() const { return picture_; }
+  // The picture to paint on directly (a background, a layer composited in).
+  Bitmap& Mutable() { return picture_; }
   // The picture, leaving the canvas empty.
   Bitmap Take() { return std::move(picture_); }
 
