@@ -203,12 +203,7 @@ class StatedBounds {
   TwipsRect Of(const DefineButtonRecord& button, ButtonState state) {
     open_ = {button.id};
     const std::optional<Box> box = ButtonBox(button, state, 0);
-    if (!box) return TwipsRect{};
-    const auto twips = [](double v) {
-      return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
-    };
-    return TwipsRect{twips(std::floor(box->x_min)), twips(std::ceil(box->x_max)), twips(std::floor(box->y_min)),
-                     twips(std::ceil(box->y_max))};
+    return box ? OutwardTwips(*box) : TwipsRect{};
   }
 
   // The bytes of the tags read for it: what drawing it reads again.
@@ -219,30 +214,14 @@ class StatedBounds {
     return state == ButtonState::kUp ? r.up : state == ButtonState::kOver ? r.over : r.down;
   }
 
-  static void Unite(std::optional<Box>& all, const Box& b) {
-    if (!all) {
-      all = b;
-      return;
-    }
-    all->x_min = std::min(all->x_min, b.x_min);
-    all->y_min = std::min(all->y_min, b.y_min);
-    all->x_max = std::max(all->x_max, b.x_max);
-    all->y_max = std::max(all->y_max, b.y_max);
-  }
-
   std::optional<Box> ButtonBox(const DefineButtonRecord& button, ButtonState state, int depth) {
     std::optional<Box> all;
     for (const ButtonRecord& r : button.records) {
       if (!Shows(r, state)) continue;
-      if (const std::optional<Box> b = CharacterBox(r.character_id, depth)) Unite(all, Transformed(*b, r.matrix));
+      if (const std::optional<Box> b = CharacterBox(r.character_id, depth))
+        Extend(all, Transformed(*b, AffineFrom(r.matrix)));
     }
     return all;
-  }
-
-  static Box Transformed(const Box& b, const Matrix& m) {
-    const TwipsRect rect{static_cast<std::int32_t>(std::floor(b.x_min)), static_cast<std::int32_t>(std::ceil(b.x_max)),
-                         static_cast<std::int32_t>(std::floor(b.y_min)), static_cast<std::int32_t>(std::ceil(b.y_max))};
-    return quarrimo::Transformed(rect, AffineFrom(m));
   }
 
   // The bounds a character's tag states: a shape's, a morph shape's at its

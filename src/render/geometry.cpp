@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quarrimo {
 
@@ -26,8 +27,14 @@ Affine AffineFrom(const Matrix& m) {
 }
 
 Box Transformed(const TwipsRect& r, const Affine& t) {
-  const double xs[] = {static_cast<double>(r.x_min), static_cast<double>(r.x_max)};
-  const double ys[] = {static_cast<double>(r.y_min), static_cast<double>(r.y_max)};
+  return Transformed(Box{static_cast<double>(r.x_min), static_cast<double>(r.y_min), static_cast<double>(r.x_max),
+                         static_cast<double>(r.y_max)},
+                     t);
+}
+
+Box Transformed(const Box& r, const Affine& t) {
+  const double xs[] = {r.x_min, r.x_max};
+  const double ys[] = {r.y_min, r.y_max};
   Box box{t.X(xs[0], ys[0]), t.Y(xs[0], ys[0]), t.X(xs[0], ys[0]), t.Y(xs[0], ys[0])};
   for (const double x : xs)
     for (const double y : ys) {
@@ -37,6 +44,26 @@ Box Transformed(const TwipsRect& r, const Affine& t) {
       box.y_max = std::max(box.y_max, t.Y(x, y));
     }
   return box;
+}
+
+void Extend(std::optional<Box>& all, const Box& box) {
+  if (!all) {
+    all = box;
+    return;
+  }
+  all->x_min = std::min(all->x_min, box.x_min);
+  all->y_min = std::min(all->y_min, box.y_min);
+  all->x_max = std::max(all->x_max, box.x_max);
+  all->y_max = std::max(all->y_max, box.y_max);
+}
+
+TwipsRect OutwardTwips(const Box& box) {
+  const auto twips = [](double v) {
+    return static_cast<std::int32_t>(std::clamp<double>(v, std::numeric_limits<std::int32_t>::min(),
+                                                        std::numeric_limits<std::int32_t>::max()));
+  };
+  return TwipsRect{twips(std::floor(box.x_min)), twips(std::ceil(box.x_max)), twips(std::floor(box.y_min)),
+                   twips(std::ceil(box.y_max))};
 }
 
 }  // namespace quarrimo

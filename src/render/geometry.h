@@ -6,6 +6,7 @@
 // they are drawn; only what is drawn goes through a transform.
 
 #include <cstdint>
+#include <optional>
 
 #include "swf/basic_records.h"
 #include "swf/movie.h"
@@ -38,8 +39,16 @@ struct Box {
   double Height() const { return y_max - y_min; }
 };
 
-// The box around `rect` once transformed by `t`.
+// The box around `rect` (`box`) once transformed by `t`.
 Box Transformed(const TwipsRect& rect, const Affine& t);
+Box Transformed(const Box& box, const Affine& t);
+
+// `all` grown to take `box` in too (`box` itself when `all` is empty).
+void Extend(std::optional<Box>& all, const Box& box);
+
+// The whole twips around `box`, rounded outwards, within what a TwipsRect
+// holds.
+TwipsRect OutwardTwips(const Box& box);
 
 inline constexpr double kTwipsPerPixel = 20.0;
 

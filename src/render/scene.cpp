@@ -42,11 +42,6 @@ void Extend(double p0, double p1, double p2, double& low, double& high) {
   high = std::max(high, at);
 }
 
-std::int32_t Twips(double v) {
-  return static_cast<std::int32_t>(std::clamp<double>(v, std::numeric_limits<std::int32_t>::min(),
-                                                      std::numeric_limits<std::int32_t>::max()));
-}
-
 }  // namespace
 
 Colour TransformedColour(const Colour& c, const ColourTransform& t) {
@@ -162,25 +157,14 @@ std::optional<TwipsRect> EdgeBounds(const ShapeEdges& edges) {
       Extend(e.from.y, control.y, e.to.y, y0, y1);
     }
   if (!any) return std::nullopt;
-  return TwipsRect{Twips(std::floor(x0)), Twips(std::ceil(x1)), Twips(std::floor(y0)), Twips(std::ceil(y1))};
+  return OutwardTwips(Box{x0, y0, x1, y1});
 }
 
 std::optional<TwipsRect> SceneBounds(const Scene& scene) {
   std::optional<Box> all;
-  for (const SceneCharacter& c : scene.characters) {
-    const Box b = Transformed(c.bounds, c.transform);
-    if (!all) {
-      all = b;
-      continue;
-    }
-    all->x_min = std::min(all->x_min, b.x_min);
-    all->y_min = std::min(all->y_min, b.y_min);
-    all->x_max = std::max(all->x_max, b.x_max);
-    all->y_max = std::max(all->y_max, b.y_max);
-  }
+  for (const SceneCharacter& c : scene.characters) Extend(all, Transformed(c.bounds, c.transform));
   if (!all) return std::nullopt;
-  return TwipsRect{Twips(std::floor(all->x_min)), Twips(std::ceil(all->x_max)), Twips(std::floor(all->y_min)),
-                   Twips(std::ceil(all->y_max))};
+  return OutwardTwips(*all);
 }
 
 void PaintScene(Canvas& canvas, const Scene& scene, const Affine& twips_to_pixels, BitmapSource* bitmaps) {
