@@ -22,9 +22,12 @@ struct FramePaintOptions {
   // Painted first, when set (opaque: the movie's background); transparent
   // otherwise.
   std::optional<Colour> background{};
-  std::uint64_t max_pixels = 0;  // of any picture painted on the way
+  // Of the pictures alive at once on the way: the frame's, a layer's while
+  // it is painted and composited, a mask's two (what it clips and what lay
+  // beneath) while it is open.
+  std::uint64_t max_pixels = 0;
   double scale = 1;  // pixels per stage pixel: filters' radii are in stage pixels
-  bool anti_aliased = true;
+  bool anti_aliased = true;  // false: the player's low quality, whole pixels
 };
 
 // What a frame could not draw, for the caller to report (the kinds of

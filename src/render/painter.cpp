@@ -567,6 +567,19 @@ void AddStroke(StrokeRasterizer& ras, const Polyline& line, const LineStyle& sty
 
 // ---------------------------------------------------------------------------
 
+// A scanline whose every cell is wholly covered or not at all: the
+// rasterizers' coverage taken at half a pixel. The compound rasterizer
+// shares an edge's pixels between the fills on its sides, so one of them
+// takes each pixel whole and no seam opens between them.
+class AliasedScanline : public agg::scanline_u8 {
+ public:
+  void add_cell(int x, unsigned cover) { agg::scanline_u8::add_cell(x, Whole(cover)); }
+  void add_span(int x, unsigned length, unsigned cover) { agg::scanline_u8::add_span(x, length, Whole(cover)); }
+
+ private:
+  static unsigned Whole(unsigned cover) { return cover >= agg::cover_full / 2 + 1 ? agg::cover_full : 0; }
+};
+
 class Painter {
  public:
   Painter(Bitmap& picture, const Affine& t, BitmapSource* bitmaps, const PaintOptions& options)
@@ -575,7 +588,8 @@ class Painter {
         renderer_(pixels_),
         t_(t),
         bitmaps_(bitmaps),
-        view_{0, 0, static_cast<double>(picture.width), static_cast<double>(picture.height)} {
+        view_{0, 0, static_cast<double>(picture.width), static_cast<double>(picture.height)},
+        anti_aliased_(options.anti_aliased) {
     fills_.clip_box(0, 0, picture.width, picture.height);
     fills_.filling_rule(options.non_zero_winding ? agg::fill_non_zero : agg::fill_even_odd);
     fills_.layer_order(agg::layer_direct);
@@ -634,7 +648,11 @@ class Painter {
       }
       if (!any) continue;
       FillStyles styles(paints, first);
-      agg::render_scanlines_compound_layered(fills_, scanline_, renderer_, spans_, styles);
+      if (anti_aliased_) {
+        agg::render_scanlines_compound_layered(fills_, scanline_, renderer_, spans_, styles);
+      } else {
+        agg::render_scanlines_compound_layered(fills_, aliased_, renderer_, spans_, styles);
+      }
     }
   }
 
@@ -653,9 +671,15 @@ class Painter {
       if (style.fill) {
         const Paint paint = Paint::Of(*style.fill, t_, bitmaps_);
         StrokeSpans spans(paint);
-        agg::render_scanlines_aa(strokes_, scanline_, renderer_, spans_, spans);
-      } else {
+        if (anti_aliased_) {
+          agg::render_scanlines_aa(strokes_, scanline_, renderer_, spans_, spans);
+        } else {
+          agg::render_scanlines_aa(strokes_, aliased_, renderer_, spans_, spans);
+        }
+      } else if (anti_aliased_) {
         agg::render_scanlines_aa_solid(strokes_, scanline_, renderer_, Premultiplied(style.colour));
+      } else {
+        agg::render_scanlines_aa_solid(strokes_, aliased_, renderer_, Premultiplied(style.colour));
       }
     }
   }
@@ -666,10 +690,12 @@ class Painter {
   const Affine& t_;
   BitmapSource* bitmaps_;
   View view_;
+  bool anti_aliased_;
   Flattener flattener_;
   FillRasterizer fills_;
   StrokeRasterizer strokes_;
   agg::scanline_u8 scanline_;
+  AliasedScanline aliased_;
   agg::span_allocator<Colour8> spans_;
 };
 
@@ -689,13 +715,15 @@ Canvas::Canvas(std::uint32_t width, std::uint32_t height, std::uint64_t max_pixe
 void Canvas::Paint(const ShapeEdges& edges, const Affine& twips_to_pixels, BitmapSource* bitmaps,
                    bool non_zero_winding) {
   if (picture_.rgba.empty()) return;
-  Painter painter(picture_, twips_to_pixels, bitmaps, PaintOptions{.non_zero_winding = non_zero_winding});
+  Painter painter(picture_, twips_to_pixels, bitmaps,
+                  PaintOptions{.non_zero_winding = non_zero_winding, .anti_aliased = anti_aliased_});
   for (const ShapeLayer& layer : edges.layers) painter.PaintLayer(layer);
 }
 
 Bitmap PaintShape(const ShapeEdges& edges, const Affine& twips_to_pixels, std::uint32_t width, std::uint32_t height,
                   BitmapSource* bitmaps, const PaintOptions& options) {
   Canvas canvas(width, height, options.max_pixels);
+  canvas.set_anti_aliased(options.anti_aliased);
   canvas.Paint(edges, twips_to_pixels, bitmaps, options.non_zero_winding);
   return canvas.Take();
 }

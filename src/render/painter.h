@@ -39,6 +39,9 @@ struct PaintOptions {
   std::uint64_t max_pixels = 0;
   // DefineShape4's UsesFillWindingRule.
   bool non_zero_winding = false;
+  // False: every pixel wholly painted or not at all, as the player's low
+  // quality draws, a pixel painted when at least half of it is covered.
+  bool anti_aliased = true;
 };
 
 // The rasterizer holds coordinates in 24.8 fixed point: a picture wider or
@@ -101,6 +104,11 @@ class Canvas {
   void Paint(const ShapeEdges& edges, const Affine& twips_to_pixels, BitmapSource* bitmaps,
              bool non_zero_winding = false);
 
+  // What later paints draw edges with (PaintOptions::anti_aliased); on
+  // unless turned off.
+  void set_anti_aliased(bool on) { anti_aliased_ = on; }
+  bool anti_aliased() const { return anti_aliased_; }
+
   const Bitmap& picture() const { return picture_; }
   // The picture to paint on directly (a background, a layer composited in).
   Bitmap& Mutable() { return picture_; }
@@ -109,6 +117,7 @@ class Canvas {
 
  private:
   Bitmap picture_;
+  bool anti_aliased_ = true;
 };
 
 // A premultiplied picture into straight alpha (red, green, blue, alpha), in

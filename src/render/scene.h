@@ -130,7 +130,8 @@ enum class SceneNoteKind : std::uint8_t {
   kMissingGlyph,
   // id: a character that a button's record names and the movie does not define.
   kMissingCharacter,
-  // id: a sprite in a button (its first frame is not drawn).
+  // id: a sprite in a button (its first frame is not drawn), or one nested in
+  // sprites deeper than the frame painter follows.
   kSpriteNotDrawn,
   // id: a character of a kind a button cannot show (a font, a bitmap, a sound).
   kNotDrawable,
