@@ -19,6 +19,8 @@ constexpr double kFixed16 = 65536.0;
 constexpr double kFixed8 = 256.0;
 // The player takes no blur wider than this, in its own (stage) pixels.
 constexpr double kMostBlur = 255.0;
+// Quality 15, the most the player takes (the records have room for 31).
+constexpr int kMostPasses = 15;
 // A convolution's matrix beyond this many columns or rows is not used: the
 // player's kernel is at most 15 × 15.
 constexpr int kMostConvolution = 15;
@@ -53,65 +55,74 @@ std::optional<Box> BoxOfWidth(double width) {
   return box;
 }
 
-inline std::uint8_t Weighed(std::uint64_t middle, std::uint32_t ends, const Box& box) {
+inline std::uint8_t Weighed(std::uint32_t middle, std::uint32_t ends, const Box& box) {
   const double v = (static_cast<double>(middle) * 255 + static_cast<double>(ends) * box.end) * box.inverse + 0.5;
   return static_cast<std::uint8_t>(std::min(v, 255.0));
 }
 
-// One pass along the rows of a picture of `channels` interleaved samples a
-// pixel, from `in` to `out`, by prefix sums of each row.
-void BoxRows(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height, int channels,
-             const Box& box) {
-  const std::size_t row_samples = std::size_t{width} * channels;
-  std::vector<std::uint64_t> prefix(row_samples + channels);
-  const std::int64_t w = width;
+// One pass along the rows of a picture of `C` interleaved samples a pixel,
+// from `in` to `out`, by prefix sums of each row. A row's sums fit 32 bits:
+// 255 × the widest picture a budget allows.
+template <int C>
+void BoxRows(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height, const Box& box) {
+  const std::size_t row_samples = std::size_t{width} * C;
+  std::vector<std::uint32_t> prefix(row_samples + C);
+  const std::int64_t w = width, m = box.m;
+  // Where the box and the taps beyond it lie wholly inside the row.
+  const std::int64_t inside_from = std::min(w, m + 1), inside_to = std::max(inside_from, w - m - 1);
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* row = in + y * row_samples;
     std::uint8_t* to = out + y * row_samples;
-    for (int c = 0; c < channels; ++c) prefix[c] = 0;
-    for (std::size_t i = 0; i < row_samples; ++i) prefix[i + channels] = prefix[i] + row[i];
-    for (std::int64_t x = 0; x < w; ++x) {
-      const std::int64_t lo = std::max<std::int64_t>(0, x - box.m);
-      const std::int64_t hi = std::min<std::int64_t>(w, x + box.m + 1);
-      const std::int64_t before = x - box.m - 1, after = x + box.m + 1;
-      for (int c = 0; c < channels; ++c) {
-        const std::uint64_t middle = prefix[hi * channels + c] - prefix[lo * channels + c];
+    for (int c = 0; c < C; ++c) prefix[c] = 0;
+    for (std::size_t i = 0; i < row_samples; ++i) prefix[i + C] = prefix[i] + row[i];
+    const auto edge = [&](std::int64_t x) {
+      const std::int64_t lo = std::max<std::int64_t>(0, x - m), hi = std::min<std::int64_t>(w, x + m + 1);
+      const std::int64_t before = x - m - 1, after = x + m + 1;
+      for (int c = 0; c < C; ++c) {
+        const std::uint32_t middle = prefix[hi * C + c] - prefix[lo * C + c];
         std::uint32_t ends = 0;
-        if (before >= 0) ends += row[before * channels + c];
-        if (after < w) ends += row[after * channels + c];
-        to[x * channels + c] = Weighed(middle, ends, box);
+        if (before >= 0) ends += row[before * C + c];
+        if (after < w) ends += row[after * C + c];
+        to[x * C + c] = Weighed(middle, ends, box);
       }
+    };
+    for (std::int64_t x = 0; x < inside_from; ++x) edge(x);
+    for (std::int64_t x = inside_from; x < inside_to; ++x) {
+      const std::uint32_t* lo = &prefix[(x - m) * C];
+      const std::uint32_t* hi = &prefix[(x + m + 1) * C];
+      const std::uint8_t* before = &row[(x - m - 1) * C];
+      const std::uint8_t* after = &row[(x + m + 1) * C];
+      for (int c = 0; c < C; ++c)
+        to[x * C + c] = Weighed(hi[c] - lo[c], std::uint32_t{before[c]} + after[c], box);
     }
+    for (std::int64_t x = std::max(inside_from, inside_to); x < w; ++x) edge(x);
   }
 }
 
 // One pass down the columns: a running sum of each sample of the row across
-// the window, slid a row at a time, so that memory is read row by row.
-void BoxColumns(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height, int channels,
+// the window, slid a row at a time, so that memory is read row by row; rows
+// beyond the picture read as a row of nothing.
+template <int C>
+void BoxColumns(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height,
                 const Box& box) {
-  const std::size_t row_samples = std::size_t{width} * channels;
+  const std::size_t row_samples = std::size_t{width} * C;
   const std::int64_t h = height;
-  std::vector<std::uint64_t> sum(row_samples, 0);
-  const auto add = [&](std::int64_t y, bool plus) {
-    const std::uint8_t* row = in + y * row_samples;
-    if (plus) {
-      for (std::size_t i = 0; i < row_samples; ++i) sum[i] += row[i];
-    } else {
-      for (std::size_t i = 0; i < row_samples; ++i) sum[i] -= row[i];
-    }
-  };
-  for (std::int64_t y = 0; y <= std::min<std::int64_t>(box.m, h - 1); ++y) add(y, true);
+  std::vector<std::uint32_t> sum(row_samples, 0);
+  const std::vector<std::uint8_t> nothing(row_samples, 0);
+  const auto row = [&](std::int64_t y) { return y >= 0 && y < h ? in + y * row_samples : nothing.data(); };
+  for (std::int64_t y = 0; y <= std::min<std::int64_t>(box.m, h - 1); ++y) {
+    const std::uint8_t* r = row(y);
+    for (std::size_t i = 0; i < row_samples; ++i) sum[i] += r[i];
+  }
   for (std::int64_t y = 0; y < h; ++y) {
-    const std::int64_t before = y - box.m - 1, after = y + box.m + 1;
-    const std::uint8_t* above = before >= 0 ? in + before * row_samples : nullptr;
-    const std::uint8_t* below = after < h ? in + after * row_samples : nullptr;
+    const std::uint8_t* above = row(y - box.m - 1);
+    const std::uint8_t* below = row(y + box.m + 1);
+    const std::uint8_t* leaving = row(y - box.m);
     std::uint8_t* to = out + y * row_samples;
     for (std::size_t i = 0; i < row_samples; ++i) {
-      const std::uint32_t ends = (above ? above[i] : 0u) + (below ? below[i] : 0u);
-      to[i] = Weighed(sum[i], ends, box);
+      to[i] = Weighed(sum[i], std::uint32_t{above[i]} + below[i], box);
+      sum[i] += std::uint32_t{below[i]} - leaving[i];
     }
-    if (after < h) add(after, true);
-    if (y - box.m >= 0) add(y - box.m, false);
   }
 }
 
@@ -123,13 +134,13 @@ void BoxBlur(Plane& samples, std::uint32_t width, std::uint32_t height, int chan
   const std::optional<Box> across = BoxOfWidth(width_x), down = BoxOfWidth(width_y);
   if (!across && !down) return;
   Plane other(samples.size());
-  for (int pass = 0; pass < passes; ++pass) {
+  for (int pass = 0; pass < std::min(passes, kMostPasses); ++pass) {
     if (across) {
-      BoxRows(samples.data(), other.data(), width, height, channels, *across);
+      (channels == 4 ? BoxRows<4> : BoxRows<1>)(samples.data(), other.data(), width, height, *across);
       samples.swap(other);
     }
     if (down) {
-      BoxColumns(samples.data(), other.data(), width, height, channels, *down);
+      (channels == 4 ? BoxColumns<4> : BoxColumns<1>)(samples.data(), other.data(), width, height, *down);
       samples.swap(other);
     }
   }
@@ -344,15 +355,21 @@ void Apply(Bitmap& picture, const GradientFilter& f, double scale) {
 
 // Straight colour in whole steps of 0..255, as the player unmultiplies it;
 // a transparent pixel is transparent black.
-std::array<float, 4> Straight(const std::uint8_t* p) {
+std::array<std::uint8_t, 4> Straight(const std::uint8_t* p) {
   if (p[3] == 0) return {0, 0, 0, 0};
-  const float k = 255.0f / p[3];
-  return {std::min(255.0f, std::round(p[0] * k)), std::min(255.0f, std::round(p[1] * k)),
-          std::min(255.0f, std::round(p[2] * k)), static_cast<float>(p[3])};
+  const auto straight = [a = p[3]](std::uint8_t c) {
+    return static_cast<std::uint8_t>(std::min(255, (c * 255 + a / 2) / a));
+  };
+  return {straight(p[0]), straight(p[1]), straight(p[2]), p[3]};
 }
 
 void StoreStraight(std::uint8_t* p, const std::array<float, 4>& c) {
-  const auto byte = [](float v) { return static_cast<int>(std::clamp(std::round(v), 0.0f, 255.0f)); };
+  // A matrix, divisor or bias of the file's floats may make anything,
+  // not-a-number too: that is nothing.
+  const auto byte = [](float v) {
+    if (!(v > 0)) return 0;
+    return v >= 255 ? 255 : static_cast<int>(std::lround(v));
+  };
   const int a = byte(c[3]);
   for (int i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>((byte(c[i]) * a + 127) / 255);
   p[3] = static_cast<std::uint8_t>(a);
@@ -391,17 +408,17 @@ void Apply(Bitmap& picture, const ConvolutionFilter& f, double) {
     }
   }
   const std::uint32_t w = picture.width, h = picture.height;
-  std::vector<std::array<float, 4>> straight(PixelCount(picture));
+  std::vector<std::array<std::uint8_t, 4>> straight(PixelCount(picture));
   for (std::size_t i = 0; i < straight.size(); ++i) straight[i] = Straight(&picture.rgba[i * 4]);
-  const std::array<float, 4> outside{static_cast<float>(f.default_colour.r), static_cast<float>(f.default_colour.g),
-                                     static_cast<float>(f.default_colour.b), static_cast<float>(f.default_colour.a)};
+  const std::array<std::uint8_t, 4> outside{f.default_colour.r, f.default_colour.g, f.default_colour.b,
+                                            f.default_colour.a};
   const float divisor = f.divisor == 0 ? 1.0f : f.divisor;
   for (std::int64_t y = 0; y < h; ++y) {
     for (std::int64_t x = 0; x < w; ++x) {
       std::array<float, 4> sum{};
       for (const Tap& t : taps) {
         std::int64_t tx = x + t.dx, ty = y + t.dy;
-        const std::array<float, 4>* c = &outside;
+        const std::array<std::uint8_t, 4>* c = &outside;
         if (tx >= 0 && ty >= 0 && tx < w && ty < h) {
           c = &straight[static_cast<std::size_t>(ty * w + tx)];
         } else if (f.clamp) {
@@ -409,7 +426,7 @@ void Apply(Bitmap& picture, const ConvolutionFilter& f, double) {
           ty = std::clamp<std::int64_t>(ty, 0, h - 1);
           c = &straight[static_cast<std::size_t>(ty * w + tx)];
         }
-        for (int k = 0; k < 4; ++k) sum[k] += (*c)[k] * t.weight;
+        for (int k = 0; k < 4; ++k) sum[k] += static_cast<float>((*c)[k]) * t.weight;
       }
       const std::size_t at = static_cast<std::size_t>(y * w + x);
       std::array<float, 4> out{};
@@ -417,7 +434,7 @@ void Apply(Bitmap& picture, const ConvolutionFilter& f, double) {
       // quotient; the bias is added after, to the colours (the player's
       // own output keeps a half-transparent pixel's alpha under a bias).
       for (int k = 0; k < 3; ++k) out[k] = std::floor(sum[k] / divisor) + f.bias;
-      out[3] = f.preserve_alpha ? straight[at][3] : std::floor(sum[3] / divisor);
+      out[3] = f.preserve_alpha ? static_cast<float>(straight[at][3]) : std::floor(sum[3] / divisor);
       StoreStraight(&picture.rgba[at * 4], out);
     }
   }

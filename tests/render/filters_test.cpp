@@ -145,6 +145,20 @@ TEST(Blur, WiderThanTheMostIsTheMost) {
   EXPECT_NE(At(widest, 200, 0).a, 0);  // and it did blur, 200 pixels away
 }
 
+// The records have room for 31 passes; the player takes 15 at most.
+TEST(Blur, QualityAboveFifteenIsFifteen) {
+  Bitmap fifteen = Blank(64, 1), more = Blank(64, 1);
+  Fill(fifteen, 30, 0, 64, 1, kBlue);
+  Fill(more, 30, 0, 64, 1, kBlue);
+  BlurFilter f;
+  f.blur_x = Fixed16(3);
+  f.passes = 15;
+  ApplyFilters(fifteen, {f}, 1);
+  f.passes = 31;
+  ApplyFilters(more, {f}, 1);
+  EXPECT_EQ(fifteen.rgba, more.rgba);
+}
+
 // A box as wide as many pictures still leaves a flat picture flat where the
 // box lies wholly inside it, and counts the transparent beyond it elsewhere.
 TEST(Blur, WideBoxOverASmallPicture) {
@@ -350,6 +364,22 @@ TEST(ColourMatrix, ArithmeticOnStraightColour) {
   Bitmap b = Blank(1, 1);
   ApplyFilters(b, {fill}, 1);
   EXPECT_EQ(At(b, 0, 0), (Rgba{51, 0, 0, 51}));
+}
+
+// The file's floats may be anything: what cannot be a number paints nothing,
+// what is too large is the most.
+TEST(ColourMatrix, NotANumberIsNothing) {
+  ColourMatrixFilter nan;
+  nan.matrix.fill(std::nanf(""));
+  ColourMatrixFilter huge;
+  huge.matrix[4] = 1e30f;   // red's offset
+  huge.matrix[19] = 1e30f;  // alpha's
+  for (const auto& [f, want] : {std::pair{nan, Rgba{0, 0, 0, 0}}, std::pair{huge, Rgba{255, 0, 0, 255}}}) {
+    Bitmap b = Blank(2, 1);
+    Fill(b, 0, 0, 1, 1, kBlue);
+    ApplyFilters(b, {f}, 1);
+    for (std::uint32_t x = 0; x < 2; ++x) EXPECT_EQ(At(b, x, 0), want) << x;
+  }
 }
 
 ConvolutionFilter Convolution(int columns, int rows, std::vector<float> matrix, float divisor = 1, float bias = 0) {
