@@ -41,8 +41,8 @@ struct Box {
 // The box of a width in pixels; nothing when it would only copy.
 std::optional<Box> BoxOfWidth(double width) {
   if (!(width > 1)) return std::nullopt;  // also NaN
-  // Wider than this, a box covers any picture we may be given; the fraction
-  // is then the only thing that changes, and it changes nothing visible.
+  // Only a scale in the thousands asks for more; a box this wide already
+  // leaves any picture a budget allows all but empty, and `m` an int.
   width = std::min(width, 1.0e6);
   const double radius = (width - 1) / 2;
   Box box;
