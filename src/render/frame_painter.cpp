@@ -77,8 +77,7 @@ void Composite(Bitmap& target, const Bitmap& layer, BlendMode mode) {
     if (source_alpha == 0) continue;
     const float sa = source_alpha * k, da = d[i + 3] * k;
     const float over = sa + da * (1 - sa);
-    float out[4];
-    out[3] = over;
+    float out[4] = {0, 0, 0, over};
     switch (mode) {
       case BlendMode::kAlpha:
         for (int c = 0; c < 4; ++c) out[c] = d[i + c] * k * sa;
