@@ -93,6 +93,12 @@ struct Limits {
   int frame_jumps = 64;
   std::uint64_t timeline_ms = 20'000;
   std::uint64_t frame_ms = 10'000;
+  // The most pixels of all the frames one movie is asked for together
+  // (--frames): some ten minutes of painting on one core. Each frame is made
+  // as it is saved, but a stage of 8192 × 8192 pixels and 16,000 frames asked
+  // for whole would take days and terabytes; such a request is refused
+  // before anything is painted (a part of it can be asked for).
+  std::uint64_t frames_pixels = std::uint64_t{1} << 35;
 
   // The largest picture decoded for the preview or for the fills that draw
   // with it, in pixels (8192 × 8192, room for the largest bitmap a Flash
