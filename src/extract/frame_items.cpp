@@ -125,6 +125,7 @@ class FrameRecipe : public PictureRecipe {
     if (!p.tag) p.tag = Code(TagCode::kShowFrame);
     if (!p.offset) p.offset = plan_.offset;
     if (p.figures.frame == 0) p.figures.frame = plan_.number;
+    if (!p.character) p.character = 0;  // the item's, which names none
     return p;
   }
 
@@ -300,8 +301,21 @@ void AddFrameItems(TagContext& ctx) {
     facts.width = plan.width;
     facts.height = plan.height;
     const ItemOrigin origin{Code(TagCode::kShowFrame), 0, plan.offset};
-    ctx.Add(Item{"frames/" + std::to_string(n) + ".PNG", ItemKind::kPng,
-                 ItemBytes::Deferred(std::make_shared<FrameRecipe>(drawing, std::move(plan))), origin, facts});
+    const std::uint64_t offset = plan.offset;
+    try {
+      ctx.Add(Item{"frames/" + std::to_string(n) + ".PNG", ItemKind::kPng,
+                   ItemBytes::Deferred(std::make_shared<FrameRecipe>(drawing, std::move(plan))), origin, facts});
+    } catch (const ProblemError& e) {
+      if (ctx.open.stopped) throw;
+      // A frame that could never be made within the budget: no other one
+      // could either, each being as large.
+      Problem p = e.problem();
+      p.tag = Code(TagCode::kShowFrame);
+      p.offset = offset;
+      p.figures.frame = n;
+      ctx.Report(std::move(p));
+      return;
+    }
   }
 }
 
