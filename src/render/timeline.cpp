@@ -257,10 +257,14 @@ class Player {
     std::map<std::uint16_t, Instance> old = std::move(clip.objects);
     clip.objects.clear();
     clip.changed = true;
+    // The objects stand again, or go, as the frames say: they are counted
+    // again as they are placed (what their sprites hold stays counted).
+    objects_ -= old.size();
     std::map<std::uint16_t, Instance>* outer = std::exchange(reusable_, &old);
     for (std::uint32_t f = 0; f <= target; ++f) Step(clip, f);
     reusable_ = outer;
-    for (auto& [depth, instance] : old) Destroy(instance);
+    for (auto& [depth, instance] : old)
+      if (instance.clip) Release(*instance.clip);
   }
 
   void RunActions(Clip& clip) {
@@ -358,7 +362,6 @@ class Player {
       const auto was = reusable_->find(p.depth);
       if (was != reusable_->end() && was->second.object.character == *p.character) {
         instance.clip = std::move(was->second.clip);
-        Destroy(was->second);
         reusable_->erase(was);
       }
     }

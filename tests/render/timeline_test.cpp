@@ -255,6 +255,19 @@ TEST(Timeline, HostileCountsAreBoundedWithNotes) {
     EXPECT_EQ(count(*t.frames[1].list), 100u);
     ASSERT_TRUE(NoteOf(t, TimelineNoteKind::kTooManyObjects));
   }
+  // A sprite at the bound that loops: what it places again is no more than
+  // it held.
+  {
+    TestSprites sprites;
+    sprites.Define(44, Concat({PlaceTag({.depth = 1, .id = 1}), PlaceTag({.depth = 2, .id = 1}), ShowFrameTag(),
+                               ShowFrameTag()}));
+    Limits limits;
+    limits.frame_objects = 3;
+    const Timeline t =
+        Play(Concat({PlaceTag({.depth = 1, .id = 44}), ShowFrameTag(), ShowFrameTag(), ShowFrameTag()}), sprites, limits);
+    EXPECT_FALSE(NoteOf(t, TimelineNoteKind::kTooManyObjects));
+    EXPECT_EQ(At(*t.frames[2].list, 1)->sprite->objects.size(), 2u);
+  }
   // Two frames that go to each other: bounded jumps, a note.
   {
     TestSprites sprites;
