@@ -802,6 +802,14 @@ TEST(CommandLine, FramesAreSavedIntoTheirFolder) {
             "frames/1.PNG\tpng\t" + std::to_string(fs::file_size(only / "frames" / "1.PNG")) + "\t" +
                 (only / "frames" / "1.PNG").string() + "\nframes/2.PNG\tpng\t" +
                 std::to_string(fs::file_size(only / "frames" / "2.PNG")) + "\t" + (only / "frames" / "2.PNG").string());
+  // In JSON a frame's tag is its ShowFrame, which defines no character.
+  ASSERT_EQ(RunCliSeeingErrors("--json --frames last --kinds frames " + movie, text), 0) << text;
+  const nlohmann::json j = nlohmann::json::parse(text);
+  ASSERT_EQ(j["items"].size(), 1u);
+  EXPECT_EQ(j["items"][0]["line"], "frames/3.PNG");
+  EXPECT_EQ(j["items"][0]["tag"], 1);
+  EXPECT_FALSE(j["items"][0].contains("id"));
+  EXPECT_EQ(j["items"][0]["width"], 100);
   // What the options do not take is refused, saying which option.
   struct Refused {
     const char* args;
