@@ -172,31 +172,30 @@ class Player {
     Step(main, main.frame + 1);
   }
 
-  std::shared_ptr<const DisplayList> Snapshot(Clip& clip) {
+  // The timeline's list, made anew only when its objects or its sprites'
+  // lists changed: each sprite's is made first (and kept in its clip).
+  const std::shared_ptr<const DisplayList>& Snapshot(Clip& clip) {
     bool same = !clip.changed && clip.snapshot != nullptr;
-    std::vector<std::pair<std::shared_ptr<const DisplayList>, std::uint32_t>> sprites;
-    sprites.reserve(clip.objects.size());
-    for (auto& [depth, instance] : clip.objects) {
-      if (instance.clip)
-        sprites.emplace_back(Snapshot(*instance.clip), instance.clip->frame);
-      else
-        sprites.emplace_back(nullptr, 0);
-    }
-    if (same) {
-      for (std::size_t i = 0; i < sprites.size() && same; ++i) {
-        const DisplayObject& was = clip.snapshot->objects[i];
-        same = was.sprite == sprites[i].first && was.sprite_frame == sprites[i].second;
-      }
-      if (same) return clip.snapshot;
-    }
-    auto list = std::make_shared<DisplayList>();
-    list->objects.reserve(clip.objects.size());
     std::size_t i = 0;
     for (auto& [depth, instance] : clip.objects) {
-      DisplayObject object = instance.object;
-      object.sprite = std::move(sprites[i].first);
-      object.sprite_frame = sprites[i].second;
+      if (instance.clip) {
+        const std::shared_ptr<const DisplayList>& list = Snapshot(*instance.clip);
+        if (same) {
+          const DisplayObject& was = clip.snapshot->objects[i];
+          same = was.sprite == list && was.sprite_frame == instance.clip->frame;
+        }
+      }
       ++i;
+    }
+    if (same) return clip.snapshot;
+    auto list = std::make_shared<DisplayList>();
+    list->objects.reserve(clip.objects.size());
+    for (auto& [depth, instance] : clip.objects) {
+      DisplayObject object = instance.object;
+      if (instance.clip) {
+        object.sprite = instance.clip->snapshot;
+        object.sprite_frame = instance.clip->frame;
+      }
       list_bytes_ += sizeof(DisplayObject) + object.filters.size() * sizeof(Filter) +
                      (object.name ? object.name->size() : 0);
       list->objects.push_back(std::move(object));
