@@ -259,6 +259,18 @@ void AddFrameItems(TagContext& ctx) {
     return;
   }
 
+  // What the play reads of the timelines is held while it plays.
+  std::uint64_t sprite_bytes = 0;
+  const MovieCharacters& characters = *ctx.state.characters;
+  for (std::size_t place = 0; place < characters.Count(); ++place)
+    if (characters.At(place).code == Code(TagCode::kDefineSprite)) sprite_bytes += characters.At(place).body.size();
+  try {
+    ctx.open.memory.Require(0, PlayingCost(tags.size(), sprite_bytes), 0);
+  } catch (const ProblemError& e) {
+    ctx.Report(Problem(e.problem()).AtTag(Code(TagCode::kShowFrame)));
+    return;
+  }
+
   Timeline timeline;
   try {
     const ProcessorTimeLimit limit(ctx.limits.timeline_ms);

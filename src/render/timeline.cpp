@@ -448,6 +448,13 @@ class Player {
 
 }  // namespace
 
+std::uint64_t PlayingCost(std::uint64_t main_tags, std::uint64_t sprite_bytes) {
+  // A command, and an object's state for each (a display list's worth).
+  constexpr std::uint64_t kPerCommand = sizeof(Command) + sizeof(Instance);
+  constexpr std::uint64_t kLeastPlacementBytes = 5;  // a tag header and PlaceObject2's flags and depth
+  return (main_tags + sprite_bytes / kLeastPlacementBytes) * kPerCommand;
+}
+
 std::uint32_t TimelineFrameCount(std::span<const Tag> tags) {
   std::uint32_t shown = 0;
   for (const Tag& tag : tags)

@@ -96,6 +96,11 @@ struct Timeline {
 Timeline PlayTimeline(std::span<const Tag> tags, SpriteSource& sprites, const Limits& limits,
                       std::uint32_t most_frames = UINT32_MAX);
 
+// What playing holds beside the lists it leaves, at most: the timelines'
+// tags read (`main_tags` of the main timeline's, `sprite_bytes` of the
+// sprites' bodies, each of whose PlaceObject takes at least 5 bytes).
+std::uint64_t PlayingCost(std::uint64_t main_tags, std::uint64_t sprite_bytes);
+
 // The number of frames PlayTimeline makes of `tags`, without playing them.
 std::uint32_t TimelineFrameCount(std::span<const Tag> tags);
 

@@ -666,6 +666,14 @@ std::vector<Row> VectorRows() {
                   {{MediaCode::kPaintedTooLarge, show, std::nullopt, std::nullopt,
                     ProblemFigures{.width = 10000, .height = 10000, .most = Limits{}.painted_pixels}}},
                   both, std::nullopt, kAll, std::nullopt, nullptr, {}, "1"});
+  // What playing holds is booked before it plays: a sprite of 50,000
+  // frames within 2 MiB.
+  Bytes long_sprite;
+  for (int i = 0; i < 50000; ++i) test::Append(long_sprite, test::ShowFrameTag());
+  rows.push_back({"a sprite too long to play within the budget",
+                  timeline(10, Concat({test::SpriteTag(3, 50000, long_sprite), test::PlaceTag({.depth = 1, .id = 3}),
+                                       test::ShowFrameTag()})),
+                  true, {{LimitCode::kOutOfMemory, show}}, both, 2 * kMiB, kAll, std::nullopt, nullptr, {}, "1"});
   // 1,000 sprites each placing the next: followed as deep as the limit.
   Bytes nesting;
   for (std::uint16_t id = 1000; id >= 3; --id)
