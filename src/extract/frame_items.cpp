@@ -171,28 +171,28 @@ class FrameRecipe : public PictureRecipe {
   FramePlan plan_;
 };
 
-// What the play passed over, as the movie's problems.
+// What the play passed over, as the movie's problems: a sprite's where it
+// is defined, a placement's where its tag lies.
 void ReportNotes(TagContext& ctx, const std::vector<TimelineNote>& notes) {
+  const auto sprite = [&](Problem p, std::uint16_t id) {
+    p.AtTag(Code(TagCode::kDefineSprite)).Of(id);
+    if (const CharacterTag* tag = ctx.state.characters->Find(id)) p.AtOffset(tag->offset);
+    ctx.Report(std::move(p));
+  };
   for (const TimelineNote& note : notes) {
     switch (note.kind) {
       case TimelineNoteKind::kTagUnreadable:
-        ctx.Report(Problem(ReadCode::kTagTruncated).AtTag(note.id).AtOffset(note.offset));
+        ctx.Report(Problem(ReadCode::kTagTruncated).AtTag(note.tag).AtOffset(note.offset));
         break;
-      case TimelineNoteKind::kSpritesTooDeep:
-        ctx.Report(Problem(LimitCode::kNestedTooDeep, {.depth = note.index})
-                       .AtTag(Code(TagCode::kDefineSprite))
-                       .Of(note.id));
-        break;
+      case TimelineNoteKind::kSpritesTooDeep: sprite(Problem(LimitCode::kNestedTooDeep, {.depth = note.index}), note.id); break;
+      case TimelineNoteKind::kTooManyJumps: sprite(Problem(MediaCode::kSpriteJumpsEndless, {.most = note.index}), note.id); break;
       case TimelineNoteKind::kTooManyObjects:
-        ctx.Report(Problem(MediaCode::kFrameTooFull, {.most = note.index}).AtTag(Code(TagCode::kShowFrame)));
-        break;
-      case TimelineNoteKind::kTooManyJumps:
-        ctx.Report(Problem(MediaCode::kSpriteJumpsEndless, {.most = note.index})
-                       .AtTag(Code(TagCode::kDefineSprite))
-                       .Of(note.id));
+        ctx.Report(Problem(MediaCode::kFrameTooFull, {.most = note.index}).AtTag(note.tag).AtOffset(note.offset));
         break;
       case TimelineNoteKind::kClipDepthBelowDepth:
-        ctx.Report(Problem(MediaCode::kMaskBelowItself, {.depth = note.id}).AtTag(Code(TagCode::kShowFrame)));
+        ctx.Report(Problem(MediaCode::kMaskBelowItself, {.most = note.index, .depth = note.id})
+                       .AtTag(note.tag)
+                       .AtOffset(note.offset));
         break;
       // The walk that looked into the sprite has told it.
       case TimelineNoteKind::kSpriteBrokenOff: break;

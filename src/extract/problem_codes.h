@@ -64,9 +64,9 @@ enum class MediaCode : std::uint8_t {
   kFramesTooLarge,          // figures: count (frames asked), width, height (of each), most (pixels of them all)
   kFrameCharacterMissing,   // figures: frame, named (the id a placement names and the movie does not define)
   kFrameCharacterNotDrawn,  // figures: frame, named (a character no frame shows: a font, a sound, a bitmap)
-  kFrameTooFull,            // figures: most (display objects in one frame, its sprites' own included)
+  kFrameTooFull,            // figures: most (display objects in one frame, its sprites' own included); at the placement left out
   kSpriteJumpsEndless,      // figures: most (jumps of a sprite's actions in one frame); the sprite's id
-  kMaskBelowItself,         // figures: depth (of a mask whose clip depth lies below it: it masks nothing)
+  kMaskBelowItself,         // figures: depth (of a mask), most (its clip depth, below it: it masks nothing)
 };
 
 // A limit of the movie (Limits, the memory budget) or of the system reached.

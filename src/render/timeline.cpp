@@ -19,6 +19,8 @@ namespace {
 // A PlaceObject with its parts owned: the tags' bytes are gone by the time
 // the frames are painted.
 struct Placement {
+  std::uint16_t code = 0;  // of its tag
+  std::uint64_t offset = 0;
   bool move = false;
   std::uint16_t depth = 0;
   std::optional<std::uint16_t> character{};
@@ -55,13 +57,14 @@ struct Script {
 
 class Notes {
  public:
-  void Add(TimelineNoteKind kind, std::uint16_t id, std::uint64_t index = 0, std::uint64_t offset = 0) {
+  void Add(TimelineNoteKind kind, std::uint16_t id, std::uint64_t index = 0, std::uint16_t tag = 0,
+           std::uint64_t offset = 0) {
     for (TimelineNote& n : list_)
       if (n.kind == kind && n.id == id) {
         ++n.count;
         return;
       }
-    list_.push_back(TimelineNote{kind, id, index, offset, 1});
+    list_.push_back(TimelineNote{kind, id, index, tag, offset, 1});
   }
   std::vector<TimelineNote> Take() { return std::move(list_); }
 
@@ -69,8 +72,10 @@ class Notes {
   std::vector<TimelineNote> list_;
 };
 
-Placement PlacementOf(const PlaceObjectRecord& r) {
+Placement PlacementOf(const PlaceObjectRecord& r, const Tag& tag) {
   Placement p;
+  p.code = tag.code;
+  p.offset = tag.offset;
   p.move = r.move;
   p.depth = r.depth;
   p.character = r.character_id;
@@ -104,7 +109,8 @@ Script ReadScript(std::span<const Tag> tags, bool sprite, Notes& notes) {
           break;
         case Code(TagCode::kPlaceObject):
         case Code(TagCode::kPlaceObject2):
-        case Code(TagCode::kPlaceObject3): frame.commands.emplace_back(PlacementOf(ReadPlaceObject(tag))); break;
+        case Code(TagCode::kPlaceObject3): frame.commands.emplace_back(PlacementOf(ReadPlaceObject(tag), tag));
+          break;
         case Code(TagCode::kRemoveObject):
         case Code(TagCode::kRemoveObject2): frame.commands.emplace_back(Removal{ReadRemoveObject(tag).depth}); break;
         case Code(TagCode::kFrameLabel): {
@@ -130,7 +136,7 @@ Script ReadScript(std::span<const Tag> tags, bool sprite, Notes& notes) {
         default: break;
       }
     } catch (const ProblemError&) {
-      notes.Add(TimelineNoteKind::kTagUnreadable, tag.code, 0, tag.offset);
+      notes.Add(TimelineNoteKind::kTagUnreadable, tag.code, 0, tag.code, tag.offset);
     }
   }
   // Tags after the last ShowFrame are never shown; a timeline with no
@@ -322,7 +328,8 @@ class Player {
       return;
     }
     const Placement& p = std::get<Placement>(command);
-    if (p.clip_depth && *p.clip_depth < p.depth) notes_.Add(TimelineNoteKind::kClipDepthBelowDepth, p.depth);
+    if (p.clip_depth && *p.clip_depth < p.depth)
+      notes_.Add(TimelineNoteKind::kClipDepthBelowDepth, p.depth, *p.clip_depth, p.code, p.offset);
     auto at = clip.objects.find(p.depth);
     if (p.move && at != clip.objects.end()) {
       Instance& instance = at->second;
@@ -347,7 +354,7 @@ class Player {
       clip.changed = true;
     }
     if (objects_ >= limits_.frame_objects) {
-      notes_.Add(TimelineNoteKind::kTooManyObjects, 0, limits_.frame_objects);
+      notes_.Add(TimelineNoteKind::kTooManyObjects, 0, limits_.frame_objects, p.code, p.offset);
       return;
     }
     Instance instance;
@@ -428,7 +435,7 @@ class Player {
         // Players take a sprite whose last tag ends right at its end as
         // whole, End tag or not.
         if (step.kind != TagStep::Kind::kEnd && !(step.kind == TagStep::Kind::kBrokenOff && it.AtStreamEnd()))
-          notes_.Add(TimelineNoteKind::kSpriteBrokenOff, id, 0, step.tag.offset);
+          notes_.Add(TimelineNoteKind::kSpriteBrokenOff, id, 0, step.tag.code, step.tag.offset);
         break;
       }
       script = std::make_shared<const Script>(ReadScript(tags, /*sprite=*/true, notes_));

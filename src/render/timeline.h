@@ -56,7 +56,7 @@ enum class TimelineNoteKind : std::uint8_t {
   kTagUnreadable,
   // id: a sprite placed deeper than Limits::sprite_nesting (drawn empty).
   kSpritesTooDeep,
-  // index: Limits::frame_objects; a placement past it is left out.
+  // index: Limits::frame_objects; a placement past it (the tag) is left out.
   kTooManyObjects,
   // id: the sprite whose actions jumped more than Limits::frame_jumps
   // times in one frame (it stops where the last jump left it).
@@ -64,8 +64,8 @@ enum class TimelineNoteKind : std::uint8_t {
   // id: a sprite whose tags break off before their End tag (played as far
   // as they go).
   kSpriteBrokenOff,
-  // id: the depth of a mask whose clip depth lies below its own depth (it
-  // masks nothing).
+  // id: the depth of a mask whose clip depth (index) lies below its own
+  // depth (it masks nothing).
   kClipDepthBelowDepth,
 };
 
@@ -73,7 +73,8 @@ struct TimelineNote {
   TimelineNoteKind kind = TimelineNoteKind::kTagUnreadable;
   std::uint16_t id = 0;
   std::uint64_t index = 0;   // what the kind says
-  std::uint64_t offset = 0;  // in the movie, of the first tag met
+  std::uint16_t tag = 0;     // the code of the first tag met that it is of (0: none)
+  std::uint64_t offset = 0;  // in the movie, of that tag
   std::uint64_t count = 1;
   bool operator==(const TimelineNote&) const = default;
 };

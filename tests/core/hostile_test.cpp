@@ -691,7 +691,7 @@ std::vector<Row> VectorRows() {
   const Bytes odd = Concat({test::PlaceTag({.depth = 65535, .id = 77}),
                             test::PlaceTag({.depth = 9, .id = 77, .clip_depth = 4}), test::ShowFrameTag()});
   rows.push_back({"a missing character at depth 65535, a mask below itself", timeline(10, odd), true,
-                  {{MediaCode::kMaskBelowItself, show, std::nullopt, std::nullopt, ProblemFigures{.depth = 9}}},
+                  {{MediaCode::kMaskBelowItself, 26, std::nullopt, std::nullopt, ProblemFigures{.most = 4, .depth = 9}}},
                   {"1.MP3", "2.MP3", "frames/1.PNG"}, std::nullopt, kAll, std::nullopt, nullptr,
                   {{"frames/1.PNG", std::nullopt, {MediaCode::kFrameCharacterMissing},
                     ProblemFigures{.frame = 1, .named = 77}}},
