@@ -25,6 +25,7 @@
 #include "codec/jpeg_decoder.h"
 #include "extract/catalogue.h"
 #include "extract/extractor.h"
+#include "extract/frame_choice.h"
 #include "extract/front_end.h"
 #include "extract/messages.h"
 #include "extract/problem_codes.h"
@@ -107,6 +108,7 @@ void CheckDrawing(const Item& item) {
   if (item.kind == ItemKind::kTtf) Check(starts(std::string_view("\0\1\0\0", 4)), "a made TTF item is no sfnt");
   if (item.kind == ItemKind::kPng && quarrimo::FamilyOf(item) == quarrimo::ItemFamily::kShapes)
     Check(starts("\x89PNG"), "a made shape picture is no PNG");
+  if (quarrimo::FamilyOf(item) == quarrimo::ItemFamily::kFrames) Check(starts("\x89PNG"), "a made frame is no PNG");
 }
 
 void CheckPreview(const Item& item) {
@@ -239,14 +241,18 @@ quarrimo::Limits FuzzLimits() {
   quarrimo::Limits limits;
   limits.painted_pixels = std::uint64_t{1} << 20;
   limits.shape_edges = 100'000;
+  // Frames: a few of them at most, each of a small stage.
+  limits.frames_pixels = std::uint64_t{1} << 22;
   return limits;
 }
 
-Found Extract(std::span<const std::uint8_t> input, quarrimo::ExtractMode mode, bool list_only = false) {
+Found Extract(std::span<const std::uint8_t> input, quarrimo::ExtractMode mode, bool list_only = false,
+              bool frames = false) {
   NullFrontEnd ui;
   Catalogue catalogue;
   quarrimo::SwfExtractor extractor(catalogue, ui, FuzzLimits(), mode);
   extractor.SetListOnly(list_only);
+  if (frames) extractor.SetFrames(quarrimo::FrameRequest{*quarrimo::ParseFrameList("1-4,last")});
   const bool walked = extractor.ExtractSwfFromBytes(input);
 
   const std::size_t items = catalogue.ItemCount();
@@ -271,5 +277,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Found listing = Extract(input, quarrimo::ExtractMode::kAllMedia, /*list_only=*/true);
   Check(listing.lines == saving.lines, "a run that only lists finds other items");
   Check(listing.codes == saving.codes, "a run that only lists finds other problems");
+  // And with frames of the main timeline, played and painted.
+  const Found frames = Extract(input, quarrimo::ExtractMode::kAllMedia, /*list_only=*/false, /*frames=*/true);
+  std::vector<std::string> others;
+  for (const std::string& line : frames.lines)
+    if (!line.starts_with("frames/")) others.push_back(line);
+  Check(others == saving.lines, "asking for frames changed the other items");
   return 0;
 }

@@ -66,6 +66,7 @@ bool Extract(const MovieInput& movie, const BatchOptions& options, SharedMemoryB
   extractor.SetListOnly(!options.output_dir);
   extractor.SetFamilies(options.families);
   extractor.SetScale(options.scale);
+  extractor.SetFrames(options.frames);
   bool ok = false;
   try {
     ok = extractor.ExtractSwf(movie.path);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/frame_choice.h"
 #include "extract/item.h"
 #include "extract/item_files.h"
 #include "platform/limits.h"
@@ -30,7 +31,8 @@ struct BatchOptions {
   // processor when one movie is opened at a time, else one.
   unsigned make_threads = 0;
   ItemFamilies families = AllFamilies();  // --kinds
-  double scale = 1;                       // --scale: of full mode's pictures of shapes
+  double scale = 1;                       // --scale: of full mode's pictures of shapes and frames
+  std::optional<FrameRequest> frames;     // --frames, --transparent, --quality (full mode)
 };
 
 // --kinds: names of item families (FamilyName), separated by commas, or

@@ -14,7 +14,7 @@ namespace {
 // character: their origin's character is a placeholder.
 bool DefinesCharacter(std::uint16_t tag) {
   return tag != Code(TagCode::kSoundStreamHead) && tag != Code(TagCode::kSoundStreamHead2) &&
-         tag != Code(TagCode::kSoundStreamBlock);
+         tag != Code(TagCode::kSoundStreamBlock) && tag != Code(TagCode::kShowFrame);
 }
 
 // A path under `key`, and, when it is not valid UTF-8 (which JSON cannot

@@ -35,13 +35,32 @@ int main(int argc, char** argv) {
   std::string kinds;
   app.add_option("--kinds", kinds,
                  "List (and save) only these families of items, comma-separated: pictures, sounds, video, "
-                 "data, shapes, fonts, texts, buttons; or all (the default)")
+                 "data, shapes, fonts, texts, buttons, frames; or all (the default)")
       ->check([](const std::string& text) {
         return quarrimo::ParseKinds(text) ? std::string() : "--kinds: a name that is no family of items: " + text;
       })
       ->option_text("LIST");
+  std::string frames;
+  app.add_option("--frames", frames,
+                 "Also save frames of the main timeline as pictures, frames/<n>.PNG (implies --all): all, last, "
+                 "N, N-M, or a comma-separated list of them, counting from 1")
+      ->check([](const std::string& text) {
+        return quarrimo::ParseFrameList(text) ? std::string()
+                                              : "--frames: not a list of frames (all, last, N, N-M, from 1): " + text;
+      })
+      ->option_text("LIST");
+  bool transparent = false;
+  app.add_flag("--transparent", transparent, "With --frames: no background behind the frames (transparent)")
+      ->needs("--frames");
+  std::string quality = "high";
+  app.add_option("--quality", quality,
+                 "With --frames: low (no anti-aliasing), medium, high or best (these three anti-aliased alike; "
+                 "default high)")
+      ->check(CLI::IsMember({"low", "medium", "high", "best"}))
+      ->needs("--frames")
+      ->option_text("Q");
   app.add_option("--scale", options.scale,
-                 "With --all: the scale of the shapes' pictures, their bounds' pixels times F (default 1)")
+                 "With --all: the scale of the shapes' pictures and of the frames, their pixels times F (default 1)")
       ->check(CLI::Range(1.0 / 64, 64.0))
       ->option_text("F");
   std::uint64_t max_memory = 0;
@@ -98,6 +117,11 @@ int main(int argc, char** argv) {
   if (max_memory > 0) options.limits.memory = max_memory;
   if (max_output > 0) options.limits.output_bytes = max_output;
   if (!kinds.empty()) options.families = *quarrimo::ParseKinds(kinds);
+  if (!frames.empty()) {
+    options.frames = quarrimo::FrameRequest{*quarrimo::ParseFrameList(frames), transparent,
+                                            *quarrimo::FrameQualityNamed(quality)};
+    options.all_media = true;
+  }
   options.progress = quarrimo::StderrIsTerminal();
 
   std::vector<std::filesystem::path> movies;

@@ -170,6 +170,7 @@ bool SwfExtractor::WalkTags(const OpenedMovie& movie, MemoryBudget memory) {
   open.list_only = list_only_;
   open.families = families_;
   open.scale = scale_;
+  if (mode_ == ExtractMode::kAllMedia) open.frames = frames_;
   open.walk_embedded = WalkEmbeddedMovie;
   {
     WalkState state;

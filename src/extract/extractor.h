@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "extract/catalogue.h"
 #include "extract/extract_mode.h"
+#include "extract/frame_choice.h"
 #include "extract/front_end.h"
 #include "extract/memory_budget.h"
 #include "extract/shared_memory_budget.h"
@@ -58,6 +60,9 @@ class SwfExtractor {
   void SetFamilies(ItemFamilies families) { families_ = families; }
   // The scale of full mode's pictures of shapes (1: a pixel per pixel).
   void SetScale(double scale) { scale_ = scale; }
+  // Full mode: pictures of the main timeline's frames too (frame_items.h),
+  // at the stage's size times the scale; none when unset.
+  void SetFrames(std::optional<FrameRequest> frames) { frames_ = std::move(frames); }
 
  private:
   // Refuses a movie that could not fit the budget from its size alone, as
@@ -75,6 +80,7 @@ class SwfExtractor {
   bool list_only_ = false;
   ItemFamilies families_ = AllFamilies();
   double scale_ = 1;
+  std::optional<FrameRequest> frames_;
   std::uint32_t file_length_ = 0;
   std::optional<MovieHeader> header_;
   std::vector<Problem> problems_;  // of the open under way

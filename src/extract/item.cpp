@@ -37,8 +37,8 @@ bool IsOneOf(std::uint16_t code, std::initializer_list<TagCode> codes) {
   return false;
 }
 
-constexpr std::array<std::string_view, kItemFamilies> kFamilyNames = {"pictures", "sounds", "video",  "data",
-                                                                      "shapes",   "fonts",  "texts", "buttons"};
+constexpr std::array<std::string_view, kItemFamilies> kFamilyNames = {
+    "pictures", "sounds", "video", "data", "shapes", "fonts", "texts", "buttons", "frames"};
 
 }  // namespace
 
@@ -61,6 +61,7 @@ std::optional<ItemFamily> FamilyOfTag(std::uint16_t code) {
   if (IsOneOf(code, {TagCode::kDefineButton, TagCode::kDefineButton2, TagCode::kDefineButtonCxform,
                      TagCode::kDefineButtonSound}))
     return ItemFamily::kButtons;
+  if (code == Code(TagCode::kShowFrame)) return ItemFamily::kFrames;
   return std::nullopt;
 }
 

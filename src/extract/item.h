@@ -89,17 +89,19 @@ struct Item {
 // What a user chooses to list (--kinds, the window's filter): each item
 // belongs to one family, by the tag it comes from (a shape's PNG is a shape,
 // not a picture) or else by its kind.
-enum class ItemFamily : std::uint8_t { kPictures, kSounds, kVideo, kData, kShapes, kFonts, kTexts, kButtons };
-inline constexpr std::size_t kItemFamilies = 8;
+// Frames (--frames) are a family of their own: pictures of the whole stage
+// rather than of one character, asked for apart from them.
+enum class ItemFamily : std::uint8_t { kPictures, kSounds, kVideo, kData, kShapes, kFonts, kTexts, kButtons, kFrames };
+inline constexpr std::size_t kItemFamilies = 9;
 using ItemFamilies = std::bitset<kItemFamilies>;
 inline ItemFamilies AllFamilies() { return ItemFamilies().set(); }
 
 ItemFamily FamilyOf(const Item& item);
-// The family of what a tag defines or plays, or nothing for a tag of none
-// (a sprite, a frame's tags).
+// The family of what a tag defines or plays (a ShowFrame: its frame's
+// picture), or nothing for a tag of none (a sprite, a frame's other tags).
 std::optional<ItemFamily> FamilyOfTag(std::uint16_t code);
 // "pictures", "sounds", "video", "data", "shapes", "fonts", "texts",
-// "buttons", as --kinds names them.
+// "buttons", "frames", as --kinds names them.
 std::string_view FamilyName(ItemFamily family);
 std::optional<ItemFamily> FamilyNamed(std::string_view name);
 

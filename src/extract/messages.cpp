@@ -61,6 +61,8 @@ std::string Subject(const Problem& p) {
   if (TagIs(p, {TagCode::kDefineText, TagCode::kDefineText2, TagCode::kDefineEditText})) return named("文本", "一段文本");
   if (TagIs(p, {TagCode::kDefineButton, TagCode::kDefineButton2, TagCode::kDefineButtonCxform}))
     return named("按钮", "一个按钮");
+  if (TagIs(p, {TagCode::kShowFrame}) && p.figures.frame != 0) return "第 " + N(p.figures.frame) + " 帧";
+  if (TagIs(p, {TagCode::kShowFrame})) return "主时间轴";
   return named("资源", "一个标签");
 }
 
@@ -144,6 +146,14 @@ std::string Headline(const Problem& p) {
     return Then(Subject(p), "中的 " + N(p.figures.named) + " 无法画出");
   if (p.code == MediaCode::kButtonsNestedTooDeep) return Then(Subject(p), "中的按钮嵌套太深");
   if (p.code == MediaCode::kSceneTooFull) return Then(Subject(p), "的内容太多");
+  if (p.code == MediaCode::kFramesTooLarge) return "要画的 " + N(p.figures.count) + " 帧太大";
+  if (p.code == MediaCode::kFrameCharacterMissing)
+    return Then(Subject(p), "放置的 " + N(p.figures.named) + " 不存在");
+  if (p.code == MediaCode::kFrameCharacterNotDrawn)
+    return Then(Subject(p), "中的 " + N(p.figures.named) + " 无法画出");
+  if (p.code == MediaCode::kFrameTooFull) return "一帧中的对象太多";
+  if (p.code == MediaCode::kSpriteJumpsEndless) return Then(Subject(p), "的跳转没有尽头");
+  if (p.code == MediaCode::kMaskBelowItself) return "深度 " + N(p.figures.depth) + " 的遮罩所遮的范围在它自己之下";
   if (p.code == LimitCode::kOutOfMemory) {
     return p.tag || p.character ? "内存不足，无法读取" + Subject(p) : std::string("内存不足，这部影片无法处理完");
   }
@@ -187,6 +197,11 @@ std::string Outcome(const Problem& p) {
     return "未画出";
   if (p.code == MediaCode::kButtonsNestedTooDeep) return "未再深入";
   if (p.code == MediaCode::kSceneTooFull) return "超出的部分已跳过";
+  if (p.code == MediaCode::kFramesTooLarge) return "一帧也没有画，可以用 --frames 只取其中一部分";
+  if (p.code == MediaCode::kFrameCharacterMissing || p.code == MediaCode::kFrameCharacterNotDrawn) return "未画出";
+  if (p.code == MediaCode::kFrameTooFull) return "超出的对象已跳过";
+  if (p.code == MediaCode::kSpriteJumpsEndless) return "停在最后一次跳转处";
+  if (p.code == MediaCode::kMaskBelowItself) return "它什么也不遮";
   return "已跳过";
 }
 
@@ -220,6 +235,12 @@ std::string Detail(const Problem& p) {
   if (p.code == MediaCode::kTextGlyphMissing) return "字形 " + N(f.kind);
   if (p.code == MediaCode::kCharacterWithoutGlyph) return "U+" + Hex4(f.kind);
   if (p.code == MediaCode::kSceneTooFull) return "最多 " + N(f.most) + " 个";
+  if (p.code == MediaCode::kFramesTooLarge) {
+    return "每帧 " + N(f.width) + "×" + N(f.height) + " 像素，共 " + N(f.count) + " 帧，最多 " + N(f.most) + " 像素";
+  }
+  if (p.code == MediaCode::kFrameTooFull) return "最多 " + N(f.most) + " 个";
+  if (p.code == MediaCode::kSpriteJumpsEndless) return "每帧最多跳转 " + N(f.most) + " 次";
+  if (p.code == MediaCode::kMaskBelowItself) return "遮到深度 " + N(f.most);
   if (p.code == ReadCode::kSoundTooShort)
     return "声音定义只有 " + N(f.available) + " 字节，至少需要 " + N(f.needed) + " 字节";
   if (p.code == LimitCode::kOutOfMemory) {

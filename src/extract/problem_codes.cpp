@@ -40,6 +40,12 @@ std::string_view ProblemFamily<MediaCode>::Name(MediaCode code) {
     case MediaCode::kButtonCharacterNotDrawn: return "button-character-not-drawn";
     case MediaCode::kButtonsNestedTooDeep: return "buttons-nested-too-deep";
     case MediaCode::kSceneTooFull: return "scene-too-full";
+    case MediaCode::kFramesTooLarge: return "frames-too-large";
+    case MediaCode::kFrameCharacterMissing: return "frame-character-missing";
+    case MediaCode::kFrameCharacterNotDrawn: return "frame-character-not-drawn";
+    case MediaCode::kFrameTooFull: return "frame-too-full";
+    case MediaCode::kSpriteJumpsEndless: return "sprite-jumps-endless";
+    case MediaCode::kMaskBelowItself: return "mask-below-itself";
   }
   return "unexpected";
 }

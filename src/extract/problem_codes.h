@@ -58,6 +58,15 @@ enum class MediaCode : std::uint8_t {
   kButtonCharacterNotDrawn,  // figures: named (a sprite, or a character a button cannot show)
   kButtonsNestedTooDeep,     // figures: named (a button inside too many buttons, or inside itself)
   kSceneTooFull,             // figures: most (characters one text or button state draws)
+  // The main timeline's frames (--frames). The first refuses every frame
+  // asked before any is painted; the rest are notices of frames painted
+  // without what they name, or of the timeline played without it.
+  kFramesTooLarge,          // figures: count (frames asked), width, height (of each), most (pixels of them all)
+  kFrameCharacterMissing,   // figures: frame, named (the id a placement names and the movie does not define)
+  kFrameCharacterNotDrawn,  // figures: frame, named (a character no frame shows: a font, a sound, a bitmap)
+  kFrameTooFull,            // figures: most (display objects in one frame, its sprites' own included); at the placement left out
+  kSpriteJumpsEndless,      // figures: most (jumps of a sprite's actions in one frame); the sprite's id
+  kMaskBelowItself,         // figures: depth (of a mask), most (its clip depth, below it: it masks nothing)
 };
 
 // A limit of the movie (Limits, the memory budget) or of the system reached.

@@ -8,6 +8,7 @@
 
 #include "extract/binary_handler.h"
 #include "extract/bitmap_handler.h"
+#include "extract/frame_items.h"
 #include "extract/jpeg_handlers.h"
 #include "extract/sound_handlers.h"
 #include "extract/scene_handlers.h"
@@ -30,6 +31,8 @@ void EndTag(TagContext& ctx, const Tag&) {
 void EndTagAllMedia(TagContext& ctx, const Tag&) {
   FlushPendingJpeg(ctx);
   FlushPlayableStream(ctx, /*at_head=*/false);
+  // Last: the frames come after every other item of the movie.
+  AddFrameItems(ctx);
 }
 
 constexpr Table MakeDefaultTable() {
@@ -141,6 +144,7 @@ void WalkMovieTags(TagContext& ctx, std::uint64_t first, const WalkProgress& pro
     const TagStep step = tags.Next();
     if (step.kind == TagStep::Kind::kTag) {
       NoteCharacter(ctx, step.tag);
+      NoteFrameTag(ctx, step.tag);
       if (const TagHandler handler = Wanted(ctx, step.tag.code, table[step.tag.code]))
         RunHandler(ctx, step.tag, handler);
       // A limit of the whole movie: what was listed stays, nothing is added.

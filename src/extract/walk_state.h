@@ -15,6 +15,7 @@
 #include "extract/catalogue.h"
 #include "extract/characters.h"
 #include "extract/extract_mode.h"
+#include "extract/frame_choice.h"
 #include "extract/front_end.h"
 #include "extract/memory_budget.h"
 #include "extract/movie_bitmaps.h"
@@ -64,6 +65,10 @@ struct WalkState : StreamState {
 
   // Video streams by character id, filled by their VideoFrame tags (full mode).
   std::map<std::uint16_t, std::shared_ptr<struct VideoStream>> video_streams;
+
+  // With --frames: the main timeline's own tags that build its frames, as
+  // the walk passes them (frame_items.h), played at the movie's end.
+  std::vector<Tag> timeline;
 };
 
 class TagContext;
@@ -107,6 +112,7 @@ struct OpenContext {
   bool list_only = false;                   // SwfExtractor::SetListOnly
   ItemFamilies families = AllFamilies();    // SwfExtractor::SetFamilies: what is listed
   double scale = 1;                         // SwfExtractor::SetScale: of the pictures drawn
+  std::optional<FrameRequest> frames;       // SwfExtractor::SetFrames: the main timeline's, painted
   Inflater inflater;                        // one decoder for all of the open's bitmaps
   // Opens the movie that binary data `id` holds and lists its media after
   // it (TagContext::WalkEmbeddedMovie); set by whoever opens the movie, so

@@ -77,6 +77,29 @@ struct Limits {
   int embedded_movie_depth = 8;
   int sprite_depth = 16;
 
+  // The timeline's player (render/timeline.h). Sprites placed inside
+  // sprites are followed this deep: real movies nest a handful, and a
+  // sprite that places itself would otherwise nest without end (deeper ones
+  // are drawn empty, with a notice). A frame holds at most `frame_objects`
+  // display objects, its sprites' own included: a sprite that places
+  // itself twice is a tree of 2^depth objects, and a placement past the
+  // bound is dropped, with a notice. A sprite's simple actions may jump at
+  // most `frame_jumps` times in one frame (a goto whose frame jumps again,
+  // round and round). Playing the whole main timeline, which computes only
+  // display lists, stops with a problem past `timeline_ms` of processor
+  // time; painting one frame past `frame_ms`.
+  int sprite_nesting = 32;
+  std::uint64_t frame_objects = std::uint64_t{1} << 16;
+  int frame_jumps = 64;
+  std::uint64_t timeline_ms = 20'000;
+  std::uint64_t frame_ms = 10'000;
+  // The most pixels of all the frames one movie is asked for together
+  // (--frames): some ten minutes of painting on one core. Each frame is made
+  // as it is saved, but a stage of 8192 × 8192 pixels and 16,000 frames asked
+  // for whole would take days and terabytes; such a request is refused
+  // before anything is painted (a part of it can be asked for).
+  std::uint64_t frames_pixels = std::uint64_t{1} << 35;
+
   // The largest picture decoded for the preview or for the fills that draw
   // with it, in pixels (8192 × 8192, room for the largest bitmap a Flash
   // player shows), rather than allocating whatever a header claims. A larger

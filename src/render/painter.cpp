@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "codec/pixels.h"
+#include "platform/processor_time.h"
 
 namespace quarrimo {
 namespace {
@@ -714,6 +715,9 @@ Canvas::Canvas(std::uint32_t width, std::uint32_t height, std::uint64_t max_pixe
 
 void Canvas::Paint(const ShapeEdges& edges, const Affine& twips_to_pixels, BitmapSource* bitmaps,
                    bool non_zero_winding) {
+  // A frame of thousands of shapes is where the time of one picture goes:
+  // its limit is looked at once a shape.
+  CheckProcessorTime();
   if (picture_.rgba.empty()) return;
   Painter painter(picture_, twips_to_pixels, bitmaps,
                   PaintOptions{.non_zero_winding = non_zero_winding, .anti_aliased = anti_aliased_});

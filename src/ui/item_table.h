@@ -24,7 +24,9 @@ namespace quarrimo {
 
 // The families the filter offers, in the order of its choices.
 // kAll, then the item families in their order (extract/item.h).
-enum class KindFamily { kAll, kPictures, kSounds, kVideo, kData, kShapes, kFonts, kTexts, kButtons };
+// Frames are made by the command line alone (--frames): the filter offers no
+// entry for them.
+enum class KindFamily { kAll, kPictures, kSounds, kVideo, kData, kShapes, kFonts, kTexts, kButtons, kFrames };
 KindFamily KindFamilyOf(const Item& item);
 QStringList FamilyNames();  // 全部, 图片, 声音, 视频, 数据, 形状, 字体, 文本, 按钮
 

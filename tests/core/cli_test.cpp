@@ -34,6 +34,7 @@
 #include "swf_builder.h"
 #include "vector_fixtures.h"
 #include "temp_dir.h"
+#include "timeline_fixtures.h"
 
 namespace quarrimo {
 namespace {
@@ -763,6 +764,96 @@ TEST(CommandLine, KindsAndScale) {
   EXPECT_EQ(RunCli("--kinds shapes,nothing " + movie), 2);
   EXPECT_EQ(RunCli("--all --scale 0 " + movie), 2);
   EXPECT_EQ(RunCli("--all --scale 100 " + movie), 2);
+}
+
+// The command line as a whole process, its standard error read with its
+// output.
+int RunCliSeeingErrors(const std::string& args, std::string& output) {
+  const std::string command = std::string(QUARRIMO_CLI_PATH) + " " + args + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run " << command;
+    return -1;
+  }
+  output.clear();
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CommandLine, FramesAreSavedIntoTheirFolder) {
+  TempDir dir;
+  WriteFile(dir.path() / "square.swf", test::MovingSquareMovie());
+  const std::string movie = (dir.path() / "square.swf").string();
+  const fs::path out = dir.path() / "out";
+  std::string text;
+  ASSERT_EQ(RunCliSeeingErrors("--all --frames 3 -o " + out.string() + " " + movie, text), 0) << text;
+  EXPECT_NE(text.find("frames/3.PNG\tpng\t"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(out / "frames" / "1.PNG"));
+  const Bytes png = ReadFile(out / "frames" / "3.PNG");
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png[1], 'P');
+  // --frames alone is full mode's; --kinds frames keeps the frames alone.
+  const fs::path only = dir.path() / "only";
+  ASSERT_EQ(RunCliSeeingErrors("--frames 1-2 --kinds frames --quality low -o " + only.string() + " " + movie, text), 0)
+      << text;
+  EXPECT_EQ(text.substr(0, text.find("\nCrack")),
+            "frames/1.PNG\tpng\t" + std::to_string(fs::file_size(only / "frames" / "1.PNG")) + "\t" +
+                (only / "frames" / "1.PNG").string() + "\nframes/2.PNG\tpng\t" +
+                std::to_string(fs::file_size(only / "frames" / "2.PNG")) + "\t" + (only / "frames" / "2.PNG").string());
+  // In JSON a frame's tag is its ShowFrame, which defines no character.
+  ASSERT_EQ(RunCliSeeingErrors("--json --frames last --kinds frames " + movie, text), 0) << text;
+  const nlohmann::json j = nlohmann::json::parse(text);
+  ASSERT_EQ(j["items"].size(), 1u);
+  EXPECT_EQ(j["items"][0]["line"], "frames/3.PNG");
+  EXPECT_EQ(j["items"][0]["tag"], 1);
+  EXPECT_FALSE(j["items"][0].contains("id"));
+  EXPECT_EQ(j["items"][0]["width"], 100);
+  // What the options do not take is refused, saying which option.
+  struct Refused {
+    const char* args;
+    const char* says;
+  };
+  for (const Refused& r : {Refused{"--frames 0", "--frames"}, Refused{"--frames 3-1", "--frames"},
+                           Refused{"--frames first", "--frames"}, Refused{"--transparent", "--transparent"},
+                           Refused{"--frames 1 --quality fast", "--quality"}}) {
+    SCOPED_TRACE(r.args);
+    EXPECT_EQ(RunCliSeeingErrors(std::string(r.args) + " " + movie, text), 2);
+    EXPECT_NE(text.find(r.says), std::string::npos) << text;
+  }
+}
+
+// Frames made ahead of their saving on several threads are the frames made
+// in turn.
+TEST(Batch, FramesMadeOnSeveralThreadsAreThoseMadeInTurn) {
+  TempDir dir;
+  SwfBuilder builder;
+  builder.Stage(16, 0, 2000, 0, 2000).Frames(24);
+  builder.Tag(2, test::RectangleShape(1, 400, 400, {255, 0, 0})).Tag(2, test::RectangleShape(2, 300, 900, {0, 0, 255}));
+  builder.Raw(test::PlaceTag({.depth = 1, .id = 1})).Raw(test::PlaceTag({.depth = 2, .id = 2, .tx = 1000}));
+  for (std::int32_t f = 0; f < 24; ++f)
+    builder.Raw(test::PlaceTag({.depth = f % 2 == 0 ? std::uint16_t{1} : std::uint16_t{2}, .move = true, .tx = f * 60}))
+        .Raw(test::ShowFrameTag());
+  const fs::path movie = dir.path() / "frames.swf";
+  WriteFile(movie, builder.End().Fws());
+  std::vector<std::vector<Bytes>> files;
+  for (const unsigned threads : {1u, 6u}) {
+    BatchOptions options;
+    options.all_media = true;
+    options.frames = FrameRequest{*ParseFrameList("all")};
+    options.families = *ParseKinds("frames");
+    options.make_threads = threads;
+    options.output_dir = dir.path() / std::to_string(threads);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunBatch({movie}, options, out, err), 0) << err.str();
+    files.emplace_back();
+    for (int f = 1; f <= 24; ++f)
+      files.back().push_back(ReadFile(*options.output_dir / "frames" / (std::to_string(f) + ".PNG")));
+  }
+  ASSERT_EQ(files[0].size(), 24u);
+  for (std::size_t f = 0; f < 24; ++f) EXPECT_EQ(files[0][f], files[1][f]) << f + 1;
+  EXPECT_NE(files[0][0], files[0][1]);
 }
 
 TEST(CommandLine, MaxMemoryRefusesTheBitmapThatWouldOverdrawIt) {

@@ -19,6 +19,7 @@
 #include "extract/messages.h"
 #include "extract/extractor.h"
 #include "swf_builder.h"
+#include "timeline_fixtures.h"
 #include "vector_fixtures.h"
 
 namespace quarrimo {
@@ -112,6 +113,7 @@ struct Row {
   std::optional<std::size_t> at_most_lines = std::nullopt;
   void (*tune)(Limits&) = nullptr;  // other limits than the defaults
   std::vector<Made> made = {};
+  std::optional<std::string> frames = std::nullopt;  // --frames
 };
 
 std::vector<Row> LoaderRows() {
@@ -357,6 +359,7 @@ void Expect(const Row& row, bool list_only = false) {
   if (row.tune) row.tune(limits);
   SwfExtractor extractor(catalogue, ui, limits, row.mode);
   extractor.SetListOnly(list_only);
+  if (row.frames) extractor.SetFrames(FrameRequest{*ParseFrameList(*row.frames)});
   EXPECT_EQ(extractor.ExtractSwfFromBytes(row.file), row.ok);
   if (row.at_most_lines) {
     EXPECT_LE(ui.lines.size(), *row.at_most_lines);
@@ -638,6 +641,61 @@ std::vector<Row> VectorRows() {
   const Bytes field = test::EditTextBody({.id = 7, .bounds = {0, 200, 0, 200}, .variable = "v", .text = "cut"});
   rows.push_back({"edit text cut inside its text", around({{37, Bytes(field.begin(), field.end() - 2)}}), true,
                   {{ReadCode::kTagTruncated, 37, next, 7}}, {"1.MP3", "2.MP3"}, std::nullopt, kAll});
+
+  // The main timeline's frames (--frames), between two sounds on a stage of
+  // `side` pixels a side.
+  const auto timeline = [](std::int32_t side, const Bytes& tags) {
+    return AfterAnItem({}).Stage(20, 0, side * 20, 0, side * 20).Raw(tags).Tag(14, Sound(2)).End().Fws();
+  };
+  const std::uint16_t show = 1;
+  const std::vector<std::string> both{"1.MP3", "2.MP3"};
+  constexpr std::uint64_t kMiB = 1 << 20;
+  Bytes many_frames;
+  for (int i = 0; i < 16000; ++i) test::Append(many_frames, test::ShowFrameTag());
+  const Bytes huge_stage = timeline(8192, many_frames);
+  rows.push_back({"8192 × 8192 stage, its 16,000 frames asked for whole", huge_stage, true,
+                  {{MediaCode::kFramesTooLarge, show, std::nullopt, std::nullopt,
+                    ProblemFigures{.width = 8192, .height = 8192, .most = Limits{}.frames_pixels, .count = 16000}}},
+                  both, std::nullopt, kAll, std::nullopt, nullptr, {}, "all"});
+  rows.push_back({"8192 × 8192 stage, a part of its 16,000 frames", huge_stage, true, {},
+                  {"1.MP3", "2.MP3", "frames/2.PNG", "frames/16000.PNG"}, 2048 * kMiB, kAll, std::nullopt, nullptr,
+                  {}, "2,last"});
+  rows.push_back({"a frame that could never be made within the budget", timeline(4096, test::ShowFrameTag()), true,
+                  {{LimitCode::kOutOfMemory, show}}, both, 64 * kMiB, kAll, std::nullopt, nullptr, {}, "1"});
+  rows.push_back({"a stage of more pixels than a picture holds", timeline(10000, test::ShowFrameTag()), true,
+                  {{MediaCode::kPaintedTooLarge, show, std::nullopt, std::nullopt,
+                    ProblemFigures{.width = 10000, .height = 10000, .most = Limits{}.painted_pixels}}},
+                  both, std::nullopt, kAll, std::nullopt, nullptr, {}, "1"});
+  // What playing holds is booked before it plays: a sprite of 50,000
+  // frames within 2 MiB.
+  Bytes long_sprite;
+  for (int i = 0; i < 50000; ++i) test::Append(long_sprite, test::ShowFrameTag());
+  rows.push_back({"a sprite too long to play within the budget",
+                  timeline(10, Concat({test::SpriteTag(3, 50000, long_sprite), test::PlaceTag({.depth = 1, .id = 3}),
+                                       test::ShowFrameTag()})),
+                  true, {{LimitCode::kOutOfMemory, show}}, both, 2 * kMiB, kAll, std::nullopt, nullptr, {}, "1"});
+  // 1,000 sprites each placing the next: followed as deep as the limit.
+  Bytes nesting;
+  for (std::uint16_t id = 1000; id >= 3; --id)
+    test::Append(nesting, test::SpriteTag(id, 1, Concat({test::PlaceTag({.depth = 1, .id = static_cast<std::uint16_t>(
+                                                                                    id + 1)}),
+                                                          test::ShowFrameTag()})));
+  test::Append(nesting, Concat({test::PlaceTag({.depth = 1, .id = 3}), test::ShowFrameTag()}));
+  rows.push_back({"1,000 sprites nested in each other", timeline(10, nesting), true,
+                  {{LimitCode::kNestedTooDeep, 39, std::nullopt, std::uint16_t{3 + Limits{}.sprite_nesting},
+                    ProblemFigures{.depth = static_cast<std::uint64_t>(Limits{}.sprite_nesting)}}},
+                  {"1.MP3", "2.MP3", "frames/1.PNG"}, std::nullopt, kAll, std::nullopt, nullptr,
+                  {{"frames/1.PNG"}}, "1"});
+  // A placement of a character the movie lacks, at the deepest depth; a mask
+  // whose clip depth lies below it. The frame is made, telling the first.
+  const Bytes odd = Concat({test::PlaceTag({.depth = 65535, .id = 77}),
+                            test::PlaceTag({.depth = 9, .id = 77, .clip_depth = 4}), test::ShowFrameTag()});
+  rows.push_back({"a missing character at depth 65535, a mask below itself", timeline(10, odd), true,
+                  {{MediaCode::kMaskBelowItself, 26, std::nullopt, std::nullopt, ProblemFigures{.most = 4, .depth = 9}}},
+                  {"1.MP3", "2.MP3", "frames/1.PNG"}, std::nullopt, kAll, std::nullopt, nullptr,
+                  {{"frames/1.PNG", std::nullopt, {MediaCode::kFrameCharacterMissing},
+                    ProblemFigures{.frame = 1, .named = 77}}},
+                  "1"});
   return rows;
 }
 

@@ -125,6 +125,18 @@ TEST(Messages, EachProblemInTheUsersWords) {
       {At(MediaCode::kGradientRecords, 46, 40, {.count = 0}, 4), "变形形状 4 有一个 0 种颜色的渐变，已按黑色绘制（标签 46，偏移 40）"},
       {At(MediaCode::kBitmapFillMissing, 2, 40, {.named = 9}, 3), "形状 3 的位图填充找不到位图 9，已按红色绘制（标签 2，偏移 40）"},
       {At(MediaCode::kFontDataUnknown, 91, 40, {}, 5), "字体 5 的字体数据无法识别，已列出，未保存（标签 91，偏移 40）"},
+      // The main timeline's frames.
+      {At(MediaCode::kFramesTooLarge, 1, 0, {.width = 8192, .height = 8192, .most = 34359738368, .count = 16000}),
+       "要画的 16000 帧太大，一帧也没有画，可以用 --frames 只取其中一部分（标签 1，偏移 0：每帧 8192×8192 像素，共 "
+       "16000 帧，最多 34359738368 像素）"},
+      {At(MediaCode::kFrameCharacterMissing, 1, 300, {.frame = 3, .named = 77}, 0),
+       "第 3 帧放置的 77 不存在，未画出（标签 1，偏移 300）"},
+      {At(MediaCode::kSpriteJumpsEndless, 39, 120, {.most = 64}, 12),
+       "影片剪辑 12 的跳转没有尽头，停在最后一次跳转处（标签 39，偏移 120：每帧最多跳转 64 次）"},
+      {At(MediaCode::kMaskBelowItself, 26, 80, {.most = 4, .depth = 9}),
+       "深度 9 的遮罩所遮的范围在它自己之下，它什么也不遮（标签 26，偏移 80：遮到深度 4）"},
+      {At(MediaCode::kFrameTooFull, 26, 80, {.most = 65536}),
+       "一帧中的对象太多，超出的对象已跳过（标签 26，偏移 80：最多 65536 个）"},
       // Limits of the whole movie.
       {Of(LimitCode::kMovieTooLarge, {.needed = 4294967040, .most = 64 * kMiB}),
        "这个SWF文件需要 4096 MiB，超出每部影片 64 MiB 的内存上限，未打开"},

@@ -15,6 +15,7 @@
 #include "swf/button_records.h"
 #include "swf/filter_records.h"
 #include "swf/font_records.h"
+#include "swf/frame_records.h"
 #include "swf/text_records.h"
 #include "swf/timeline_records.h"
 #include "swf/vector_tags.h"
@@ -699,6 +700,68 @@ TEST(TimelineRecords, RemoveLabelAndBackground) {
   const Bytes orange{0xFF, 0x80, 0x00}, short_colour{0xFF, 0x80};
   EXPECT_EQ(ReadSetBackgroundColour(TagOf(9, orange)), (Colour{255, 128, 0, 255}));
   EXPECT_EQ(test::ProblemOf([&] { ReadSetBackgroundColour(TagOf(9, short_colour)); })->code, ReadCode::kTagTruncated);
+}
+
+// DoAction as far as the timeline's simple actions go: a case per list.
+TEST(FrameRecords, DoActionSimpleActions) {
+  using Kind = TimelineAction::Kind;
+  const auto goto_frame = [](std::uint16_t f) { return Concat({test::U8(0x81), test::U16(2), test::U16(f)}); };
+  const auto goto_label = [](const std::string& l) {
+    return Concat({test::U8(0x8C), test::U16(static_cast<std::uint16_t>(l.size() + 1)), test::Text(l), test::U8(0)});
+  };
+  const Bytes push = Concat({test::U8(0x96), test::U16(2), test::U8(0), test::U8(0)});
+  struct Case {
+    const char* what;
+    Bytes body;
+    std::vector<TimelineAction> actions;
+  };
+  const std::vector<Case> cases = {
+      {"stop", {0x07, 0x00}, {{Kind::kStop}}},
+      {"play, next, previous", {0x06, 0x04, 0x05, 0x00}, {{Kind::kPlay}, {Kind::kNextFrame}, {Kind::kPreviousFrame}}},
+      {"goto a frame, then play", Concat({goto_frame(9), test::U8(0x06), test::U8(0)}),
+       {{Kind::kGotoFrame, 9}, {Kind::kPlay}}},
+      {"goto a label", Concat({goto_label("loop"), test::U8(0)}), {{Kind::kGotoLabel, 0, "loop"}}},
+      // A push (a stack, a script) ends what can be obeyed: the stop after it
+      // may not be reached.
+      {"a script after a stop", Concat({test::U8(0x07), push, test::U8(0x07), test::U8(0)}),
+       {{Kind::kStop}, {Kind::kOther}}},
+      {"no end action", {0x07}, {{Kind::kStop}}},
+      {"empty", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadDoAction(TagOf(12, c.body)), c.actions) << c.what;
+  // An action whose body runs past the tag is damage.
+  const Bytes cut = Concat({test::U8(0x81), test::U16(2), test::U8(1)});
+  EXPECT_EQ(test::ProblemOf([&] { ReadDoAction(TagOf(12, cut)); })->code, ReadCode::kTagTruncated);
+}
+
+TEST(FrameRecords, StartSoundAndScalingGrid) {
+  BitWriter one;
+  one.U16(5).U8(0x2C).U16(3).U8(1).U32(441).U16(32768).U16(0);  // stop, loops, an envelope of one point
+  const Bytes body1 = one.Take();
+  const StartSoundRecord a = ReadStartSound(TagOf(15, body1));
+  EXPECT_EQ(a.sound_id, 5);
+  EXPECT_FALSE(a.class_name);
+  EXPECT_TRUE(a.info.sync_stop);
+  EXPECT_EQ(a.info.loops, 3);
+  ASSERT_TRUE(a.info.envelope);
+  EXPECT_EQ((*a.info.envelope)[0].position, 441u);
+  test::ExpectEveryCutTruncated(15, body1, [](const Tag& t) { ReadStartSound(t); });
+
+  BitWriter two;
+  two.String("Bang").U8(0x03).U32(10).U32(20);
+  const Bytes body2 = two.Take();
+  const StartSoundRecord b = ReadStartSound(TagOf(89, body2));
+  EXPECT_EQ(AsText(*b.class_name), "Bang");
+  EXPECT_EQ(b.info.in_point, 10u);
+  EXPECT_EQ(b.info.out_point, 20u);
+
+  BitWriter grid;
+  grid.U16(4);
+  test::WriteRect(grid, 100, 900, 200, 800);
+  const Bytes body3 = grid.Take();
+  const ScalingGridRecord g = ReadDefineScalingGrid(TagOf(78, body3));
+  EXPECT_EQ(g.character_id, 4);
+  EXPECT_EQ(g.splitter, (TwipsRect{100, 900, 200, 800}));
 }
 
 // Every code has a reader or none, and the two lists agree.
