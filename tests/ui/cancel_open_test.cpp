@@ -2,7 +2,8 @@
 // A movie slow to open, with the program's own progress dialog: it shows
 // once the open has taken a moment, its button and Escape cancel the open
 // (the items found stay, the problem says so, the window goes on), and
-// Ctrl+Q in it cancels and then closes the window.
+// Ctrl+Q in it cancels and then closes the window. An item's making for
+// its preview can be cancelled as well.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -118,6 +119,32 @@ TEST_F(CancelOpenTest, CtrlQInTheDialogCancelsTheOpenAndClosesTheWindow) {
   EXPECT_FALSE(form->isVisible()) << "closed once the open had ended";
   EXPECT_EQ(presenter.real.ProgressDialog(), nullptr);
   EXPECT_LT(form->ui().itemTable->Count(), 84) << "the open did not run to its end";
+}
+
+// A picture with alpha is made into its PNG when it is first previewed:
+// cancelled there, the preview says so, and the next choice makes it.
+TEST_F(FullModeWindowTest, APreviewCancelledWhileItsItemIsMadeSaysSo) {
+  form->ui().allMediaAction->trigger();
+  SwfBuilder movie;
+  movie.Tag(36, Concat({U16(1), U8(5), U16(64), U16(48), ZlibCompress(Bytes(std::size_t{64} * 48 * 4, 0xFF))}));
+  movie.Tag(36, Concat({U16(2), U8(5), U16(2), U16(2), ZlibCompress(Bytes(16, 0x80))}));
+  WriteBytes(Path("alpha.swf"), movie.End().Fws());
+  OpenInFilePane(Path("alpha.swf"));
+  ASSERT_EQ(form->ui().itemTable->Count(), 2);
+  ASSERT_EQ(form->ui().picture->Picture().size(), QSize(64, 48)) << "line 0, made as the movie opened";
+  presenter.cancel_at = 0;  // the user cancels as soon as asked
+  const int ends = presenter.progress_ends;
+  SelectLine(1);
+  EXPECT_EQ(form->ui().preview->Hint(), "已取消制作位图 2");
+  EXPECT_FALSE(form->ui().preview->HasPicture()) << "not the other line's picture";
+  EXPECT_GT(presenter.progress_ends, ends) << "the dialog is closed";
+  EXPECT_TRUE(presenter.shown.empty()) << presenter.shown.front();
+
+  presenter.cancel_at = -1;
+  SelectLine(0);
+  SelectLine(1);
+  EXPECT_EQ(form->ui().picture->Picture().size(), QSize(2, 2)) << "made when chosen again";
+  EXPECT_EQ(form->ui().preview->Hint(), "");
 }
 
 }  // namespace
