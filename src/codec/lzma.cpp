@@ -78,8 +78,9 @@ LzmaResult LzmaDecodeAppend(std::span<const std::uint8_t, 5> properties, std::sp
       in_pos += take;
     }
     CheckCancelled();
-    // A few milliseconds of decoding between two looks at a cancellation.
-    const std::span<std::uint8_t> room = grow.Room(std::size_t{16} << 20);
+    // Some tens of milliseconds of decoding at most between two looks at a
+    // cancellation (a megabyte of zeros takes liblzma 40 ms).
+    const std::span<std::uint8_t> room = grow.Room(std::size_t{1} << 20);
     s.next_out = room.data();
     s.avail_out = room.size();
     // LZMA_FINISH once the input is all given: a stream that then stops short
