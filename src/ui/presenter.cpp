@@ -80,6 +80,10 @@ bool QtPresenter::ReportProgress(const QString& label, int done, int total) {
     // Shown here rather than by the dialog's own guess of the time left,
     // which waits again whenever the value is at its minimum.
     progress_->setMinimumDuration(std::numeric_limits<int>::max());
+    // A walk's bar reaches its end before the walk does: the dialog stays
+    // until EndProgress.
+    progress_->setAutoReset(false);
+    progress_->setAutoClose(false);
     if (offered_) progress_->addAction(offered_);
     progress_started_.start();
   }
