@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzzer's seed movies into a folder: one small movie per tag
 // family, each plain and compressed, built with the test builder (with sound
-// and video from real encoders when ffmpeg is on the PATH), plus a
-// plain copy of every compressed movie in the corpus folder (when one is
-// given), so the fuzzer can reach real tags without first breaking zlib.
+// and video from real encoders when ffmpeg is on the PATH), small forms of
+// the hostile movies that once broke the bounds, a movie as a gzip member
+// (for the check of that wrapping), plus a plain copy of every compressed
+// movie in the corpus folder (when one is given), so the fuzzer can reach
+// real tags without first breaking zlib.
 //   quarrimo_fuzz_seeds OUT_DIR [CORPUS_DIR]
 
 #include <cstddef>
