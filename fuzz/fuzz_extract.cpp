@@ -5,7 +5,8 @@
 // a complete BMP file image, a WAV or FLV of full mode is one, the bar stays
 // in range, a refusal says why), and that a run which only lists finds the
 // same items and problems as one that saves. It also reads the record of
-// every vector and timeline tag it meets, sprites' included.
+// every vector and timeline tag it meets, sprites' included, and inflates
+// every stream the program inflates in each way it has, against zlib.
 
 #include <algorithm>
 #include <cstddef>
@@ -27,12 +28,14 @@
 #include "extract/extractor.h"
 #include "extract/frame_choice.h"
 #include "extract/front_end.h"
+#include "extract/lossless_layout.h"
 #include "extract/messages.h"
 #include "extract/problem_codes.h"
 #include "extract/vector_handlers.h"
 #include "platform/bytes.h"
 #include "platform/limits.h"
 #include "platform/movie_bytes.h"
+#include "platform/processor_time.h"
 #include "swf/movie.h"
 #include "swf/records.h"
 #include "swf/vector_tags.h"
@@ -75,6 +78,26 @@ class NullFrontEnd : public quarrimo::FrontEnd {
   int last_progress = 0;
 };
 
+// Drawings within what an input of the fuzzer's few kilobytes should take:
+// a picture of a million pixels, a shape of 100 000 edges, a decoded picture
+// of 16 million pixels (a JPEG with alpha of 2^26, made into a PNG, takes
+// longer than the fuzzer waits, instrumented as it is), and a memory budget
+// that keeps every item within the fuzzer's 512 MB an allocation (a 1.9 GB
+// BMP of zero rows takes 60 KB of doubly compressed input), each item
+// checked within 200 ms and made within a second of processor time; a few
+// frames at most, each of a small stage.
+quarrimo::Limits FuzzLimits() {
+  quarrimo::Limits limits;
+  limits.memory = std::uint64_t{384} << 20;
+  limits.item_check_ms = 200;
+  limits.item_making_ms = 1'000;
+  limits.decoded_pixels = std::uint64_t{1} << 24;
+  limits.painted_pixels = std::uint64_t{1} << 20;
+  limits.shape_edges = 100'000;
+  limits.frames_pixels = std::uint64_t{1} << 22;
+  return limits;
+}
+
 void CheckBmp(std::span<const std::uint8_t> bmp) {
   Check(bmp.size() >= 54, "a BMP item shorter than its headers");
   Check(bmp[0] == 'B' && bmp[1] == 'M', "a BMP item without BM");
@@ -86,6 +109,7 @@ void CheckBmp(std::span<const std::uint8_t> bmp) {
 // throughout, an FLV opens with its signature unless its stream has no
 // frames. (The default mode's WAV items are sound data as the movie holds it.)
 void CheckPlayable(const Item& item) {
+  if (item.kind != ItemKind::kWav && item.kind != ItemKind::kVideo) return;
   const std::span<const std::uint8_t> bytes = item.bytes.Contiguous();
   const auto starts = [&](std::size_t at, const char* text) {
     const std::string_view want(text);
@@ -98,6 +122,7 @@ void CheckPlayable(const Item& item) {
 // Full mode's drawings are the files their kinds say, and an SVG item
 // paints itself for the preview without making its document.
 void CheckDrawing(const Item& item) {
+  if (item.kind != ItemKind::kSvg && item.kind != ItemKind::kTtf && item.kind != ItemKind::kPng) return;
   const std::span<const std::uint8_t> bytes = item.bytes.Contiguous();
   const auto starts = [&](std::string_view want) {
     return bytes.size() >= want.size() &&
@@ -130,9 +155,12 @@ void CheckItem(const Item& item, quarrimo::ExtractMode mode) {
   if (item.bytes.Deferred()) {
     // A PNG made from a decoded picture, a WAV of decoded sound, an FLV:
     // making it may fail on damaged data, which the preview and saving
-    // report.
+    // report. Saving makes it within its processor time, as here.
     try {
+      const quarrimo::ProcessorTimeLimit limit(FuzzLimits().item_making_ms);
       item.bytes.Contiguous();
+    } catch (const quarrimo::ProcessorTimeExceeded&) {
+      return;
     } catch (const quarrimo::CodecError& e) {
       if (e.kind() != quarrimo::CodecFailure::kJpegRejected) throw;
       return;
@@ -153,7 +181,7 @@ void CheckItem(const Item& item, quarrimo::ExtractMode mode) {
   if (item.kind == ItemKind::kJpeg) {
     try {
       const quarrimo::DecodedPixels pixels =
-          quarrimo::DecodeJpeg(item.bytes.Pieces(), quarrimo::Limits{}.decoded_pixels);
+          quarrimo::DecodeJpeg(item.bytes.Pieces(), FuzzLimits().decoded_pixels);
       Check(pixels.rgb.size() ==
                 static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 3,
             "decoded pixels do not match the picture's size");
@@ -166,21 +194,182 @@ void CheckItem(const Item& item, quarrimo::ExtractMode mode) {
 
 }  // namespace
 
-// The fast whole-buffer inflater must give exactly what zlib gives, whatever
-// the stream; a compressed movie's body is the stream at hand.
-void CheckInflaters(std::span<const std::uint8_t> input) {
-  if (input.size() < 8 || input[0] != 'C' || input[1] != 'W' || input[2] != 'S') return;
-  const std::uint32_t file_length = quarrimo::LoadLe32(input.data() + 4);
-  const std::size_t room = std::min<std::size_t>(file_length >= 8 ? file_length - 8 : 0, 1 << 20);
-  std::vector<std::uint8_t> fast(room);
-  std::vector<std::uint8_t> reference(room);
-  const auto body = input.subspan(8);
-  const quarrimo::InflateResult f = quarrimo::InflateInto(body, fast);
-  const quarrimo::InflateResult z = quarrimo::ZlibInflateInto(body, reference);
-  Check(f.status == z.status && f.produced == z.produced && f.message == z.message,
-        "the fast inflater and zlib disagree on a stream");
-  Check(std::equal(fast.begin(), fast.begin() + static_cast<std::ptrdiff_t>(f.produced), reference.begin()),
-        "the fast inflater and zlib give different bytes");
+// Every way the program inflates a stream must reach zlib's verdict on it:
+// the same status, the same count of bytes and, where they yield bytes, the
+// same bytes. The reference is zlib alone into a buffer of `room` bytes.
+// One difference is the program's choice (codec/inflate.h): a stream that
+// zlib rejects at a code libdeflate reads is taken whole as libdeflate reads
+// it; its bytes must then begin with all that zlib gave before it stopped.
+struct InflateVerdict {
+  quarrimo::InflateResult result;
+  std::vector<std::uint8_t> bytes;  // what was yielded; empty for a way that keeps none
+  bool kept = true;
+};
+
+void CheckVerdict(const InflateVerdict& reference, const InflateVerdict& way, const char* disagree,
+                  const char* differ) {
+  const quarrimo::InflateResult& z = reference.result;
+  const quarrimo::InflateResult& w = way.result;
+  if (way.kept) Check(way.bytes.size() == w.produced, differ);
+  if (z.status == quarrimo::InflateResult::Status::Corrupt && w.status == quarrimo::InflateResult::Status::StreamEnd) {
+    Check(w.produced >= z.produced, disagree);
+    if (way.kept) Check(std::equal(reference.bytes.begin(), reference.bytes.end(), way.bytes.begin()), differ);
+    return;
+  }
+  Check(w.status == z.status && w.produced == z.produced && w.message == z.message, disagree);
+  if (way.kept) Check(std::equal(way.bytes.begin(), way.bytes.end(), reference.bytes.begin()), differ);
+}
+
+// The ways a walk judges one bitmap's data by (Into when saving, Discard
+// when only listing, Each for an alpha plane) must give one verdict, or a
+// listing and a saving would find different items.
+void CheckSameVerdict(const InflateVerdict& into, const InflateVerdict& way, const char* what) {
+  Check(way.result.status == into.result.status && way.result.produced == into.result.produced &&
+            way.result.message == into.result.message,
+        what);
+  if (way.kept) Check(way.bytes == into.bytes, what);
+}
+
+// The stream `input` inflated every way there is into at most `room` bytes.
+void CrossCheckInflate(std::span<const std::uint8_t> input, std::size_t room,
+                       quarrimo::DeflateFraming framing = quarrimo::DeflateFraming::kZlib) {
+  InflateVerdict reference;
+  reference.bytes.resize(room);
+  reference.result = quarrimo::ZlibInflateInto(input, reference.bytes, framing);
+  reference.bytes.resize(reference.result.produced);
+
+  quarrimo::Inflater inflater;
+  InflateVerdict into;
+  {
+    // Lossless bitmaps' data saved, alpha planes for fills.
+    into.bytes.resize(room);
+    into.result = inflater.Into(input, into.bytes, framing);
+    into.bytes.resize(std::min(into.result.produced, room));
+    CheckVerdict(reference, into, "Inflater::Into and zlib disagree on a stream",
+                 "Inflater::Into and zlib give different bytes");
+  }
+  // Append stops at the deflate bound of the input as well as at `room`;
+  // within that bound it must agree.
+  if (room <= quarrimo::MaxInflatedSize(input.size())) {
+    // A compressed movie's body, and HTTP bodies of the browser caches.
+    InflateVerdict append;
+    append.result = inflater.Append(input, room, append.bytes, framing);
+    CheckVerdict(reference, append, "Inflater::Append and zlib disagree on a stream",
+                 "Inflater::Append and zlib give different bytes");
+    quarrimo::MovieBytes movie;
+    InflateVerdict body;
+    body.result = quarrimo::InflateAppend(input, room, movie, framing);
+    body.bytes.assign(movie.begin(), movie.end());
+    CheckVerdict(reference, body, "InflateAppend into movie bytes and zlib disagree on a stream",
+                 "InflateAppend into movie bytes and zlib give different bytes");
+  }
+  {
+    // A lossless bitmap's data only listed.
+    InflateVerdict discard;
+    discard.kept = false;
+    discard.result = inflater.Discard(input, room, framing);
+    CheckVerdict(reference, discard, "Inflater::Discard and zlib disagree on a stream", "");
+    CheckSameVerdict(into, discard, "Inflater::Discard and Inflater::Into disagree on a stream");
+  }
+  {
+    // A JPEG's alpha plane put into its pixels: the parts land where their
+    // offsets say, and may be handed on again from 0 (never past `room`).
+    InflateVerdict each;
+    std::vector<std::uint8_t> placed(room);
+    std::size_t reach = 0;
+    each.result = inflater.Each(
+        input, room,
+        [&](std::size_t offset, std::span<const std::uint8_t> part) {
+          Check(offset <= room && part.size() <= room - offset, "Inflater::Each hands on bytes past its room");
+          std::copy(part.begin(), part.end(), placed.begin() + static_cast<std::ptrdiff_t>(offset));
+          reach = std::max(reach, offset + part.size());
+        },
+        framing);
+    Check(reach == each.result.produced, "Inflater::Each hands on other than the bytes it counts");
+    placed.resize(reach);
+    each.bytes = std::move(placed);
+    CheckVerdict(reference, each, "Inflater::Each and zlib disagree on a stream",
+                 "Inflater::Each and zlib give different bytes");
+    CheckSameVerdict(into, each, "Inflater::Each and Inflater::Into disagree on a stream");
+  }
+}
+
+// The room a stream is inflated into by the program (capped for the
+// fuzzer's speed), and a room that ends part-way, where the stream is
+// longer than it.
+void CrossCheckInflate(std::span<const std::uint8_t> input, std::uint64_t room, bool with_raw) {
+  constexpr std::uint64_t kMostRoom = std::uint64_t{1} << 20;
+  const auto whole = static_cast<std::size_t>(std::min(room, kMostRoom));
+  CrossCheckInflate(input, whole);
+  if (whole > 1) CrossCheckInflate(input, whole / 2 + 1);
+  // The same deflate data without its zlib header: HTTP's raw "deflate" coding.
+  if (with_raw && input.size() > 2) CrossCheckInflate(input.subspan(2), whole, quarrimo::DeflateFraming::kRaw);
+}
+
+// A compressed movie's body (the movie's own, and those that binary data
+// holds), the zlib data of lossless bitmaps, the alpha planes of JPEG3 and
+// JPEG4: each stream the walk inflates, found as the walk finds it.
+void CrossCheckMovieStreams(std::span<const std::uint8_t> file, int depth);
+
+void CrossCheckTagStreams(quarrimo::ByteView stream, std::uint64_t first, int depth) {
+  quarrimo::TagIterator tags(stream, first);
+  for (quarrimo::TagStep step = tags.Next(); step.kind == quarrimo::TagStep::Kind::kTag; step = tags.Next()) {
+    const quarrimo::Tag& tag = step.tag;
+    try {
+      switch (tag.code) {
+        case 20:    // DefineBitsLossless
+        case 36: {  // DefineBitsLossless2
+          const quarrimo::LosslessBitmapRecord record = quarrimo::ReadLosslessBitmap(tag);
+          const std::optional<quarrimo::LosslessLayout> layout = quarrimo::LosslessLayoutOf(record, tag.code == 36);
+          if (layout) CrossCheckInflate(record.data, layout->InflatedSize(), /*with_raw=*/true);
+          break;
+        }
+        case 35:    // DefineBitsJPEG3
+        case 90: {  // DefineBitsJPEG4
+          const quarrimo::JpegRecord record = quarrimo::ReadJpeg(tag);
+          // The plane holds a byte a pixel; a picture's size needs decoding,
+          // so the room is what the plane could hold.
+          if (!record.alpha.empty())
+            CrossCheckInflate(record.alpha, quarrimo::MaxInflatedSize(record.alpha.size()), /*with_raw=*/false);
+          break;
+        }
+        case 39:  // DefineSprite
+          if (depth < 4) CrossCheckTagStreams(quarrimo::ReadSprite(tag).tags, 0, depth + 1);
+          break;
+        case 87:  // DefineBinaryData: an embedded movie
+          if (depth < 2) CrossCheckMovieStreams(quarrimo::ReadBinaryData(tag).data, depth + 1);
+          break;
+        default: break;
+      }
+    } catch (const quarrimo::ProblemError&) {
+      // a tag too short for its record: the walk reports it, nothing inflated
+    }
+  }
+}
+
+void CrossCheckMovieStreams(std::span<const std::uint8_t> file, int depth) {
+  if (file.size() >= 8 && file[0] == 'C' && file[1] == 'W' && file[2] == 'S') {
+    const std::uint32_t file_length = quarrimo::LoadLe32(file.data() + 4);
+    CrossCheckInflate(file.subspan(8), file_length >= 8 ? file_length - 8 : 0, /*with_raw=*/depth == 0);
+  }
+  quarrimo::OpenOptions options;
+  options.first_version = 1;
+  options.admit_body = [](std::uint64_t bytes) -> std::optional<quarrimo::Problem> {
+    if (bytes <= (std::uint64_t{64} << 20)) return std::nullopt;
+    return quarrimo::Problem(quarrimo::LimitCode::kMovieTooLarge);
+  };
+  const quarrimo::OpenedMovie movie = quarrimo::OpenMovie(quarrimo::MovieBytes(file.begin(), file.end()), options);
+  if (movie.refusal || !movie.data) return;
+  CrossCheckTagStreams(quarrimo::ByteView(movie.data->data(), movie.data->size()), movie.first_tag, depth);
+}
+
+// The browser caches' HTTP bodies come gzip-wrapped too: an input that is a
+// gzip member is checked as one.
+void CrossCheckInflaters(std::span<const std::uint8_t> input) {
+  if (input.size() >= 2 && input[0] == 0x1f && input[1] == 0x8b)
+    CrossCheckInflate(input, std::min<std::size_t>(quarrimo::MaxInflatedSize(input.size()), 1 << 20),
+                      quarrimo::DeflateFraming::kGzip);
+  CrossCheckMovieStreams(input, 0);
 }
 
 // The vector and timeline tags of `stream` and of the sprites in it, each
@@ -235,17 +424,6 @@ struct Found {
 
 // One open of the input in `mode`, with the promises checked; one that only
 // lists makes none of its items.
-// Drawings within what an input of the fuzzer's few kilobytes should take:
-// a picture of a million pixels, a shape of 100 000 edges.
-quarrimo::Limits FuzzLimits() {
-  quarrimo::Limits limits;
-  limits.painted_pixels = std::uint64_t{1} << 20;
-  limits.shape_edges = 100'000;
-  // Frames: a few of them at most, each of a small stage.
-  limits.frames_pixels = std::uint64_t{1} << 22;
-  return limits;
-}
-
 Found Extract(std::span<const std::uint8_t> input, quarrimo::ExtractMode mode, bool list_only = false,
               bool frames = false) {
   NullFrontEnd ui;
@@ -267,7 +445,7 @@ Found Extract(std::span<const std::uint8_t> input, quarrimo::ExtractMode mode, b
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
-  CheckInflaters(input);
+  CrossCheckInflaters(input);
   ReadVectorTags(input);
   // Both modes: the default, and full mode with every reader it adds
   // (embedded movies, sprites, alpha planes, vector items), whose PNGs,

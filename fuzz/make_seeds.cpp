@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzzer's seed movies into a folder: one small movie per tag
 // family, each plain and compressed, built with the test builder (with sound
-// and video from real encoders when ffmpeg is on the PATH), plus a
-// plain copy of every compressed movie in the corpus folder (when one is
-// given), so the fuzzer can reach real tags without first breaking zlib.
+// and video from real encoders when ffmpeg is on the PATH), small forms of
+// the hostile movies that once broke the bounds, a movie as a gzip member
+// (for the check of that wrapping), plus a plain copy of every compressed
+// movie in the corpus folder (when one is given), so the fuzzer can reach
+// real tags without first breaking zlib.
 //   quarrimo_fuzz_seeds OUT_DIR [CORPUS_DIR]
 
 #include <cstddef>
@@ -331,7 +333,60 @@ std::vector<std::pair<std::string, Bytes>> HostileSeeds() {
   SwfBuilder many;
   for (std::uint16_t id = 1; id <= 2000; ++id) many.Tag(14, DefineSound(id, 2, 1));
   hostile.emplace_back("hostile-many-items", many.End().Cws());
+
+  // Small forms of the movies that once broke the bounds, each with the
+  // streams that every inflater is checked on: JPEG3 pictures with alpha
+  // planes (one whole, one short, one damaged in its middle), ...
+  const Bytes jpeg = EncodeJpeg(48, 32);
+  const Bytes alpha = Repeat(0x80, std::size_t{48} * 32);
+  Bytes damaged = ZlibCompress(alpha);
+  damaged[damaged.size() / 2] ^= 0x5A;
+  const Bytes short_alpha = ZlibCompress(Bytes(alpha.begin(), alpha.begin() + 700));
+  SwfBuilder alpha_pictures;
+  std::uint16_t id = 0;
+  for (const Bytes& plane : {ZlibCompress(alpha), short_alpha, damaged})
+    alpha_pictures.LongTag(35, Concat({U16(++id), U32(static_cast<std::uint32_t>(jpeg.size())), jpeg, plane}));
+  alpha_pictures.LongTag(90, Concat({U16(++id), U32(static_cast<std::uint32_t>(jpeg.size())), U16(0x0100), jpeg,
+                                     ZlibCompress(alpha)}));
+  hostile.emplace_back("bounds-jpeg3-alpha", alpha_pictures.End().Cws());
+  // ... JPEGTables padded far beyond its tables, shared by many images, ...
+  Bytes tables, image;
+  SplitTables(jpeg, tables, image);
+  tables.insert(tables.end() - 2, std::size_t{64} << 10, 0);
+  SwfBuilder amplified;
+  amplified.LongTag(8, tables);
+  for (std::uint16_t i = 1; i <= 200; ++i) amplified.Tag(6, Concat({U16(i), image}));
+  hostile.emplace_back("bounds-jpegtables-amplified", amplified.End().Cws());
+  // ... large bitmaps of zero rows whose zlib data is short, whole, or
+  // damaged past its first rows ...
+  const Bytes zero_rows = ZlibCompress(Bytes(std::size_t{2000} * 4 * 500, 0), 9);
+  Bytes broken = zero_rows;
+  broken[broken.size() / 2] ^= 0xFF;
+  SwfBuilder large;
+  large.LongTag(20, Concat({U16(1), U8(5), U16(2000), U16(500), zero_rows}));
+  large.LongTag(20, Concat({U16(2), U8(5), U16(2000), U16(2000), zero_rows}));
+  large.LongTag(36, Concat({U16(3), U8(5), U16(2000), U16(500), broken}));
+  large.LongTag(36, Concat({U16(4), U8(3), U16(2000), U16(500), U8(0), zero_rows}));
+  hostile.emplace_back("bounds-large-lossless", large.End().Cws());
+  // ... and embedded movies ten to a level.
+  hostile.emplace_back("bounds-fan-out-ten", FanOutMovie(2, 10));
   return hostile;
+}
+
+// The browser caches hold HTTP bodies gzip-wrapped: a movie as a gzip
+// member, for the inflaters' check of that wrapping.
+Bytes GzipOf(const Bytes& data) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  Bytes out(deflateBound(&zs, static_cast<uLong>(data.size())) + 32);
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return rc == Z_STREAM_END ? out : Bytes{};
 }
 
 }  // namespace
@@ -358,6 +413,7 @@ int main(int argc, char** argv) {
     written += Write(out / (s.name + "-zws.swf"), s.movie.Zws());
   }
   for (const auto& [name, movie] : HostileSeeds()) written += Write(out / (name + ".swf"), movie);
+  written += Write(out / "gzip-member.swf", GzipOf(seeds.front().movie.Fws()));
   if (argc > 2 && fs::is_directory(argv[2])) {
     for (const auto& e : fs::directory_iterator(argv[2])) {
       if (e.path().extension() != ".swf") continue;

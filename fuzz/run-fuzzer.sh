@@ -10,13 +10,15 @@
 # Environment: QUARRIMO_FUZZ_BUILD (build folder, default build-fuzz; one
 #   configured with QUARRIMO_FUZZ=ON already is built, not configured),
 #   QUARRIMO_FUZZ_JOBS (build jobs, default 2), QUARRIMO_FUZZ_WORKERS (fuzzing
-#   processes, default one per processor), QUARRIMO_CORPUS (corpus folder).
+#   processes, default one per processor), QUARRIMO_CORPUS (corpus folder),
+#   QUARRIMO_REPRODUCERS (a folder of further seed movies).
 set -euo pipefail
 seconds=${1:-180}
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUARRIMO_FUZZ_BUILD:-$src/build-fuzz}
 work=$src/fuzz/corpus-work
 corpus=${QUARRIMO_CORPUS:-$src/../shared/corpus}
+reproducers=${QUARRIMO_REPRODUCERS:-$src/../shared/reproducers}
 
 echo "== fuzz: build in $build"
 # A build configured for fuzzing already (scripts/test's clang build, with
@@ -37,6 +39,12 @@ if [[ -d $corpus ]]; then
   cp "$corpus"/*.swf "$work/seeds/"
 else
   echo "fuzz: no corpus at $corpus; seeding from the built movies only"
+fi
+# The inputs that once went wrong seed the run too, with the movies an issue
+# reproduced its faults with (when they are there; they are not kept here).
+cp "$src"/fuzz/regressions/*.swf "$work/seeds/"
+if [[ -d $reproducers ]]; then
+  for movie in "$reproducers"/*.swf; do cp "$movie" "$work/seeds/reproducer-$(basename "$movie")"; done
 fi
 
 # UBSan findings must stop the run like ASan's do. Inputs are capped at

@@ -12,7 +12,11 @@
 // longer than the room given, or wanting a preset dictionary) is decoded by
 // zlib from the start, because only zlib's incremental decoder says how far
 // good data went and yields those bytes; the results are the same bytes and
-// the same status either way.
+// the same status either way, but for one kind of stream: one that zlib
+// rejects at a code that libdeflate reads (a code zlib calls invalid that
+// the data never reaches, say). Into, Discard and Each all take such a
+// stream whole, as libdeflate reads it, beginning with what zlib gave; an
+// Append too large for the whole-buffer pass keeps zlib's refusal.
 
 #include <cstddef>
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "codec/growing_output.h"
 #include "platform/bytes.h"
+#include "platform/cancellation.h"
 
 namespace quarrimo {
 namespace {
@@ -76,7 +77,10 @@ LzmaResult LzmaDecodeAppend(std::span<const std::uint8_t, 5> properties, std::sp
       s.avail_in = take;
       in_pos += take;
     }
-    const std::span<std::uint8_t> room = grow.Room();
+    CheckCancelled();
+    // Some tens of milliseconds of decoding at most between two looks at a
+    // cancellation (a megabyte of zeros takes liblzma 40 ms).
+    const std::span<std::uint8_t> room = grow.Room(std::size_t{1} << 20);
     s.next_out = room.data();
     s.avail_out = room.size();
     // LZMA_FINISH once the input is all given: a stream that then stops short

@@ -11,6 +11,7 @@
 #include "codec/av/av_module.h"
 #include "codec/media_io.h"
 #include "codec/media_reader.h"
+#include "platform/cancellation.h"
 #include "platform/shared_library.h"
 #include "platform/utf8_path.h"
 
@@ -67,6 +68,7 @@ Loaded Load() {
       errors += (errors.empty() ? "" : "; ") + Utf8FromPath(place) + ": not a module of this version";
       continue;
     }
+    module->set_cancel_look(&CheckCancelled);
     loaded.library = std::move(library);
     loaded.module = module;
     return loaded;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "codec/codec_error.h"
+#include "platform/cancellation.h"
 
 namespace quarrimo {
 namespace {
@@ -111,6 +112,7 @@ Idat CompressedRows(const Picture& p) {
   std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[filtered_size]);
   std::uint8_t* out = filtered.get();
   for (std::uint32_t y = 0; y < p.height; ++y) {
+    CheckCancelled();  // a picture of many rows is made for a preview
     const std::uint8_t* row = p.rows + std::size_t{y} * p.stride;
     *out++ = static_cast<std::uint8_t>(p.Filter());
     if (p.Filter() == PNG_FILTER_VALUE_UP && y > 0) {

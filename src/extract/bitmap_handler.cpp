@@ -169,8 +169,13 @@ void DefineBitsLosslessHandler(TagContext& ctx, const Tag& tag) {
                          {.width = record.width, .height = record.height, .size = bitmap->layout.FileSize()});
     RequireBackedByData(ctx.open.unbacked_bitmap_bytes, ctx.limits.bitmap_padding, bitmap->data, record.data.size());
     // Built now and kept, unless the run only lists: then it is made only if
-    // asked for, and Add checks that it could be.
-    if (!ctx.open.list_only) ctx.open.memory.Require(bitmap->layout.FileSize(), 0, id);
+    // asked for, and must be one that could be before its data is checked
+    // (Add checks it again), so that a listing refuses what a saving would,
+    // for the same reason, rather than run out of time checking it.
+    if (ctx.open.list_only)
+      ctx.open.memory.Require(0, bitmap->layout.FileSize(), id);
+    else
+      ctx.open.memory.Require(bitmap->layout.FileSize(), 0, id);
   } catch (ProblemError& e) {
     e.problem().character = id;
     throw;

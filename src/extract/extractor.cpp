@@ -10,6 +10,7 @@
 #include "codec/sniff.h"
 #include "extract/tag_walker.h"
 #include "extract/walk_state.h"
+#include "platform/cancellation.h"
 #include "platform/file_io.h"
 #include "platform/open_file.h"
 
@@ -100,6 +101,7 @@ void WalkEmbeddedMovie(TagContext& parent, std::uint16_t id, ByteView data) {
 }  // namespace
 
 bool SwfExtractor::ExtractSwf(const std::filesystem::path& path) {
+  const CancelScope cancel([this] { return ui_.KeepGoing(); });
   catalogue_.Reset();
   ui_.ClearList();
   problems_.clear();
@@ -115,6 +117,7 @@ bool SwfExtractor::ExtractSwf(const std::filesystem::path& path) {
 }
 
 bool SwfExtractor::ExtractSwfFromBytes(ByteView file) {
+  const CancelScope cancel([this] { return ui_.KeepGoing(); });
   catalogue_.Reset();
   ui_.ClearList();
   problems_.clear();
@@ -145,7 +148,15 @@ bool SwfExtractor::AcceptMovie(MovieBytes file) {
     if (memory.Fits(bound)) return std::nullopt;
     return Problem(LimitCode::kMovieTooLarge, {.needed = bound, .most = memory.Limit().value_or(0)});
   });
-  OpenedMovie movie = OpenMovie(std::move(file), options);
+  OpenedMovie movie;
+  try {
+    movie = OpenMovie(std::move(file), options);
+  } catch (const WorkCancelled&) {
+    // Cancelled while its body was inflated or decoded: nothing was found.
+    file_length_ = 0;
+    problems_.push_back(Problem(LimitCode::kCancelled));
+    return Finish(false);
+  }
   file_length_ = movie.file_length;
   if (movie.refusal) {
     problems_.push_back(std::move(*movie.refusal));
@@ -176,7 +187,12 @@ bool SwfExtractor::WalkTags(const OpenedMovie& movie, MemoryBudget memory) {
     WalkState state;
     TagContext ctx(open, state, ByteView(*movie.data), movie.data);
     ctx.header = *movie.header;
-    WalkMovieTags(ctx, movie.first_tag, {&ui_, file_length_});
+    try {
+      WalkMovieTags(ctx, movie.first_tag, {&ui_, file_length_});
+    } catch (const WorkCancelled&) {
+      // Between the tags' own handlers (each of which ends the open itself).
+      if (!open.stopped) open.Halt(Problem(LimitCode::kCancelled));
+    }
   }
   open.AddFolds();
   // The items keep what they point into; the movie goes now unless they

@@ -28,6 +28,13 @@ class FrontEnd {
   // once as the open ends, and only when there is something to tell.
   // MessagesFor (extract/messages.h) gives the texts the user is shown.
   virtual void ReportProblems(std::span<const Problem> problems) = 0;
+
+  // Whether the open is to go on: asked at the walk's progress points and,
+  // while one tag's work runs long, from inside it every few tens of
+  // milliseconds (platform/cancellation.h), so a window can handle its
+  // events there. False ends the open with a `cancelled` problem, keeping
+  // what was found. The command line never cancels.
+  virtual bool KeepGoing() { return true; }
 };
 
 }  // namespace quarrimo

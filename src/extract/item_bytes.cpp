@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "extract/problem_codes.h"
+#include "platform/cancellation.h"
 #include "platform/processor_time.h"
 
 namespace quarrimo {
@@ -108,6 +109,8 @@ Bytes MakeWithin(const ItemBytes& bytes, std::uint64_t most_ms, std::vector<Prob
     return bytes.MakeWithoutKeeping(notices);
   } catch (const ProcessorTimeExceeded& e) {
     throw ProblemError(LimitCode::kItemTooSlow, {.most = e.most_ms()});
+  } catch (const WorkCancelled&) {
+    throw ProblemError(LimitCode::kCancelled);
   }
 }
 

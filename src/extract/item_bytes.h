@@ -130,7 +130,8 @@ class ItemBytes {
 
 // bytes.MakeWithoutKeeping(notices) within `most_ms` milliseconds of the
 // calling thread's processor time (0: no limit; Limits::item_making_ms);
-// past it the making is abandoned with ProblemError(kItemTooSlow).
+// past it the making is abandoned with ProblemError(kItemTooSlow), and one
+// that is cancelled (platform/cancellation.h) with ProblemError(kCancelled).
 Bytes MakeWithin(const ItemBytes& bytes, std::uint64_t most_ms, std::vector<Problem>* notices);
 
 // A recipe made from one item's bytes (a bitmap's zlib data, a sound's

@@ -75,7 +75,8 @@ std::string Then(const std::string& subject, const std::string& rest) {
 bool IsRefusalOrStop(ProblemCode code) {
   return code == LimitCode::kMovieTooLarge || code == LimitCode::kMemoryBudgetSpent ||
          code == LimitCode::kTooManyItems || code == LimitCode::kTooManyEmbeddedMovies ||
-         code == LimitCode::kOutputLimitReached || code == LimitCode::kTooManyProblems;
+         code == LimitCode::kOutputLimitReached || code == LimitCode::kTooManyProblems ||
+         code == LimitCode::kCancelled;
 }
 
 // Milliseconds as seconds: "2 秒", "0.5 秒".
@@ -331,6 +332,10 @@ std::string ProblemText(const Problem& p, Reasons reasons) {
            (reasons == Reasons::kShown ? "（--max-output）" : "") + "，已保存之前的资源，其余的未保存";
   }
   if (p.code == SaveCode::kFolderIsLink) return "\"" + p.file + "\" 是一个链接，没有保存到其中";
+  if (p.code == LimitCode::kCancelled) {
+    return p.character || p.tag ? "已取消制作" + Subject(p)
+                                : std::string("已取消打开这部影片，已列出之前找到的资源，其余部分已跳过");
+  }
   if (p.code == LimitCode::kTooManyProblems) {
     return "这部影片的问题超过 " + N(p.figures.most) + " 个的上限，已列出之前找到的资源，其余部分已跳过";
   }

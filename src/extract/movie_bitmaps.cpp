@@ -16,6 +16,7 @@
 #include "extract/jpeg_handlers.h"
 #include "extract/lossless_layout.h"
 #include "extract/walk_state.h"
+#include "platform/cancellation.h"
 
 namespace quarrimo {
 namespace {
@@ -128,6 +129,8 @@ const Bitmap* MovieBitmapSource::Find(std::uint16_t id) {
       slot.failure = Problem(MediaCode::kPictureUndecodable, {}, e.detail());
     } catch (const std::bad_alloc&) {
       slot.failure = Problem(LimitCode::kOutOfMemory);  // the system refused: no figures
+    } catch (const WorkCancelled&) {
+      throw;  // no failure of this bitmap: the walk ends
     } catch (const std::exception& e) {
       slot.failure = Problem(SystemCode::kUnexpected, {}, e.what());
     }

@@ -62,6 +62,7 @@ std::string_view ProblemFamily<LimitCode>::Name(LimitCode code) {
     case LimitCode::kProblemsFolded: return "problems-folded";
     case LimitCode::kItemTooSlow: return "item-too-slow";
     case LimitCode::kOutputLimitReached: return "output-limit-reached";
+    case LimitCode::kCancelled: return "cancelled";
   }
   return "unexpected";
 }

@@ -89,6 +89,9 @@ enum class LimitCode : std::uint8_t {
   kItemTooSlow,  // figures: most (milliseconds of processor time)
   // Saving stops there: the item and those after it are listed, not saved.
   kOutputLimitReached,  // figures: needed (what the movie's files would take with this item), most (bytes)
+  // The user cancelled the work (the window's progress dialog): an open
+  // stops there, keeping what it found; an item being made is not made.
+  kCancelled,
 };
 
 // Saving: the item is not saved, the others are (but for a full disk or a

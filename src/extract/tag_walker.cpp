@@ -14,6 +14,7 @@
 #include "extract/scene_handlers.h"
 #include "extract/vector_handlers.h"
 #include "extract/video_handlers.h"
+#include "platform/cancellation.h"
 #include "platform/processor_time.h"
 
 namespace quarrimo {
@@ -237,12 +238,19 @@ void RunHandler(TagContext& ctx, const Tag& tag, const std::function<void(TagCon
   try {
     // Each tag's item is checked within its own processor time; a sprite's
     // or an embedded movie's tags each within theirs.
+    // A cancellation is looked for before every tag, and inside the long
+    // loops of its work.
+    CheckCancelled();
     const ProcessorTimeLimit limit(ctx.limits.item_check_ms);
     handler(ctx, tag);
   } catch (const ProblemError& e) {
     failed = e.problem();
   } catch (const ProcessorTimeExceeded& e) {
     failed = Problem(LimitCode::kItemTooSlow, {.most = e.most_ms()});
+  } catch (const WorkCancelled&) {
+    // The whole open ends here, as at a limit of the movie.
+    if (!ctx.open.stopped) ctx.open.Halt(Problem(LimitCode::kCancelled));
+    return;
   } catch (const std::exception& e) {
     failed = Problem(SystemCode::kUnexpected, {}, e.what());
   }

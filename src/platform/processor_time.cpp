@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/processor_time.h"
 
+#include "platform/cancellation.h"
+
 namespace quarrimo {
 namespace {
 
@@ -20,6 +22,7 @@ ProcessorTimeLimit::~ProcessorTimeLimit() {
 }
 
 void CheckProcessorTime() {
+  CheckCancelled();
   ProcessorTimeLimit* limit = innermost;
   if (limit == nullptr || limit->most_ms_ == 0) return;
   const std::uint64_t now = ThreadProcessorNanos();

@@ -48,7 +48,8 @@ class ProcessorTimeLimit {
 };
 
 // Throws ProcessorTimeExceeded when the calling thread's innermost limit is
-// passed; does nothing without one.
+// passed; does nothing without one. The same look is one for a cancellation
+// (platform/cancellation.h), which throws WorkCancelled.
 void CheckProcessorTime();
 
 }  // namespace quarrimo

@@ -31,6 +31,7 @@
 #include "codec/jpeg_decoder.h"
 #include "extract/messages.h"
 #include "extract/vector_handlers.h"
+#include "platform/cancellation.h"
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
 #include "shell/context_menu.h"
@@ -319,6 +320,13 @@ void MainWindow::ShowMode() {
 void MainWindow::CloseDown() { WriteSettingsMarker(startup_.exe_path, limits_); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Closing in the middle of long work would pull the window from under it:
+  // the work is cancelled, and the window closes once it has ended.
+  if (busy_) {
+    quit_after_work_ = true;
+    event->ignore();
+    return;
+  }
   SaveLayout();
   Guarded([this] { CloseDown(); });
   if (help_window_) help_window_->hide();
@@ -366,8 +374,57 @@ void MainWindow::OpenChosenFile() {
   OpenMovie(ToPath(ui_.fileList->FileName()));
 }
 
+void MainWindow::RunBusy(const std::function<void()>& work) {
+  busy_ = true;
+  try {
+    work();
+  } catch (...) {
+    busy_ = false;
+    presenter_.EndProgress();
+    if (quit_after_work_) close();
+    throw;
+  }
+  busy_ = false;
+  presenter_.EndProgress();
+  if (quit_after_work_) close();
+}
+
+bool MainWindow::GoOn(const QString& label, int done, int total) {
+  if (quit_after_work_) return false;
+  // Exit stays at hand while the progress dialog keeps the window's own
+  // commands out of reach.
+  presenter_.OfferDuringProgress(ui_.exitAction);
+  in_work_events_ = true;
+  bool go_on = false;
+  try {
+    go_on = presenter_.ReportProgress(label, done, total);
+  } catch (...) {
+    in_work_events_ = false;
+    throw;
+  }
+  in_work_events_ = false;
+  return go_on && !quit_after_work_;
+}
+
+bool MainWindow::KeepGoing() {
+  if (!opening_) return !quit_after_work_;
+  // The dialog's bar starts at 1: at its minimum the dialog would wait its
+  // moment again each time it is told so.
+  return GoOn(texts::Opening(), std::max(open_progress_, 1), ProgressMax());
+}
+
 void MainWindow::OpenMovie(const std::filesystem::path& path) {
-  const bool ok = extractor_.ExtractSwf(path);
+  bool ok = false;
+  opening_ = true;
+  open_progress_ = 0;
+  try {
+    RunBusy([&] { ok = extractor_.ExtractSwf(path); });
+  } catch (...) {
+    opening_ = false;
+    throw;
+  }
+  opening_ = false;
+  if (quit_after_work_) return;
   if (ok) movie_path_ = FromPath(path);
   open_movie_ = ok ? FromPath(path) : QString();
   UpdateTitle();
@@ -425,6 +482,7 @@ void MainWindow::ItemAdded(const Item& item) { ui_.itemTable->Add(item); }
 int MainWindow::ProgressMax() { return ui_.progressBar->maximum(); }
 
 void MainWindow::SetProgress(int position) {
+  open_progress_ = position;
   ui_.progressBar->setValue(position);
   ui_.progressBar->setVisible(position > 0);
   // The walk keeps the event loop waiting; paint the bar now rather than later.
@@ -464,11 +522,29 @@ void MainWindow::ItemChosen() {
   if (!item) return;
   ui_.preview->Home();
   const bool made_now = item->bytes.Deferred();
+  bool cancelled = false;
   try {
-    ShowPreview(*item);
+    // Making a large item (a picture with alpha, a long sound) can take a
+    // while: the user may cancel it, and the preview then says so.
+    RunBusy([&] {
+      const CancelScope cancel([this] { return GoOn(texts::MakingPreview(), 0, 0); });
+      try {
+        ShowPreview(*item);
+      } catch (const WorkCancelled&) {
+        cancelled = true;
+      }
+    });
   } catch (...) {
     ui_.preview->Clear(QString());  // what is on show is another line's picture
     throw;
+  }
+  if (cancelled) {
+    ui_.player->Unload();
+    ShowPlayer(false);
+    ui_.preview->Clear(FromUtf8(ProblemText(Problem(LimitCode::kCancelled).Of(item->origin.character)
+                                                .AtTag(item->origin.tag))));
+    PreviewChanged();
+    return;
   }
   // What the item lacks although it was made (a video's damaged frames),
   // told once, when it is made.

@@ -78,7 +78,12 @@ class MainWindow : public QMainWindow, public FrontEnd {
   // Runs a handler as the event loop would: an error that escapes it is shown
   // in the error box, and the program carries on.
   void Guarded(const std::function<void()>& handler);
+  // While long work runs (an open, a preview being made, a saving) the
+  // window handles its events at the work's progress points: a command
+  // given there is not taken, but Exit, which cancels the work and closes
+  // the window once it has ended.
   void Run(void (MainWindow::*handler)()) {
+    if (in_work_events_ && handler != &MainWindow::ExitCommand) return;
     Guarded([this, handler] { (this->*handler)(); });
   }
 
@@ -129,6 +134,9 @@ class MainWindow : public QMainWindow, public FrontEnd {
   int ProgressMax() override;
   void SetProgress(int position) override;
   void ReportProblems(std::span<const Problem> problems) override;
+  // Shows the open's progress in a dialog that can cancel it, once opening
+  // takes longer than a moment; false once it is cancelled (or Exit was chosen).
+  bool KeepGoing() override;
 
   // After ExtractSwf: the status text, the enabling of the list and the save
   // commands, and the preview of line 0. Shared by the file pane and the cache list.
@@ -250,6 +258,13 @@ class MainWindow : public QMainWindow, public FrontEnd {
   void Wire();
   void BuildAccessKeys();
   void OpenMovie(const std::filesystem::path& path);
+  // Long work in the window (an open, a preview, a saving): runs `work` with
+  // the window busy, closes the progress dialog after it and closes the
+  // window when Exit was chosen meanwhile.
+  void RunBusy(const std::function<void()>& work);
+  // The question of a cancellable piece of work: shows `label` with the
+  // progress at `done` of `total` (0 of 0: work of no known length).
+  bool GoOn(const QString& label, int done, int total);
   void SetSaveCommandsEnabled(bool enabled);
   void SetPreviewCommandsEnabled();
   void PreviewChanged();
@@ -288,6 +303,11 @@ class MainWindow : public QMainWindow, public FrontEnd {
   std::int32_t pan_origin_x_ = 0;
   std::int32_t pan_origin_y_ = 0;
   std::vector<std::string> cache_file_names_;
+  bool busy_ = false;              // long work under way (RunBusy)
+  bool in_work_events_ = false;    // handling events at one of its progress points
+  bool quit_after_work_ = false;   // Exit was chosen during it
+  bool opening_ = false;           // the work is an open: its progress is the dialog's
+  int open_progress_ = 0;          // where the open's walk is, of ProgressMax()
 };
 
 }  // namespace quarrimo

@@ -11,10 +11,12 @@
 #include <QUrl>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 #include "extract/item_bytes.h"
 #include "extract/item_files.h"
 #include "extract/messages.h"
+#include "platform/cancellation.h"
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
 #include "ui/browsing_panes.h"
@@ -58,8 +60,13 @@ int MainWindow::WriteFiles(const fs::path& folder, const std::vector<PlannedFile
   ItemFolder into(SaveFolder::Make(folder));
   int written = 0;
   const int total = static_cast<int>(plan.size());
-  for (int k = 0; k < total; ++k) {
-    if (show_progress && !presenter_.ReportProgress(texts::Saving(), k, total)) break;
+  int k = 0;
+  // An item that takes long to make (a picture with alpha) can be cancelled
+  // while it is made: it is then not saved, nor are those after it.
+  std::optional<CancelScope> cancel;
+  if (show_progress) cancel.emplace([&] { return GoOn(texts::Saving(), k, total); });
+  for (; k < total; ++k) {
+    if (show_progress && !GoOn(texts::Saving(), k, total)) break;
     const Item& item = items[plan[static_cast<std::size_t>(k)].item];
     Bytes made;
     std::vector<ByteView> made_pieces;
@@ -134,7 +141,9 @@ void MainWindow::SaveItems(const std::vector<int>& rows) {
       case Presenter::ReplaceAnswer::kCancel: return;
     }
   }
-  const int written = WriteFiles(ToPath(chosen), plan, policy, /*show_progress=*/true);
+  int written = 0;
+  RunBusy([&] { written = WriteFiles(ToPath(chosen), plan, policy, /*show_progress=*/true); });
+  if (quit_after_work_) return;
   ui_.statusPanels->SetPanelText(0, texts::SavedFiles(written));
 }
 
@@ -143,6 +152,7 @@ void MainWindow::SaveItems(const std::vector<int>& rows) {
 // The dragged items' files are made when the drag starts, in a private
 // folder that goes with the window.
 QMimeData* MainWindow::DragFiles(const std::vector<int>& rows) {
+  if (busy_) return nullptr;  // no drag from a list that long work is filling
   if (!drag_folder_) drag_folder_ = std::make_unique<QTemporaryDir>();
   if (!drag_folder_->isValid()) return nullptr;
   // Each drag in a folder of its own, so that names never meet.
@@ -181,7 +191,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 // A movie dropped on the window is shown in the file pane and opened.
 void MainWindow::dropEvent(QDropEvent* event) {
   const QString movie = DroppedMovie(event->mimeData());
-  if (movie.isEmpty()) return;
+  if (movie.isEmpty() || busy_) return;
   event->acceptProposedAction();
   Guarded([&] {
     ui_.fileList->BrowseToFile(movie);

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <limits>
 
 #include "ui/texts.h"
 
@@ -72,12 +73,23 @@ Presenter::ReplaceAnswer QtPresenter::AskReplaceExisting(const QString& text, co
 }
 
 bool QtPresenter::ReportProgress(const QString& label, int done, int total) {
+  constexpr qint64 kMomentMs = 500;  // work shorter than this shows no dialog
   if (!progress_) {
     progress_ = new QProgressDialog(label, texts::Cancel(), 0, total, QApplication::activeWindow());
     progress_->setWindowModality(Qt::ApplicationModal);
-    progress_->setMinimumDuration(500);  // short work shows no dialog
+    // Shown here rather than by the dialog's own guess of the time left,
+    // which waits again whenever the value is at its minimum.
+    progress_->setMinimumDuration(std::numeric_limits<int>::max());
+    // A walk's bar reaches its end before the walk does: the dialog stays
+    // until EndProgress.
+    progress_->setAutoReset(false);
+    progress_->setAutoClose(false);
+    if (offered_) progress_->addAction(offered_);
+    progress_started_.start();
   }
   progress_->setValue(done);
+  if (!progress_->isVisible() && !progress_->wasCanceled() && progress_started_.elapsed() >= kMomentMs)
+    progress_->show();
   QCoreApplication::processEvents();
   return !progress_->wasCanceled();
 }
@@ -86,5 +98,7 @@ void QtPresenter::EndProgress() {
   delete progress_;
   progress_ = nullptr;
 }
+
+void QtPresenter::OfferDuringProgress(QAction* action) { offered_ = action; }
 
 }  // namespace quarrimo

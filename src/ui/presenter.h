@@ -5,9 +5,12 @@
 // menu, processing of queued events and the cursor position. The program
 // uses QtPresenter; tests record instead of blocking.
 
+#include <QElapsedTimer>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
+class QAction;
 class QFileDialog;
 class QProgressDialog;
 class QWidget;
@@ -43,10 +46,15 @@ class Presenter {
   // The one question before files are replaced.
   enum class ReplaceAnswer { kReplaceAll, kSkipExisting, kCancel };
   virtual ReplaceAnswer AskReplaceExisting(const QString& text, const QString& caption) = 0;
-  // A progress dialog for long work: `done` of `total` steps; false once the
-  // user has cancelled. EndProgress closes it.
+  // A progress dialog for long work: `done` of `total` steps (0 of 0: of no
+  // known length); false once the user has cancelled (its button, Escape).
+  // It shows once the work has taken half a second, and handles the
+  // window's queued events at each call. EndProgress closes it.
   virtual bool ReportProgress(const QString& label, int done, int total) = 0;
   virtual void EndProgress() = 0;
+  // An action of the window whose shortcut works in the progress dialog too
+  // (Exit's Ctrl+Q): the dialog keeps the window's own input out of reach.
+  virtual void OfferDuringProgress(QAction* action) = 0;
 };
 
 // The application title that the plain message dialog and the error box carry.
@@ -66,9 +74,14 @@ class QtPresenter : public Presenter {
   ReplaceAnswer AskReplaceExisting(const QString& text, const QString& caption) override;
   bool ReportProgress(const QString& label, int done, int total) override;
   void EndProgress() override;
+  void OfferDuringProgress(QAction* action) override;
+  // The dialog while it is there (shown or not yet), else null.
+  QProgressDialog* ProgressDialog() const { return progress_; }
 
  private:
   QProgressDialog* progress_ = nullptr;
+  QElapsedTimer progress_started_;
+  QPointer<QAction> offered_;
 };
 
 }  // namespace quarrimo

@@ -210,6 +210,9 @@ inline QString SkipExisting() { return QStringLiteral("跳过已有文件"); }
 inline QString Cancel() { return QStringLiteral("取消"); }
 inline QString ChooseSaveFolder() { return QStringLiteral("选择保存的文件夹"); }
 inline QString Saving() { return QStringLiteral("正在保存…"); }
+// ---- long work that can be cancelled
+inline QString Opening() { return QStringLiteral("正在打开影片…"); }
+inline QString MakingPreview() { return QStringLiteral("正在制作预览…"); }
 inline QString ReplaceExistingQuestion(int count, const QString& first) {
   return count == 1 ? QStringLiteral("“%1”已存在。\n要替换它吗？").arg(first)
                     : QStringLiteral("有 %1 个文件已存在，第一个是“%2”。\n要替换它们吗？").arg(count).arg(first);

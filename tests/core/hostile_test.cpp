@@ -333,6 +333,14 @@ std::vector<Row> MemoryBudgetRows() {
                   {{LimitCode::kOutOfMemory, 20, next, 7,
                     ProblemFigures{.needed = 54 + 8192ull * 4096 * 4, .available = 64 * kMiB - body - 2048}}},
                   {"1.MP3", "2.MP3"}, 64 * kMiB});
+  // The same with a millisecond to check each item: a listing refuses it
+  // from the budget as a saving does, rather than run out of time checking
+  // its 128 MiB of data (found by the fuzzer's list-only check).
+  rows.push_back({"nested zlib bomb, a millisecond to check it", bomb, true,
+                  {{LimitCode::kOutOfMemory, 20, next, 7,
+                    ProblemFigures{.needed = 54 + 8192ull * 4096 * 4, .available = 64 * kMiB - body - 2048}}},
+                  {"1.MP3", "2.MP3"}, 64 * kMiB, ExtractMode::kDefault, std::nullopt,
+                  [](Limits& limits) { limits.item_check_ms = 1; }});
 
   // 3 MiB of tables spliced into every DefineBits: the pictures point into the
   // movie rather than copy the tables, so all of them fit a small budget.

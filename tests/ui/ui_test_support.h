@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
@@ -93,11 +94,21 @@ class RecordingPresenter : public Presenter {
     shown.push_back({"replace", text, caption});
     return replace_answer;
   }
-  bool ReportProgress(const QString&, int done, int) override {
+  bool ReportProgress(const QString& label, int done, int total) override {
     ++progress_reports;
+    if (real_progress) {
+      // The program's own dialog, for a test to drive with its keys and button.
+      const bool go_on = real.ReportProgress(label, done, total);
+      if (on_progress) on_progress(real.ProgressDialog());
+      return go_on && !real.ProgressDialog()->wasCanceled();
+    }
     return cancel_at < 0 || done < cancel_at;
   }
-  void EndProgress() override { ++progress_ends; }
+  void EndProgress() override {
+    ++progress_ends;
+    real.EndProgress();
+  }
+  void OfferDuringProgress(QAction* action) override { real.OfferDuringProgress(action); }
 
   std::vector<Shown> shown;
   struct DialogRun {
@@ -123,6 +134,9 @@ class RecordingPresenter : public Presenter {
   std::vector<QString> folder_starts;
   ReplaceAnswer replace_answer = ReplaceAnswer::kCancel;
   int cancel_at = -1;  // the step at which the user cancels the progress dialog; -1 never
+  bool real_progress = false;  // show the real progress dialog instead
+  QtPresenter real;
+  std::function<void(QProgressDialog*)> on_progress;  // after each report to the real dialog
   int progress_reports = 0;
   int progress_ends = 0;
 };

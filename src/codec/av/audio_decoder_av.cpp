@@ -100,6 +100,7 @@ DecodedSound DecodeSpeex(int rate, std::span<const std::vector<ByteView>> packet
   Bytes joined;
   for (const std::vector<ByteView>& pieces : packets) {
     if (out.frames >= max_frames) break;
+    LookForCancel();
     ByteView run = pieces.size() == 1 ? pieces.front() : ByteView();
     if (pieces.size() > 1) {
       joined.clear();
@@ -151,6 +152,7 @@ DecodedSound DecodeSound(SoundCodec codec, int rate, int channels, std::span<con
   };
   for (const std::vector<ByteView>& pieces : packets) {
     if (out.frames >= max_frames) break;
+    LookForCancel();
     if (!ffmpeg::FillPacket(*packet, pieces)) throw CodecError(CodecFailure::kSoundUndecodable, "a block too large to decode");
     if (packet->size == 0) {
       av_packet_unref(packet.get());

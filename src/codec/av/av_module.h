@@ -38,6 +38,13 @@ Bytes WriteWav(int rate, int channels, int bits, std::span<const ByteView> pcm);
 Bytes WriteFlv(const VideoStreamFormat& format, std::span<const MediaPacket> frames);
 VideoCheck CheckVideoDecodes(ByteView file, std::uint64_t max_frame_pixels, std::uint64_t max_total_pixels);
 
+// The program's look for a cancellation (platform/cancellation.h), which the
+// module's long loops (a stream's frames, a sound's packets) call as they
+// go; it throws WorkCancelled through them. The program hands it over once
+// the module is loaded; until then a look does nothing.
+void SetCancelLook(void (*look)());
+void LookForCancel();
+
 // The module's one entry: a table of what it does. A table of another
 // version is refused, so a stale module left beside a new program is not used.
 struct Module {
@@ -48,9 +55,10 @@ struct Module {
   decltype(&av::CheckVideoDecodes) check_video_decodes;
   Reader* (*open_reader)(ByteView file, std::uint64_t max_pixels, bool strict);
   void (*close_reader)(Reader* reader);
+  decltype(&av::SetCancelLook) set_cancel_look;
 };
 
-inline constexpr int kModuleVersion = 3;
+inline constexpr int kModuleVersion = 4;
 inline constexpr const char* kModuleEntry = "quarrimo_av_module";
 using ModuleEntry = const Module* (*)();
 

@@ -87,6 +87,7 @@ class FileReader : public Reader {
   // kVideoUndecodable naming the packet that failed.
   bool Next() {
     while (true) {
+      LookForCancel();  // a stream of many frames is decoded frame by frame
       const int got = avcodec_receive_frame(decoder.get(), frame.get());
       if (got == 0 || got == AVERROR_EOF) ThrowIfComplained(packets == 0 ? 0 : packets - 1);
       if (got == 0) return true;

@@ -18,10 +18,18 @@ Reader* NewReader(ByteView file, std::uint64_t max_pixels, bool strict) {
 
 void CloseReader(Reader* reader) { delete reader; }
 
+void (*cancel_look)() = nullptr;
+
 constexpr Module kModule{kModuleVersion, &DecodeSound, &WriteWav, &WriteFlv, &CheckVideoDecodes,
-                         &NewReader,     &CloseReader};
+                         &NewReader,     &CloseReader, &SetCancelLook};
 
 }  // namespace
+
+void SetCancelLook(void (*look)()) { cancel_look = look; }
+
+void LookForCancel() {
+  if (cancel_look != nullptr) cancel_look();
+}
 }  // namespace quarrimo::av
 
 extern "C" QUARRIMO_AV_EXPORT const quarrimo::av::Module* quarrimo_av_module() { return &quarrimo::av::kModule; }
