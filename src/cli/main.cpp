@@ -52,6 +52,11 @@ int main(int argc, char** argv) {
   bool transparent = false;
   app.add_flag("--transparent", transparent, "With --frames: no background behind the frames (transparent)")
       ->needs("--frames");
+  bool frames_svg = false;
+  app.add_flag("--frames-svg", frames_svg,
+               "With --frames: also save each frame as an SVG document, frames/<n>.SVG beside its PNG (vector; "
+               "masks as clip paths; filters and the blend modes SVG lacks as pictures inside it)")
+      ->needs("--frames");
   std::string quality = "high";
   app.add_option("--quality", quality,
                  "With --frames: low (no anti-aliasing), medium, high or best (these three anti-aliased alike; "
@@ -119,7 +124,7 @@ int main(int argc, char** argv) {
   if (!kinds.empty()) options.families = *quarrimo::ParseKinds(kinds);
   if (!frames.empty()) {
     options.frames = quarrimo::FrameRequest{*quarrimo::ParseFrameList(frames), transparent,
-                                            *quarrimo::FrameQualityNamed(quality)};
+                                            *quarrimo::FrameQualityNamed(quality), frames_svg};
     options.all_media = true;
   }
   options.progress = quarrimo::StderrIsTerminal();

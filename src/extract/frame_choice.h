@@ -37,6 +37,7 @@ struct FrameRequest {
   FrameChoice frames;
   bool transparent = false;  // no background painted
   FrameQuality quality = FrameQuality::kHigh;
+  bool svg = false;  // frames/<n>.SVG beside each frames/<n>.PNG
 };
 
 }  // namespace quarrimo

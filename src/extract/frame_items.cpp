@@ -18,6 +18,7 @@
 #include "extract/vector_items.h"
 #include "platform/processor_time.h"
 #include "render/frame_painter.h"
+#include "render/frame_svg.h"
 #include "render/painter.h"
 #include "render/timeline.h"
 
@@ -85,22 +86,29 @@ struct FramePlan {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   bool anti_aliased = true;
+  bool rasterises = false;  // of the SVG: some object painted inside it
+  std::uint8_t movie_version = 10;
   std::uint64_t drawn_bytes = 0;
   std::size_t movie_size = 0;
 };
 
-// One frame's picture, painted when it is made.
+// One frame's picture or SVG document, made when it is asked for.
 class FrameRecipe : public PictureRecipe {
  public:
-  FrameRecipe(std::shared_ptr<const Drawing> drawing, FramePlan plan)
-      : drawing_(std::move(drawing)), plan_(std::move(plan)) {}
+  enum class Output { kPng, kSvg };
+  FrameRecipe(std::shared_ptr<const Drawing> drawing, FramePlan plan, Output output)
+      : drawing_(std::move(drawing)), plan_(std::move(plan)), output_(output) {}
 
   std::uint64_t MakingCost() const override {
+    // A document's rasterised objects are painted one at a time, each as a
+    // frame is.
+    const bool paints = output_ == Output::kPng || plan_.rasterises;
     return DrawingCost(static_cast<std::size_t>(plan_.drawn_bytes), drawing_->limits) +
-           2 * PaintBytes(plan_.width, plan_.height);
+           (paints ? 2 * PaintBytes(plan_.width, plan_.height) : 0);
   }
 
   Bytes MakeNoting(std::vector<Problem>& notices) const override {
+    if (output_ == Output::kSvg) return Svg(notices);
     Bitmap picture = Paint(1.0, &notices);
     ToStraightAlpha(picture);
     return EncodePng(RgbaPicture{picture.width, picture.height, std::move(picture.rgba)});
@@ -129,10 +137,59 @@ class FrameRecipe : public PictureRecipe {
     return p;
   }
 
-  Bitmap Paint(double shrink, std::vector<Problem>* notices) const {
-    const Limits& limits = drawing_->limits;
+  // What a frame could not draw, each told once.
+  void Tell(const DictionaryCharacters& characters, const std::vector<SceneNote>& notes,
+            std::vector<Problem>& notices) const {
+    std::set<std::string> said;
+    const auto tell = [&](Problem p) {
+      p = Located(std::move(p));
+      if (said.insert(std::string(p.code.name()) + ':' + std::to_string(p.figures.named)).second)
+        notices.push_back(std::move(p));
+    };
+    for (const Problem& failure : characters.Failures()) tell(failure);
+    for (const SceneNote& note : notes) tell(NoticeOf(note));
+  }
+
+  // Runs `make`, putting the frame's place on what it throws.
+  template <typename Make>
+  auto LocatedMaking(Make&& make) const {
     try {
-      const ProcessorTimeLimit limit(limits.frame_ms);
+      const ProcessorTimeLimit limit(drawing_->limits.frame_ms);
+      return make();
+    } catch (const ProblemError& e) {
+      throw ProblemError(Located(e.problem()));
+    } catch (const PaintRefused& e) {
+      throw ProblemError(
+          Located(Problem(MediaCode::kPaintedTooLarge, {.width = e.width(), .height = e.height(), .most = e.most()})));
+    } catch (const ProcessorTimeExceeded& e) {
+      throw ProblemError(Located(Problem(LimitCode::kItemTooSlow, {.most = e.most_ms()})));
+    }
+  }
+
+  Bytes Svg(std::vector<Problem>& notices) const {
+    return LocatedMaking([&] {
+      const Limits& limits = drawing_->limits;
+      DictionaryCharacters characters(*drawing_->characters);
+      MemoryBudget memory(limits);
+      MovieBitmapSource bitmaps(drawing_->characters->Bitmaps(), memory, limits);
+      FrameSvgOptions options;
+      options.stage = plan_.stage;
+      options.width = plan_.width;
+      options.height = plan_.height;
+      options.scale = plan_.scale;
+      options.background = plan_.background;
+      options.movie_version = plan_.movie_version;
+      options.max_pixels = limits.painted_pixels;
+      options.anti_aliased = plan_.anti_aliased;
+      FrameSvg svg = FrameSvgOf(*plan_.list, characters, &bitmaps, options);
+      Tell(characters, svg.notes, notices);
+      return Bytes(svg.document.begin(), svg.document.end());
+    });
+  }
+
+  Bitmap Paint(double shrink, std::vector<Problem>* notices) const {
+    return LocatedMaking([&] {
+      const Limits& limits = drawing_->limits;
       DictionaryCharacters characters(*drawing_->characters);
       MemoryBudget memory(limits);
       MovieBitmapSource bitmaps(drawing_->characters->Bitmaps(), memory, limits);
@@ -146,29 +203,14 @@ class FrameRecipe : public PictureRecipe {
       options.scale = plan_.scale * shrink;
       options.anti_aliased = plan_.anti_aliased;
       PaintedFrame frame = PaintFrame(*plan_.list, characters, &bitmaps, options);
-      if (notices != nullptr) {
-        std::set<std::string> said;
-        const auto tell = [&](Problem p) {
-          p = Located(std::move(p));
-          if (said.insert(std::string(p.code.name()) + ':' + std::to_string(p.figures.named)).second)
-            notices->push_back(std::move(p));
-        };
-        for (const Problem& failure : characters.Failures()) tell(failure);
-        for (const SceneNote& note : frame.notes) tell(NoticeOf(note));
-      }
+      if (notices != nullptr) Tell(characters, frame.notes, *notices);
       return std::move(frame.picture);
-    } catch (const ProblemError& e) {
-      throw ProblemError(Located(e.problem()));
-    } catch (const PaintRefused& e) {
-      throw ProblemError(
-          Located(Problem(MediaCode::kPaintedTooLarge, {.width = e.width(), .height = e.height(), .most = e.most()})));
-    } catch (const ProcessorTimeExceeded& e) {
-      throw ProblemError(Located(Problem(LimitCode::kItemTooSlow, {.most = e.most_ms()})));
-    }
+    });
   }
 
   std::shared_ptr<const Drawing> drawing_;
   FramePlan plan_;
+  Output output_;
 };
 
 // What the play passed over, as the movie's problems: a sprite's where it
@@ -306,6 +348,8 @@ void AddFrameItems(TagContext& ctx) {
     plan.width = static_cast<std::uint32_t>(width);
     plan.height = static_cast<std::uint32_t>(height);
     plan.anti_aliased = request.quality != FrameQuality::kLow;
+    plan.rasterises = request.svg && FrameSvgRasterises(*frame.list);
+    plan.movie_version = drawing->movie_version;
     std::set<std::uint16_t> seen;
     CountDrawnBytes(*frame.list, *ctx.state.characters, seen, plan.drawn_bytes);
     plan.movie_size = ctx.movie.size();
@@ -315,8 +359,15 @@ void AddFrameItems(TagContext& ctx) {
     const ItemOrigin origin{Code(TagCode::kShowFrame), 0, plan.offset};
     const std::uint64_t offset = plan.offset;
     try {
-      ctx.Add(Item{"frames/" + std::to_string(n) + ".PNG", ItemKind::kPng,
-                   ItemBytes::Deferred(std::make_shared<FrameRecipe>(drawing, std::move(plan))), origin, facts});
+      const std::string name = "frames/" + std::to_string(n);
+      ctx.Add(Item{name + ".PNG", ItemKind::kPng,
+                   ItemBytes::Deferred(std::make_shared<FrameRecipe>(drawing, plan, FrameRecipe::Output::kPng)),
+                   origin, facts});
+      if (request.svg)
+        ctx.Add(Item{name + ".SVG", ItemKind::kSvg,
+                     ItemBytes::Deferred(
+                         std::make_shared<FrameRecipe>(drawing, std::move(plan), FrameRecipe::Output::kSvg)),
+                     origin, facts});
     } catch (const ProblemError& e) {
       if (ctx.open.stopped) throw;
       // A frame that could never be made within the budget: no other one

@@ -3,7 +3,9 @@
 // The main timeline's frames as items (--frames): "frames/<n>.PNG" (png),
 // the stage at the walk's scale as the timeline player (render/timeline.h)
 // builds frame n and the frame painter (render/frame_painter.h) paints it,
-// over the movie's background unless it is asked to be transparent. The
+// over the movie's background unless it is asked to be transparent, and
+// when asked "frames/<n>.SVG" (svg) beside it, the same display list as an
+// SVG document (render/frame_svg.h). The
 // walk notes the main timeline's tags as it passes them; at the movie's
 // end the timeline is played once and an item added for each frame asked,
 // after every other item of the movie. Each frame is painted only when its

@@ -177,6 +177,8 @@ Colour ColourAt(const Gradient& g, double ratio) {
   return r.back().colour;
 }
 
+std::string Base64(const Bytes& bytes);
+
 // ---------------------------------------------------------------------------
 
 struct Paint {
@@ -394,7 +396,7 @@ class SvgWriter {
   const std::string& TiledImageOf(Picture& p, std::uint16_t id, bool smooth, std::uint32_t copies) {
     std::string& image_id = tiled_ids_[{id, smooth, copies}];
     if (image_id.empty()) {
-      image_id = "b" + std::to_string(id) + (smooth ? "" : "n") + "x" + std::to_string(copies);
+      image_id = id_prefix_ + "b" + std::to_string(id) + (smooth ? "" : "n") + "x" + std::to_string(copies);
       RgbaPicture tiled{p.width * copies, p.height * copies, {}};
       tiled.pixels.reserve(std::size_t{tiled.width} * tiled.height * 4);
       const std::size_t row = std::size_t{p.width} * 4;
@@ -425,7 +427,7 @@ class SvgWriter {
     if (!id.empty()) e.Attr("id", id);
     e.Attr("x", x).Attr("y", y).Attr("width", width).Attr("height", height).Attr("preserveAspectRatio", "none");
     if (!smooth) e.Attr("image-rendering", "optimizeSpeed").Attr("style", "image-rendering:pixelated");
-    e.Attr("xlink:href", "data:image/png;base64," + Base64(EncodePng(picture))).Close();
+    e.Attr("xlink:href", PngDataUri(picture)).Close();
   }
 
   Paint BitmapPaint(const FillStyle& fill, const std::string& id) {
@@ -524,25 +526,6 @@ class SvgWriter {
     Image("", row(h - 1), 0, h, w, margin, smooth);
   }
 
-  static std::string Base64(const Bytes& bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string s;
-    s.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-      const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-      for (const int shift : {18, 12, 6, 0}) s += kAlphabet[(v >> shift) & 63];
-    }
-    if (i < bytes.size()) {
-      const bool two = i + 1 < bytes.size();
-      const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (two ? std::uint32_t{bytes[i + 1]} << 8 : 0);
-      s += kAlphabet[(v >> 18) & 63];
-      s += kAlphabet[(v >> 12) & 63];
-      s += two ? kAlphabet[(v >> 6) & 63] : '=';
-      s += '=';
-    }
-    return s;
-  }
 
  private:
   TwipsRect bounds_;
@@ -555,9 +538,49 @@ class SvgWriter {
   std::map<std::tuple<std::uint16_t, bool, std::uint32_t>, std::string> tiled_ids_;  // TiledImageOf
 };
 
+std::string Base64(const Bytes& bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string s;
+  s.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    for (const int shift : {18, 12, 6, 0}) s += kAlphabet[(v >> shift) & 63];
+  }
+  if (i < bytes.size()) {
+    const bool two = i + 1 < bytes.size();
+    const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (two ? std::uint32_t{bytes[i + 1]} << 8 : 0);
+    s += kAlphabet[(v >> 18) & 63];
+    s += kAlphabet[(v >> 12) & 63];
+    s += two ? kAlphabet[(v >> 6) & 63] : '=';
+    s += '=';
+  }
+  return s;
+}
+
 }  // namespace
 
 void AppendSvgEscaped(std::string& out, std::string_view text) { AppendEscaped(out, text); }
+
+std::string SvgNumber(double value) { return Number(value); }
+
+std::string SvgPixelTransform(const Affine& t) {
+  return MatrixText({t.a, t.b, t.c, t.d, t.tx / kTwipsPerPixel, t.ty / kTwipsPerPixel});
+}
+
+std::vector<std::string> ShapeFillPathData(const ShapePaths& paths) {
+  std::vector<std::string> data;
+  for (const LayerPaths& layer : paths.layers)
+    for (const FillPath& fill : layer.fills) {
+      if (fill.style == 0 || fill.style > layer.styles.fills.size()) continue;
+      std::string d;
+      for (const Contour& c : fill.contours) AppendPath(d, c, true);
+      if (!d.empty()) data.push_back(std::move(d));
+    }
+  return data;
+}
+
+std::string PngDataUri(const RgbaPicture& straight) { return "data:image/png;base64," + Base64(EncodePng(straight)); }
 
 std::string ShapeSvg(const ShapePaths& paths, const TwipsRect& bounds, BitmapSource* bitmaps,
                      const SvgOptions& options) {
@@ -584,10 +607,7 @@ std::string SvgDocument(const TwipsRect& view, const std::vector<SvgFragment>& f
     if (f.body.empty()) continue;
     // The fragment's paths are in its pixels, its transform in twips: the
     // same but for the translation.
-    const Affine& t = f.transform;
-    Element(doc, "g")
-        .Attr("transform", MatrixText({t.a, t.b, t.c, t.d, t.tx / kTwipsPerPixel, t.ty / kTwipsPerPixel}))
-        .Open();
+    Element(doc, "g").Attr("transform", SvgPixelTransform(f.transform)).Open();
     doc += f.body;
     doc += "</g>\n";
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/png_writer.h"
 #include "render/bitmap_source.h"
 #include "render/geometry.h"
 #include "render/shape_paths.h"
@@ -56,5 +57,17 @@ std::string SvgDocument(const TwipsRect& view, const std::vector<SvgFragment>& f
 // `text` appended to `out` as XML character data or an attribute's value:
 // the one escaping of every SVG document written here.
 void AppendSvgEscaped(std::string& out, std::string_view text);
+
+// What documents built of several drawings (a frame's, render/frame_svg.h)
+// write with the writer's own numbers: a number as every document here
+// writes it; a transform of twips as an SVG transform of the same drawing in
+// pixels (its translation over 20); the `d` of each fill of `paths` that has
+// a style, in the shape's pixels, the lowest layer first (what a clip path
+// of the shape's fills holds); and a straight-alpha picture as a PNG data:
+// URI.
+std::string SvgNumber(double value);
+std::string SvgPixelTransform(const Affine& twips);
+std::vector<std::string> ShapeFillPathData(const ShapePaths& paths);
+std::string PngDataUri(const RgbaPicture& straight);
 
 }  // namespace quarrimo

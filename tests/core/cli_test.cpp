@@ -810,13 +810,21 @@ TEST(CommandLine, FramesAreSavedIntoTheirFolder) {
   EXPECT_EQ(j["items"][0]["tag"], 1);
   EXPECT_FALSE(j["items"][0].contains("id"));
   EXPECT_EQ(j["items"][0]["width"], 100);
+  // --frames-svg writes each frame's document beside its picture.
+  const fs::path both = dir.path() / "both";
+  ASSERT_EQ(RunCliSeeingErrors("--frames 2 --frames-svg --kinds frames -o " + both.string() + " " + movie, text), 0)
+      << text;
+  EXPECT_NE(text.find("frames/2.SVG\tsvg\t"), std::string::npos) << text;
+  const Bytes svg = ReadFile(both / "frames" / "2.SVG");
+  EXPECT_EQ(std::string(svg.begin(), svg.begin() + 5), "<?xml");
+  EXPECT_TRUE(fs::exists(both / "frames" / "2.PNG"));
   // What the options do not take is refused, saying which option.
   struct Refused {
     const char* args;
     const char* says;
   };
   for (const Refused& r : {Refused{"--frames 0", "--frames"}, Refused{"--frames 3-1", "--frames"},
-                           Refused{"--frames first", "--frames"}, Refused{"--transparent", "--transparent"},
+                           Refused{"--frames first", "--frames"}, Refused{"--transparent", "--transparent"}, Refused{"--frames-svg", "--frames-svg"},
                            Refused{"--frames 1 --quality fast", "--quality"}}) {
     SCOPED_TRACE(r.args);
     EXPECT_EQ(RunCliSeeingErrors(std::string(r.args) + " " + movie, text), 2);

@@ -159,6 +159,34 @@ TEST(FrameItems, BackgroundAndScale) {
   }
 }
 
+// --frames-svg: each frame's SVG document beside its PNG, of the frames'
+// family, over the stage at its pixels (the view box the stage's, the size
+// the picture's); the square where the frame moved it.
+TEST(FrameItems, SvgDocumentsBesideThePictures) {
+  ItemFamilies frames;
+  frames.set(static_cast<std::size_t>(ItemFamily::kFrames));
+  FrameRequest request;
+  request.svg = true;
+  const auto o = Open(test::MovingSquareMovie(test::Rgb{0, 64, 128}), "2-3", request, ExtractMode::kAllMedia, 2, frames);
+  EXPECT_EQ(o->ui.lines,
+            (std::vector<std::string>{"frames/2.PNG", "frames/2.SVG", "frames/3.PNG", "frames/3.SVG"}));
+  EXPECT_TRUE(o->ui.problems.empty());
+  const Item& item = o->Named("frames/2.SVG");
+  EXPECT_EQ(item.Kind(), "svg");
+  EXPECT_EQ(FamilyOf(item), ItemFamily::kFrames);
+  EXPECT_EQ(item.facts.width, 200u);
+  const ByteView bytes = item.bytes.Contiguous();
+  const std::string svg(bytes.begin(), bytes.end());
+  EXPECT_TRUE(svg.starts_with("<?xml")) << svg;
+  EXPECT_NE(svg.find("width=\"200px\" height=\"200px\" viewBox=\"0 0 100 100\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" fill=\"#004080\"/>"), std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("fill=\"#ff0000\""), std::string::npos) << svg;
+  // Without the option, the frames' pictures alone.
+  EXPECT_EQ(Open(test::MovingSquareMovie(), "2-3", {}, ExtractMode::kAllMedia, 1, frames)->ui.lines,
+            (std::vector<std::string>{"frames/2.PNG", "frames/3.PNG"}));
+}
+
 TEST(FrameItems, OnlyWhereAskedFor) {
   // Default mode lists what it always did.
   EXPECT_TRUE(Open(test::MovingSquareMovie(), "all", {}, ExtractMode::kDefault)->ui.lines.empty());

@@ -10,6 +10,7 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -247,6 +248,48 @@ inline Picture Render(const std::string& svg, const std::filesystem::path& dir, 
   Picture p = ReadPng(out);
   p.warnings = words.str();
   return p;
+}
+
+// Two drawings of one thing compared in premultiplied colour, channel by
+// channel over the pixels both have: rasterizers differ along outlines by a
+// few levels of coverage, and inside gradients by the rounding of a
+// 256-colour table. Within tolerance: a mean difference of at most
+// kMeanDifference levels per channel, and at most kFarPixels of the pixels
+// off by more than kFar in any channel.
+inline constexpr double kMeanDifference = 2.5;
+inline constexpr int kFar = 64;
+inline constexpr double kFarPixels = 0.02;
+
+struct DrawingDifference {
+  double mean = 0;       // levels per channel
+  double far_share = 0;  // of the pixels
+  std::uint32_t width = 0, height = 0;
+  bool Within() const { return mean <= kMeanDifference && far_share <= kFarPixels; }
+};
+
+inline DrawingDifference CompareDrawings(const Picture& ours, const Picture& theirs) {
+  const auto premultiplied = [](int colour, int alpha) { return (colour * alpha + 127) / 255; };
+  DrawingDifference d;
+  d.width = std::min(ours.width, theirs.width);
+  d.height = std::min(ours.height, theirs.height);
+  std::uint64_t sum = 0, far = 0;
+  for (std::uint32_t y = 0; y < d.height; ++y)
+    for (std::uint32_t x = 0; x < d.width; ++x) {
+      const Rgba a = ours.At(x, y), b = theirs.At(x, y);
+      const int da[] = {premultiplied(a.r, a.a) - premultiplied(b.r, b.a),
+                        premultiplied(a.g, a.a) - premultiplied(b.g, b.a),
+                        premultiplied(a.b, a.a) - premultiplied(b.b, b.a), a.a - b.a};
+      int most = 0;
+      for (const int v : da) {
+        sum += static_cast<std::uint64_t>(std::abs(v));
+        most = std::max(most, std::abs(v));
+      }
+      if (most > kFar) ++far;
+    }
+  const double pixels = std::max(1.0, static_cast<double>(d.width) * d.height);
+  d.mean = static_cast<double>(sum) / (4 * pixels);
+  d.far_share = static_cast<double>(far) / pixels;
+  return d;
 }
 
 inline const char* Chromium() { return QUARRIMO_CHROMIUM; }

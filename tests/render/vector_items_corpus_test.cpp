@@ -39,41 +39,11 @@
 namespace quarrimo {
 namespace {
 
-constexpr double kMeanDifference = 2.5;
-constexpr int kFar = 64;
-constexpr double kFarPixels = 0.02;
-
-struct Difference {
-  double mean = 0;         // levels per channel
-  double far_share = 0;    // of the pixels
-  std::uint32_t width = 0, height = 0;
-};
-
-int Premultiplied(int colour, int alpha) { return (colour * alpha + 127) / 255; }
-
-Difference Compare(const test::Picture& ours, const test::Picture& theirs) {
-  Difference d;
-  d.width = std::min(ours.width, theirs.width);
-  d.height = std::min(ours.height, theirs.height);
-  std::uint64_t sum = 0, far = 0;
-  for (std::uint32_t y = 0; y < d.height; ++y)
-    for (std::uint32_t x = 0; x < d.width; ++x) {
-      const test::Rgba a = ours.At(x, y), b = theirs.At(x, y);
-      const int da[] = {Premultiplied(a.r, a.a) - Premultiplied(b.r, b.a),
-                        Premultiplied(a.g, a.a) - Premultiplied(b.g, b.a),
-                        Premultiplied(a.b, a.a) - Premultiplied(b.b, b.a), a.a - b.a};
-      int most = 0;
-      for (const int v : da) {
-        sum += static_cast<std::uint64_t>(std::abs(v));
-        most = std::max(most, std::abs(v));
-      }
-      if (most > kFar) ++far;
-    }
-  const double pixels = std::max(1.0, static_cast<double>(d.width) * d.height);
-  d.mean = static_cast<double>(sum) / (4 * pixels);
-  d.far_share = static_cast<double>(far) / pixels;
-  return d;
-}
+using Difference = test::DrawingDifference;
+constexpr auto Compare = test::CompareDrawings;
+using test::kFar;
+using test::kFarPixels;
+using test::kMeanDifference;
 
 // The tags whose SVG items have a picture beside them.
 bool HasPicture(std::uint16_t code) {
