@@ -6,6 +6,7 @@
 
 #include "cli/arguments.h"
 #include "cli/batch.h"
+#include "platform/memory.h"
 #include "platform/processors.h"
 #include "platform/utf8_path.h"
 
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   }
   options.progress = quarrimo::StderrIsTerminal();
 
+  quarrimo::ReuseFreedPictures();
   std::vector<std::filesystem::path> movies;
   for (const std::string& file : files) movies.push_back(quarrimo::PathFromUtf8(file));
   return quarrimo::RunBatch(movies, options, std::cout);
