@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
       ->option_text("SIZE");
   options.jobs = quarrimo::UsableProcessors();
   app.add_option("-j,--jobs", options.jobs,
-                 "Open N movies at once (default: one per processor); the output is the same for any N")
+                 "Open N movies at once, or make one movie's items (its frames) N at once (default: one per "
+                 "processor); the output is the same for any N")
       ->check(CLI::PositiveNumber)
       ->option_text("N");
   const quarrimo::Limits limits;
