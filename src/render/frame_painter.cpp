@@ -326,8 +326,16 @@ class FramePainter {
         // clipped. (The mask's own characters are read first, as painting
         // reads them, so that what they lack is told in the same order.)
         ObjectBox(object, outer, true, nesting);
+        // It clips the objects painted until it closes: those up to its
+        // clip depth, and those of the masks it holds open past it.
         std::size_t end = i + 1;
-        while (end < list.objects.size() && list.objects[end].depth <= *object.clip_depth) ++end;
+        std::vector<std::uint16_t> clips{*object.clip_depth};
+        for (; end < list.objects.size(); ++end) {
+          const DisplayObject& next = list.objects[end];
+          while (!clips.empty() && next.depth > clips.back()) clips.pop_back();
+          if (clips.empty()) break;
+          if (next.clip_depth && *next.clip_depth > next.depth) clips.push_back(*next.clip_depth);
+        }
         const PixelBox clipped = ObjectsBox(list, i + 1, end, outer, false, nesting).Within(target.part());
         OpenMask m{*object.clip_depth, NewPicture(clipped), NewPicture(clipped)};
         // A mask clips whether or not it is visible, as players use it.
@@ -404,8 +412,9 @@ class FramePainter {
       box = CharacterBox(object, matrix);
     }
     if (!mask) {
+      // A filter that paints where nothing is does so over an empty
+      // picture too.
       for (const Filter& filter : object.filters) {
-        if (box.Empty()) break;
         const auto reach = FilterReach(filter, options_.scale);
         box = reach ? box.Grown(reach->first, reach->second).Within(Whole()) : Whole();
       }

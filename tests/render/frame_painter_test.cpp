@@ -467,7 +467,7 @@ TEST(FramePainter, LayersHoldWhatTheirObjectsFiltersReach) {
   adds_alpha.matrix[19] = 60;
   struct Case {
     const char* what;
-    std::uint16_t id;
+    std::uint16_t id;  // 0: a sprite that draws nothing
     std::vector<Filter> filters;
     bool in_sprite;
   };
@@ -475,12 +475,15 @@ TEST(FramePainter, LayersHoldWhatTheirObjectsFiltersReach) {
                         Case{"blur, then a shadow, of a sprite", 1, {blur, shadow}, true},
                         Case{"blur at the frame's corner", 2, {blur}, false},
                         Case{"shadow at the corner", 2, {shadow}, true},
-                        Case{"colour matrix adding alpha", 1, {adds_alpha}, false}}) {
+                        Case{"colour matrix adding alpha", 1, {adds_alpha}, false},
+                        Case{"colour matrix adding alpha to a sprite of nothing", 0, {adds_alpha}, true}}) {
     SCOPED_TRACE(k.what);
-    DisplayObject object = k.in_sprite ? Sprite(1, 9, {Place(1, k.id)}) : Place(1, k.id);
+    const std::vector<DisplayObject> drawn_alone =
+        k.id == 0 ? std::vector<DisplayObject>{} : std::vector<DisplayObject>{Place(1, k.id)};
+    DisplayObject object = k.in_sprite ? Sprite(1, 9, drawn_alone) : Place(1, k.id);
     object.filters = k.filters;
     const PaintedFrame f = Paint({object}, c, Options(90, 70, std::nullopt));
-    PaintedFrame alone = Paint({Place(1, k.id)}, c, Options(90, 70, std::nullopt));
+    PaintedFrame alone = Paint(drawn_alone, c, Options(90, 70, std::nullopt));
     std::size_t drawn = 0;
     for (std::size_t i = 3; i < alone.picture.rgba.size(); i += 4) drawn += alone.picture.rgba[i] != 0;
     ApplyFilters(alone.picture, k.filters, 1);
@@ -489,6 +492,16 @@ TEST(FramePainter, LayersHoldWhatTheirObjectsFiltersReach) {
     for (std::size_t i = 3; i < f.picture.rgba.size(); i += 4) reached += f.picture.rgba[i] != 0;
     EXPECT_GT(reached, drawn + 20) << "beyond the object";
   }
+}
+
+// A mask stays open while one opened inside it is, past its own clip
+// depth: its picture holds what those objects paint too.
+TEST(FramePainter, AMaskHeldOpenByOneInsideItClipsAsLongAsThatOne) {
+  test::MapCharacters c = MaskCharacters();
+  const PaintedFrame f = Paint({Mask(1, 3, 2), Mask(2, 4, 5), Place(4, 1)}, c, Options(80, 10));
+  const std::vector<Rgba> cells = {kWhite, kWhite, kWhite, kWhite, kRed, kRed, kWhite, kWhite};
+  for (std::uint32_t cell = 0; cell < cells.size(); ++cell)
+    EXPECT_EQ(At(f, cell * 10 + 5, 5), cells[cell]) << "cell " << cell;
 }
 
 // ---------------------------------------------------------------------------
