@@ -228,12 +228,15 @@ std::optional<std::pair<std::int64_t, std::int64_t>> FilterReach(const Filter& f
     const double width = std::clamp(fixed / 65536.0, 0.0, 255.0) * scale;
     return std::min(kFarthest, std::clamp(passes, 0, 15) * (std::ceil(width / 2) + 1));
   };
-  const auto offset = [&](std::int32_t distance) { return std::min(kFarthest, std::ceil(std::fabs(distance / 65536.0 * scale)) + 1); };
+  const auto offset = [&](std::int32_t distance) {
+    return std::min(kFarthest, std::ceil(std::fabs(distance / 65536.0 * scale)) + 1);
+  };
   const auto reach = [](double x, double y) {
     return Reach{{static_cast<std::int64_t>(x), static_cast<std::int64_t>(y)}};
   };
   if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
-  if (const auto* f = std::get_if<BlurFilter>(&filter)) return reach(blur(f->blur_x, f->passes), blur(f->blur_y, f->passes));
+  if (const auto* f = std::get_if<BlurFilter>(&filter))
+    return reach(blur(f->blur_x, f->passes), blur(f->blur_y, f->passes));
   if (const auto* f = std::get_if<GlowFilter>(&filter))
     return reach(blur(f->blur_x, f->flags.passes), blur(f->blur_y, f->flags.passes));
   if (const auto* f = std::get_if<DropShadowFilter>(&filter)) {
@@ -453,9 +456,10 @@ class FramePainter {
   const Scene& SceneOf(std::uint16_t id, const CharacterDefinition& d) {
     auto& scene = scenes_[id];
     if (!scene) {
-      scene = std::make_shared<const Scene>(d.text != nullptr        ? TextSceneOf(*d.text, characters_)
-                                            : d.edit_text != nullptr ? EditTextSceneOf(*d.edit_text, characters_)
-                                                                     : ButtonSceneOf(*d.button, ButtonState::kUp, characters_));
+      scene = std::make_shared<const Scene>(
+          d.text != nullptr        ? TextSceneOf(*d.text, characters_)
+          : d.edit_text != nullptr ? EditTextSceneOf(*d.edit_text, characters_)
+                                   : ButtonSceneOf(*d.button, ButtonState::kUp, characters_));
     }
     return *scene;
   }

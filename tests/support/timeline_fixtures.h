@@ -30,9 +30,9 @@ struct Place {
 
 inline Bytes PlaceTag(const Place& p) {
   BitWriter w;
-  const std::uint8_t flags = static_cast<std::uint8_t>((p.move ? 0x01 : 0) | (p.id ? 0x02 : 0) | (p.tx || p.ty ? 0x04 : 0) |
-                                                       (p.ratio ? 0x10 : 0) | (p.name ? 0x20 : 0) |
-                                                       (p.clip_depth ? 0x40 : 0));
+  const std::uint8_t flags =
+      static_cast<std::uint8_t>((p.move ? 0x01 : 0) | (p.id ? 0x02 : 0) | (p.tx || p.ty ? 0x04 : 0) |
+                                (p.ratio ? 0x10 : 0) | (p.name ? 0x20 : 0) | (p.clip_depth ? 0x40 : 0));
   w.U8(flags).U16(p.depth);
   if (p.id) w.U16(*p.id);
   if (p.tx || p.ty) WriteMatrix(w, {.tx = p.tx.value_or(0), .ty = p.ty.value_or(0)});
