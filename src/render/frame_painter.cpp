@@ -324,13 +324,13 @@ class FramePainter {
         // what its other objects fill. A clip depth not above the mask's
         // own depth clips nothing.
         if (mask || *object.clip_depth <= object.depth) continue;
-        // What the mask clips can change only the pixels that the objects
-        // up to its clip depth paint: those alone are kept apart and
-        // clipped. (The mask's own characters are read first, as painting
-        // reads them, so that what they lack is told in the same order.)
+        // The mask clips the objects painted until it closes (those up to
+        // its clip depth, and those of the masks opened inside it that hold
+        // it open past it), so only the pixels they paint are kept apart
+        // and clipped. The mask's own characters are read first, as
+        // painting reads them, so that what they lack is told in the same
+        // order.
         ObjectBox(object, outer, true, nesting);
-        // It clips the objects painted until it closes: those up to its
-        // clip depth, and those of the masks it holds open past it.
         std::size_t end = i + 1;
         std::vector<std::uint16_t> clips{*object.clip_depth};
         for (; end < list.objects.size(); ++end) {
