@@ -2,7 +2,8 @@
 // The frame painter on a display list of many shapes, beside the same
 // shapes painted as one flattened scene (what the first frame painter did):
 // a frame that needs no layer should cost what the flattened scene costs.
-// And the same frame with masks and blend modes, which paint layers.
+// And the same frame with masks and blend modes, which paint layers: large
+// ones, and small ones that should cost what their pixels cost.
 //
 //   build/bench/quarrimo_frame_bench [--benchmark_filter=...]
 
@@ -75,14 +76,20 @@ Matrix Placed(double scale, double turn, double x, double y) {
                 .translate_y = static_cast<std::int32_t>(y * 20)};
 }
 
+// kLarge: one sprite multiplies, one screens, and two masks clip twenty
+// flowers each, all across the stage. kSmall: ten of the flowers outside
+// the sprites multiply and ten masks of one flower clip the next, each
+// layer and mask as small as a flower.
+enum class Effects { kNone, kLarge, kSmall };
+
 // 200 flowers over the stage, half of them in four sprites with colour
-// transforms; with `effects`, one sprite multiplies, one screens, and two
-// masks clip twenty flowers each.
+// transforms, with the effects asked for.
 struct Frame {
   Shapes shapes;
   DisplayList list;
 
-  explicit Frame(bool effects) {
+  explicit Frame(Effects kind) {
+    const bool effects = kind == Effects::kLarge;
     for (std::uint16_t id = 1; id <= 8; ++id)
       shapes.shapes[id] = Flower(id, 5 + id, {static_cast<std::uint8_t>(id * 30), 120,
                                               static_cast<std::uint8_t>(250 - id * 25), static_cast<std::uint8_t>(id % 3 ? 255 : 180)});
@@ -95,7 +102,12 @@ struct Frame {
       return o;
     };
     int n = 0;
-    for (; n < 100; ++n) list.objects.push_back(flower(n));
+    for (; n < 100; ++n) {
+      DisplayObject o = flower(n);
+      if (kind == Effects::kSmall && n % 10 == 0) o.clip_depth = static_cast<std::uint16_t>(o.depth + 1);
+      if (kind == Effects::kSmall && n % 10 == 5) o.blend_mode = BlendMode::kMultiply;
+      list.objects.push_back(std::move(o));
+    }
     for (int s = 0; s < 4; ++s) {
       auto inner = std::make_shared<DisplayList>();
       for (int k = 0; k < 25; ++k, ++n) {
@@ -131,7 +143,7 @@ FramePaintOptions Options() {
   return o;
 }
 
-void Frames(benchmark::State& state, bool effects) {
+void Frames(benchmark::State& state, Effects effects) {
   Frame frame(effects);
   const FramePaintOptions options = Options();
   for (auto _ : state) {
@@ -143,7 +155,7 @@ void Frames(benchmark::State& state, bool effects) {
 // The same frame as the first frame painter drew it: one scene of every
 // shape under its composed transforms, painted over the stage's colour.
 void Flattened(benchmark::State& state) {
-  Frame frame(false);
+  Frame frame(Effects::kNone);
   const FramePaintOptions options = Options();
   for (auto _ : state) {
     Scene scene;
@@ -175,8 +187,9 @@ void Flattened(benchmark::State& state) {
 }
 
 BENCHMARK(Flattened)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Frames, no_layers, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Frames, masks_and_blend_modes, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Frames, no_layers, Effects::kNone)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Frames, masks_and_blend_modes, Effects::kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Frames, small_masks_and_blend_modes, Effects::kSmall)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarrimo

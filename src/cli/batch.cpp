@@ -7,7 +7,6 @@
 #include <exception>
 #include <iostream>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include "cli/cli_front_end.h"
@@ -108,8 +107,8 @@ std::uint64_t MakingMemory(const Limits& limits) {
 }
 
 // Where one movie's items are saved, in order. Full mode's items are made on
-// every processor ahead of their saving, unless other movies keep the
-// processors busy, as many at once as the memory limit allows.
+// `make_threads` threads ahead of their saving, as many at once as the
+// memory limit allows; the saving thread only writes them.
 struct Saving {
   Saving(ItemFolder into, const std::vector<Item>& items, unsigned make_threads, const Limits& limits,
          std::uint64_t most_output)
@@ -361,8 +360,9 @@ int RunBatch(const std::vector<fs::path>& arguments, const BatchOptions& options
 
   SharedMemoryBudget memory(options.limits, several ? options.jobs : 1);
   BatchOptions run = options;
-  if (run.make_threads == 0)
-    run.make_threads = several && options.jobs > 1 ? 1 : std::max(1u, std::thread::hardware_concurrency());
+  // -j N is the processors to use: N movies at once, one thread each, or
+  // one movie's items (a long movie's frames) made N at once.
+  if (run.make_threads == 0) run.make_threads = several ? 1 : std::max(1u, options.jobs);
   Totals totals;
   RunInOrder<MovieReport>(
       movies.size(), options.jobs,

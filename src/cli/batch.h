@@ -23,12 +23,12 @@ struct BatchOptions {
   // silence (--skip-existing).
   ExistingFile existing = ExistingFile::kRefuse;
   bool progress = false;  // draw a progress bar on stderr
-  unsigned jobs = 1;      // movies opened at once
+  unsigned jobs = 1;      // movies opened at once; for one movie, threads making its items
   // The memory limit, which the movies opened at once share.
   Limits limits;
   bool all_media = false;  // list and save every medium (full mode)
-  // Threads that make full mode's items while they are saved; 0: every
-  // processor when one movie is opened at a time, else one.
+  // Threads that make full mode's items while they are saved; 0: `jobs`
+  // for one movie, one each when there are several.
   unsigned make_threads = 0;
   ItemFamilies families = AllFamilies();  // --kinds
   double scale = 1;                       // --scale: of full mode's pictures of shapes and frames

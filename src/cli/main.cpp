@@ -6,6 +6,7 @@
 
 #include "cli/arguments.h"
 #include "cli/batch.h"
+#include "platform/memory.h"
 #include "platform/processors.h"
 #include "platform/utf8_path.h"
 
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
       ->option_text("SIZE");
   options.jobs = quarrimo::UsableProcessors();
   app.add_option("-j,--jobs", options.jobs,
-                 "Open N movies at once (default: one per processor); the output is the same for any N")
+                 "Open N movies at once, or make one movie's items (its frames) N at once (default: one per "
+                 "processor); the output is the same for any N")
       ->check(CLI::PositiveNumber)
       ->option_text("N");
   const quarrimo::Limits limits;
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
   }
   options.progress = quarrimo::StderrIsTerminal();
 
+  quarrimo::ReuseFreedPictures();
   std::vector<std::filesystem::path> movies;
   for (const std::string& file : files) movies.push_back(quarrimo::PathFromUtf8(file));
   return quarrimo::RunBatch(movies, options, std::cout);

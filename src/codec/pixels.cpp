@@ -2,6 +2,8 @@
 #include "codec/pixels.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace quarrimo {
 namespace {
@@ -57,13 +59,26 @@ void PremultipliedArgbToRgba(std::span<std::uint8_t> pixels) {
 
 void UnpremultiplyRgba(std::span<std::uint8_t> pixels) {
   const auto& t = Table().table;
-  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
-    std::uint8_t* p = pixels.data() + i;
+  const auto straight = [&](std::uint8_t* p) {
     const auto& row = t[p[3]];
     p[0] = row[p[0]];
     p[1] = row[p[1]];
     p[2] = row[p[2]];
+  };
+  // An opaque pixel is its own straight colour (row 255 of the table is c
+  // itself): the runs of them that fill most frames are passed over two
+  // pixels at a time.
+  constexpr std::uint64_t kAlphas = std::endian::native == std::endian::little ? 0xFF000000FF000000u : 0;
+  std::size_t i = 0;
+  for (; i + 7 < pixels.size(); i += 8) {
+    std::uint8_t* p = pixels.data() + i;
+    std::uint64_t two;
+    std::memcpy(&two, p, sizeof two);
+    if (kAlphas != 0 && (two & kAlphas) == kAlphas) continue;
+    straight(p);
+    straight(p + 4);
   }
+  for (; i + 3 < pixels.size(); i += 4) straight(pixels.data() + i);
 }
 
 void PremultiplyRgba(std::span<std::uint8_t> pixels) {

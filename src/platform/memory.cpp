@@ -72,6 +72,15 @@ void ReturnFreedMemory() {
 #endif
 }
 
+void ReuseFreedPictures() {
+#if defined(__GLIBC__)
+  // Setting either also stops glibc from moving the thresholds by itself.
+  constexpr int kLargest = 32 << 20;
+  mallopt(M_MMAP_THRESHOLD, kLargest);
+  mallopt(M_TRIM_THRESHOLD, kLargest);
+#endif
+}
+
 void AdviseHugePages(std::uint8_t* data, std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   // Below a few huge pages the advice buys nothing and splits mappings.

@@ -25,6 +25,16 @@ std::optional<std::uint64_t> UnsetMemoryLimit(std::uint64_t held);
 // unsupported.
 void ReturnFreedMemory();
 
+// Keeps the pictures that threads paint and encode one after another (a
+// movie's frames, a few megabytes each) in the allocator's arenas once they
+// are freed, for the next one to reuse. Otherwise glibc maps each anew and
+// unmaps it when freed, or trims a thread's arena as soon as its top is
+// free, and painting on eight threads spends half its time in the page
+// faults of fresh memory. Blocks past 32 MiB are still mapped apart and
+// given back when freed. Call it once, before the threads start; does
+// nothing where unsupported.
+void ReuseFreedPictures();
+
 // Asks the system to back [data, data + size) with huge pages when the range
 // is large enough to matter. Filling a fresh multi-megabyte buffer costs
 // mostly page faults (dearer than the copy itself on virtual machines), and

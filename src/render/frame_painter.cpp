@@ -67,11 +67,8 @@ std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f
 // (s the layer's colour, b the backdrop's); add, subtract and screen work on
 // the premultiplied channels directly, alpha and erase on the backdrop's
 // alpha alone.
-void Composite(Bitmap& target, const Bitmap& layer, BlendMode mode) {
+void CompositeSpan(std::uint8_t* d, const std::uint8_t* s, std::size_t bytes, BlendMode mode) {
   constexpr float k = 1.0f / 255.0f;
-  std::uint8_t* d = target.rgba.data();
-  const std::uint8_t* s = layer.rgba.data();
-  const std::size_t bytes = std::min(target.rgba.size(), layer.rgba.size());
   for (std::size_t i = 0; i + 3 < bytes; i += 4) {
     const std::uint8_t source_alpha = s[i + 3];
     if (source_alpha == 0) continue;
@@ -151,6 +148,22 @@ void Composite(Bitmap& target, const Bitmap& layer, BlendMode mode) {
   }
 }
 
+// Pixel (x, y) of the whole frame in `canvas`, which holds its part.
+std::uint8_t* PixelOf(Canvas& canvas, std::int64_t x, std::int64_t y) {
+  const PixelBox& part = canvas.part();
+  return canvas.Mutable().rgba.data() +
+         (static_cast<std::size_t>(y - part.y0) * part.Width() + static_cast<std::size_t>(x - part.x0)) * 4;
+}
+
+// `layer` composited onto `target` where both lie: the layer is
+// transparent beyond its part, which leaves the target as it is.
+void Composite(Canvas& target, Canvas& layer, BlendMode mode) {
+  const PixelBox both = layer.part().Within(target.part());
+  if (both.Empty() || target.picture().rgba.empty() || layer.picture().rgba.empty()) return;
+  for (std::int64_t y = both.y0; y < both.y1; ++y)
+    CompositeSpan(PixelOf(target, both.x0, y), PixelOf(layer, both.x0, y), std::size_t{both.Width()} * 4, mode);
+}
+
 // A colour transform applied to a picture's pixels, as to a bitmap's
 // (transparent pixels stay so: the picture is the frame's, not the object's
 // bounds).
@@ -172,11 +185,7 @@ void TransformPixels(Bitmap& picture, const ColourTransform& t) {
 // leaves of what was painted after it (`inner`, the target now) and before
 // it (`outer`, the target as the mask found it), anti-aliased along the
 // mask's edges.
-void Clip(Bitmap& inner, const Bitmap& outer, const Bitmap& coverage) {
-  std::uint8_t* t = inner.rgba.data();
-  const std::uint8_t* o = outer.rgba.data();
-  const std::uint8_t* m = coverage.rgba.data();
-  const std::size_t bytes = std::min({inner.rgba.size(), outer.rgba.size(), coverage.rgba.size()});
+void ClipSpan(std::uint8_t* t, const std::uint8_t* o, const std::uint8_t* m, std::size_t bytes) {
   for (std::size_t i = 0; i + 3 < bytes; i += 4) {
     const int keep = m[i + 3];
     if (keep == 255) continue;
@@ -187,18 +196,80 @@ void Clip(Bitmap& inner, const Bitmap& outer, const Bitmap& coverage) {
   }
 }
 
+// Clip over the part that `outer` and `coverage` share (where what the
+// mask clips was painted): beyond it the target is what the mask found.
+void Clip(Canvas& inner, Canvas& outer, Canvas& coverage) {
+  const PixelBox part = outer.part().Within(inner.part());
+  if (part.Empty() || inner.picture().rgba.empty()) return;
+  for (std::int64_t y = part.y0; y < part.y1; ++y)
+    ClipSpan(PixelOf(inner, part.x0, y), PixelOf(outer, part.x0, y), PixelOf(coverage, part.x0, y),
+             std::size_t{part.Width()} * 4);
+}
+
+// The target's pixels of `part` copied into `copy`, which holds that part.
+void CopyPart(Canvas& target, Canvas& copy) {
+  const PixelBox& part = copy.part();
+  if (part.Empty() || target.picture().rgba.empty()) return;
+  for (std::int64_t y = part.y0; y < part.y1; ++y)
+    std::copy_n(PixelOf(target, part.x0, y), std::size_t{part.Width()} * 4, PixelOf(copy, part.x0, y));
+}
+
+// How far a filter's pixels reach beyond the picture it works on: a box
+// blur's taps each pass (ceil((width − 1) / 2) pixels, a pixel more here),
+// a shadow's and a bevel's offset, a convolution's matrix. Nothing when it
+// paints pixels that nothing was painted in (a colour matrix that adds
+// alpha, a convolution whose default colour shows at the picture's edges,
+// a gradient's colours where its alpha is 0): then it needs the whole
+// frame, as the player has it.
+std::optional<std::pair<std::int64_t, std::int64_t>> FilterReach(const Filter& filter, double scale) {
+  using Reach = std::optional<std::pair<std::int64_t, std::int64_t>>;
+  constexpr double kFarthest = double{kPaintMostSide};
+  const auto blur = [&](std::int32_t fixed, int passes) {
+    const double width = std::clamp(fixed / 65536.0, 0.0, 255.0) * scale;
+    return std::min(kFarthest, std::clamp(passes, 0, 15) * (std::ceil(width / 2) + 1));
+  };
+  const auto offset = [&](std::int32_t distance) {
+    return std::min(kFarthest, std::ceil(std::fabs(distance / 65536.0 * scale)) + 1);
+  };
+  const auto reach = [](double x, double y) {
+    return Reach{{static_cast<std::int64_t>(x), static_cast<std::int64_t>(y)}};
+  };
+  if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
+  if (const auto* f = std::get_if<BlurFilter>(&filter))
+    return reach(blur(f->blur_x, f->passes), blur(f->blur_y, f->passes));
+  if (const auto* f = std::get_if<GlowFilter>(&filter))
+    return reach(blur(f->blur_x, f->flags.passes), blur(f->blur_y, f->flags.passes));
+  if (const auto* f = std::get_if<DropShadowFilter>(&filter)) {
+    const double d = offset(f->distance);
+    return reach(blur(f->blur_x, f->flags.passes) + d, blur(f->blur_y, f->flags.passes) + d);
+  }
+  if (const auto* f = std::get_if<BevelFilter>(&filter)) {
+    const double d = offset(f->distance);
+    return reach(blur(f->blur_x, f->flags.passes) + d, blur(f->blur_y, f->flags.passes) + d);
+  }
+  if (const auto* f = std::get_if<ConvolutionFilter>(&filter)) {
+    if (!f->clamp && f->default_colour.a != 0) return std::nullopt;
+    const std::int64_t most = std::max(f->columns, f->rows);
+    return Reach{{most, most}};
+  }
+  if (const auto* f = std::get_if<ColourMatrixFilter>(&filter)) {
+    if (!(f->matrix[19] <= 0)) return std::nullopt;  // also NaN
+    return Reach{{0, 0}};
+  }
+  return std::nullopt;  // a gradient's
+}
+
 class FramePainter {
  public:
   FramePainter(CharacterSource& characters, BitmapSource* bitmaps, const FramePaintOptions& options)
       : characters_(characters), bitmaps_(bitmaps), options_(options) {}
 
-  // A transparent picture of the frame's size, counted against the budget
-  // while it lives.
+  // A transparent picture of `part` of the frame, counted against the
+  // budget while it lives.
   class Picture {
    public:
-    Picture(FramePainter& painter, std::uint64_t& used)
-        : canvas_(Reserve(painter, used)), used_(used), pixels_(std::uint64_t{painter.options_.width} *
-                                                               painter.options_.height) {
+    Picture(FramePainter& painter, std::uint64_t& used, const PixelBox& part)
+        : canvas_(Reserve(painter, used, part)), used_(used), pixels_(canvas_.part().Pixels()) {
       canvas_.set_anti_aliased(painter.options_.anti_aliased);
     }
     Picture(const Picture&) = delete;
@@ -207,11 +278,13 @@ class FramePainter {
     Canvas& canvas() { return canvas_; }
 
    private:
-    static Canvas Reserve(FramePainter& painter, std::uint64_t& used) {
+    static Canvas Reserve(FramePainter& painter, std::uint64_t& used, const PixelBox& part) {
       const FramePaintOptions& o = painter.options_;
-      const std::uint64_t pixels = std::uint64_t{o.width} * o.height;
-      if (used + pixels > o.max_pixels) throw PaintRefused(o.width, o.height, o.max_pixels - std::min(used, o.max_pixels));
-      Canvas canvas(o.width, o.height, o.max_pixels);
+      const PixelBox held = part.Within(painter.Whole());
+      const std::uint64_t pixels = held.Pixels();
+      if (used + pixels > o.max_pixels)
+        throw PaintRefused(held.Width(), held.Height(), o.max_pixels - std::min(used, o.max_pixels));
+      Canvas canvas(held, o.width, o.height, o.max_pixels);
       used += pixels;
       return canvas;
     }
@@ -220,7 +293,10 @@ class FramePainter {
     std::uint64_t pixels_;
   };
 
-  std::unique_ptr<Picture> NewPicture() { return std::make_unique<Picture>(*this, used_); }
+  // The whole frame, or `part` of it.
+  std::unique_ptr<Picture> NewPicture() { return NewPicture(Whole()); }
+  std::unique_ptr<Picture> NewPicture(const PixelBox& part) { return std::make_unique<Picture>(*this, used_, part); }
+  PixelBox Whole() const { return {0, 0, options_.width, options_.height}; }
 
   // The objects of `list` painted onto `target` by depth, each under
   // `outer` (its parent's twips to the picture's pixels) and `colour`; in
@@ -237,20 +313,37 @@ class FramePainter {
     };
     std::vector<OpenMask> open;
     const auto close = [&] {
-      Clip(target.Mutable(), open.back().before->canvas().picture(), open.back().coverage->canvas().picture());
+      Clip(target, open.back().before->canvas(), open.back().coverage->canvas());
       open.pop_back();
     };
-    for (const DisplayObject& object : list.objects) {
+    for (std::size_t i = 0; i < list.objects.size(); ++i) {
+      const DisplayObject& object = list.objects[i];
       while (!open.empty() && object.depth > open.back().clip_depth) close();
       if (object.clip_depth) {
         // Within a mask, masks are not followed: the mask is the union of
         // what its other objects fill. A clip depth not above the mask's
         // own depth clips nothing.
         if (mask || *object.clip_depth <= object.depth) continue;
-        OpenMask m{*object.clip_depth, NewPicture(), NewPicture()};
+        // The mask clips the objects painted until it closes (those up to
+        // its clip depth, and those of the masks opened inside it that hold
+        // it open past it), so only the pixels they paint are kept apart
+        // and clipped. The mask's own characters are read first, as
+        // painting reads them, so that what they lack is told in the same
+        // order.
+        ObjectBox(object, outer, true, nesting);
+        std::size_t end = i + 1;
+        std::vector<std::uint16_t> clips{*object.clip_depth};
+        for (; end < list.objects.size(); ++end) {
+          const DisplayObject& next = list.objects[end];
+          while (!clips.empty() && next.depth > clips.back()) clips.pop_back();
+          if (clips.empty()) break;
+          if (next.clip_depth && *next.clip_depth > next.depth) clips.push_back(*next.clip_depth);
+        }
+        const PixelBox clipped = ObjectsBox(list, i + 1, end, outer, false, nesting).Within(target.part());
+        OpenMask m{*object.clip_depth, NewPicture(clipped), NewPicture(clipped)};
         // A mask clips whether or not it is visible, as players use it.
         PaintObject(m.coverage->canvas(), object, outer, ColourTransform{}, true, nesting);
-        m.before->canvas().Mutable().rgba = target.picture().rgba;
+        CopyPart(target, m.before->canvas());
         open.push_back(std::move(m));
         continue;
       }
@@ -292,7 +385,7 @@ class FramePainter {
     // whole of its picture (so that a group fades as one, its shadow with
     // it), which its blend mode then composites onto the target. A lone
     // character without filters takes its colour transform as it paints.
-    const std::unique_ptr<Picture> layer = NewPicture();
+    const std::unique_ptr<Picture> layer = NewPicture(ObjectBox(object, outer, false, nesting).Within(target.part()));
     const bool whole = object.sprite || !object.filters.empty();
     if (object.sprite) {
       PaintList(layer->canvas(), *object.sprite, matrix, ColourTransform{}, false, nesting + 1);
@@ -302,7 +395,85 @@ class FramePainter {
     Bitmap& picture = layer->canvas().Mutable();
     if (!object.filters.empty()) ApplyFilters(picture, object.filters, options_.scale);
     if (whole && !IsIdentity(own)) TransformPixels(picture, own);
-    Composite(target.Mutable(), picture, object.blend_mode);
+    Composite(target, layer->canvas(), object.blend_mode);
+  }
+
+  // The pixels of the frame that painting `object` (under its parent's
+  // `outer`; in mask mode as a mask's coverage) can change: its
+  // characters' painted boxes, a sprite's objects', its filters' reach
+  // around them (the whole frame for a filter that paints where nothing
+  // is), within the frame, as a picture of the whole frame would hold them.
+  // It reads the characters that painting reads, in the same order, so
+  // that what they lack is told as it was.
+  PixelBox ObjectBox(const DisplayObject& object, const Affine& outer, bool mask, int nesting) {
+    const Affine matrix = outer.After(AffineFrom(object.matrix));
+    PixelBox box;
+    if (object.sprite) {
+      if (nesting >= kMostNesting) return {};
+      box = ObjectsBox(*object.sprite, 0, object.sprite->objects.size(), matrix, mask, nesting + 1);
+    } else {
+      box = CharacterBox(object, matrix);
+    }
+    if (!mask) {
+      // A filter that paints where nothing is does so over an empty
+      // picture too.
+      for (const Filter& filter : object.filters) {
+        const auto reach = FilterReach(filter, options_.scale);
+        box = reach ? box.Grown(reach->first, reach->second).Within(Whole()) : Whole();
+      }
+    }
+    return box.Within(Whole());
+  }
+
+  // ObjectBox of the objects [from, to) of `list` that PaintList paints: a
+  // mask among them is read, but changes nothing itself.
+  PixelBox ObjectsBox(const DisplayList& list, std::size_t from, std::size_t to, const Affine& outer, bool mask,
+                      int nesting) {
+    PixelBox box;
+    for (std::size_t i = from; i < to; ++i) {
+      const DisplayObject& object = list.objects[i];
+      if (object.clip_depth) {
+        if (!mask && *object.clip_depth > object.depth) ObjectBox(object, outer, true, nesting);
+        continue;
+      }
+      if (!object.visible && !mask) continue;
+      box = box.With(ObjectBox(object, outer, mask, nesting));
+    }
+    return box;
+  }
+
+  // A shape's edges, read once a frame.
+  const ShapeEdges& EdgesOf(std::uint16_t id, const DefineShapeRecord& shape, bool mask) {
+    auto& edges = (mask ? mask_shapes_ : shapes_)[id];
+    if (!edges) {
+      ShapeEdges e = ShapeEdgesOf(shape.shape);
+      edges = std::make_shared<const ShapeEdges>(mask ? MaskEdges(e) : std::move(e));
+    }
+    return *edges;
+  }
+
+  // A text's, an edit text's or a button's scene, made once a frame.
+  const Scene& SceneOf(std::uint16_t id, const CharacterDefinition& d) {
+    auto& scene = scenes_[id];
+    if (!scene) {
+      scene = std::make_shared<const Scene>(
+          d.text != nullptr        ? TextSceneOf(*d.text, characters_)
+          : d.edit_text != nullptr ? EditTextSceneOf(*d.edit_text, characters_)
+                                   : ButtonSceneOf(*d.button, ButtonState::kUp, characters_));
+    }
+    return *scene;
+  }
+
+  // What PaintCharacter can paint of the object, in the frame's pixels.
+  PixelBox CharacterBox(const DisplayObject& object, const Affine& matrix) {
+    const CharacterDefinition d = characters_.Find(object.character);
+    if (d.shape != nullptr) return PaintedBox(EdgesOf(object.character, *d.shape, false), matrix);
+    if (d.morph != nullptr) return PaintedBox(MorphEdgesAt(*d.morph, object.ratio), matrix);
+    if (d.text == nullptr && d.edit_text == nullptr && d.button == nullptr) return {};
+    PixelBox box;
+    for (const SceneCharacter& c : SceneOf(object.character, d).characters)
+      if (c.edges) box = box.With(PaintedBox(*c.edges, matrix.After(c.transform)));
+    return box;
   }
 
   // A character other than a sprite: a shape, a morph shape at the
@@ -312,26 +483,15 @@ class FramePainter {
     const std::uint16_t id = object.character;
     const CharacterDefinition d = characters_.Find(id);
     if (d.shape != nullptr) {
-      auto& edges = (mask ? mask_shapes_ : shapes_)[id];
-      if (!edges) {
-        ShapeEdges e = ShapeEdgesOf(d.shape->shape);
-        edges = std::make_shared<const ShapeEdges>(mask ? MaskEdges(e) : std::move(e));
-      }
-      PaintEdges(target, *edges, matrix, colour, d.shape->non_zero_winding);
+      PaintEdges(target, EdgesOf(id, *d.shape, mask), matrix, colour, d.shape->non_zero_winding);
     } else if (d.morph != nullptr) {
       const ShapeEdges edges = MorphEdgesAt(*d.morph, object.ratio);
       PaintEdges(target, mask ? MaskEdges(edges) : edges, matrix, colour, false);
     } else if (d.text != nullptr || d.edit_text != nullptr || d.button != nullptr) {
-      auto& scene = scenes_[id];
-      if (!scene) {
-        scene = std::make_shared<const Scene>(
-            d.text != nullptr        ? TextSceneOf(*d.text, characters_)
-            : d.edit_text != nullptr ? EditTextSceneOf(*d.edit_text, characters_)
-                                     : ButtonSceneOf(*d.button, ButtonState::kUp, characters_));
-      }
+      const Scene& scene = SceneOf(id, d);
       // Noted for every placement, as the flattened scene counted them.
-      notes_.Append(Scene{{}, scene->notes}, Affine{}, ColourTransform{}, id);
-      for (const SceneCharacter& c : scene->characters) {
+      notes_.Append(Scene{{}, scene.notes}, Affine{}, ColourTransform{}, id);
+      for (const SceneCharacter& c : scene.characters) {
         if (!c.edges) continue;
         const Affine t = matrix.After(c.transform);
         if (mask) {
@@ -393,7 +553,7 @@ PaintedFrame PaintFrame(const DisplayList& list, CharacterSource& characters, Bi
     painter.PaintList(canvas, list, options.stage_to_pixels, ColourTransform{}, false, 0);
     const std::unique_ptr<FramePainter::Picture> stage = painter.NewPicture();
     FillBackground(stage->canvas().Mutable(), *options.background);
-    Composite(stage->canvas().Mutable(), canvas.picture(), BlendMode::kNormal);
+    Composite(stage->canvas(), canvas, BlendMode::kNormal);
     canvas.Mutable() = stage->canvas().Take();
   } else {
     painter.PaintList(canvas, list, options.stage_to_pixels, ColourTransform{}, false, 0);

@@ -581,20 +581,49 @@ class AliasedScanline : public agg::scanline_u8 {
   static unsigned Whole(unsigned cover) { return cover >= agg::cover_full / 2 + 1 ? agg::cover_full : 0; }
 };
 
+// What the scanline renderers draw through: spans in the whole picture's
+// pixels, drawn into the part that the picture holds (shifted by its
+// origin, clipped to it). The rasterizer, the curves and the span
+// generators all work in the whole picture's pixels, so a part holds what
+// the same pixels of the whole would.
+class PartRenderer {
+ public:
+  using color_type = Colour8;
+
+  PartRenderer(PixelFormat& pixels, const PixelBox& part)
+      : base_(pixels), x_(static_cast<int>(part.x0)), y_(static_cast<int>(part.y0)) {}
+
+  void blend_hline(int x1, int y, int x2, const Colour8& c, agg::cover_type cover) {
+    base_.blend_hline(x1 - x_, y - y_, x2 - x_, c, cover);
+  }
+  void blend_solid_hspan(int x, int y, int length, const Colour8& c, const agg::cover_type* covers) {
+    base_.blend_solid_hspan(x - x_, y - y_, length, c, covers);
+  }
+  void blend_color_hspan(int x, int y, int length, const Colour8* colours, const agg::cover_type* covers,
+                         agg::cover_type cover = agg::cover_full) {
+    base_.blend_color_hspan(x - x_, y - y_, length, colours, covers, cover);
+  }
+
+ private:
+  BaseRenderer base_;
+  int x_, y_;
+};
+
 class Painter {
  public:
-  Painter(Bitmap& picture, const Affine& t, BitmapSource* bitmaps, const PaintOptions& options)
+  Painter(Bitmap& picture, const PixelBox& part, std::uint32_t whole_width, std::uint32_t whole_height,
+          const Affine& t, BitmapSource* bitmaps, const PaintOptions& options)
       : buffer_(picture.rgba.data(), picture.width, picture.height, static_cast<int>(picture.width * 4)),
         pixels_(buffer_),
-        renderer_(pixels_),
+        renderer_(pixels_, part),
         t_(t),
         bitmaps_(bitmaps),
-        view_{0, 0, static_cast<double>(picture.width), static_cast<double>(picture.height)},
+        view_{0, 0, static_cast<double>(whole_width), static_cast<double>(whole_height)},
         anti_aliased_(options.anti_aliased) {
-    fills_.clip_box(0, 0, picture.width, picture.height);
+    fills_.clip_box(0, 0, whole_width, whole_height);
     fills_.filling_rule(options.non_zero_winding ? agg::fill_non_zero : agg::fill_even_odd);
     fills_.layer_order(agg::layer_direct);
-    strokes_.clip_box(0, 0, picture.width, picture.height);
+    strokes_.clip_box(0, 0, whole_width, whole_height);
     strokes_.filling_rule(agg::fill_non_zero);
   }
 
@@ -687,7 +716,7 @@ class Painter {
 
   agg::rendering_buffer buffer_;
   PixelFormat pixels_;
-  BaseRenderer renderer_;
+  PartRenderer renderer_;
   const Affine& t_;
   BitmapSource* bitmaps_;
   View view_;
@@ -702,14 +731,64 @@ class Painter {
 
 }  // namespace
 
+PixelBox PaintedBox(const ShapeEdges& edges, const Affine& twips_to_pixels) {
+  double x0 = kFar, y0 = kFar, x1 = -kFar, y1 = -kFar;
+  double reach = 0;
+  const auto take = [&](const Point& p) {
+    const PointD d = At(twips_to_pixels, p);
+    if (!Finite(d)) return false;
+    x0 = std::min(x0, d.x);
+    y0 = std::min(y0, d.y);
+    x1 = std::max(x1, d.x);
+    y1 = std::max(y1, d.y);
+    return true;
+  };
+  for (const ShapeLayer& layer : edges.layers) {
+    const std::size_t fills = layer.styles.fills.size(), lines = layer.styles.lines.size();
+    std::vector<bool> stroked(lines + 1, false);
+    for (const Edge& edge : layer.edges) {
+      const bool filled = (edge.fill0 >= 1 && edge.fill0 <= fills) || (edge.fill1 >= 1 && edge.fill1 <= fills);
+      const bool line = edge.line >= 1 && edge.line <= lines;
+      if (!filled && !line) continue;
+      // The painter passes over an edge it cannot place; a stroke starts
+      // again after it, but where, this box need not know exactly.
+      take(edge.from);
+      take(edge.to);
+      if (edge.control) take(*edge.control);
+      if (line) stroked[edge.line] = true;
+    }
+    for (std::size_t i = 1; i <= lines; ++i) {
+      if (!stroked[i]) continue;
+      const LineStyle& style = layer.styles.lines[i - 1];
+      const bool miter = style.stroke.join.value_or(JoinStyle::kRound) == JoinStyle::kMiter;
+      const double miter_limit = std::max(1.0, style.stroke.miter_limit / 256.0);
+      // As AddStroke reaches, and a pixel more.
+      reach = std::max(reach, StrokeWidth(style, twips_to_pixels) / 2 * std::max(miter ? miter_limit : 1.0, 1.5) + 3);
+    }
+  }
+  if (x0 > x1 || y0 > y1) return {};
+  // A pixel beyond the points for the coverage of the pixels they lie in.
+  const auto outward = [](double v, double by) {
+    return static_cast<std::int64_t>(std::clamp(std::floor(v + by), -double{kPaintMostSide}, 2.0 * kPaintMostSide));
+  };
+  return {outward(x0, -reach - 1), outward(y0, -reach - 1), outward(x1, reach + 2), outward(y1, reach + 2)};
+}
+
 std::uint64_t PaintBytes(std::uint32_t width, std::uint32_t height) {
   return std::uint64_t{width} * height * 4;
 }
 
-Canvas::Canvas(std::uint32_t width, std::uint32_t height, std::uint64_t max_pixels) {
+Canvas::Canvas(std::uint32_t width, std::uint32_t height, std::uint64_t max_pixels)
+    : Canvas(PixelBox{0, 0, width, height}, width, height, max_pixels) {}
+
+Canvas::Canvas(const PixelBox& part, std::uint32_t whole_width, std::uint32_t whole_height, std::uint64_t max_pixels)
+    : whole_width_(whole_width), whole_height_(whole_height) {
+  if (whole_width > kPaintMostSide || whole_height > kPaintMostSide)
+    throw PaintRefused(whole_width, whole_height, max_pixels);
+  part_ = part.Within(PixelBox{0, 0, whole_width, whole_height});
+  const std::uint32_t width = part_.Width(), height = part_.Height();
   const std::uint64_t pixels = std::uint64_t{width} * height;
-  if (pixels > max_pixels || width > kPaintMostSide || height > kPaintMostSide)
-    throw PaintRefused(width, height, max_pixels);
+  if (pixels > max_pixels) throw PaintRefused(width, height, max_pixels);
   picture_ = Bitmap{width, height, Bytes(pixels * 4, 0)};
 }
 
@@ -719,7 +798,7 @@ void Canvas::Paint(const ShapeEdges& edges, const Affine& twips_to_pixels, Bitma
   // its limit is looked at once a shape.
   CheckProcessorTime();
   if (picture_.rgba.empty()) return;
-  Painter painter(picture_, twips_to_pixels, bitmaps,
+  Painter painter(picture_, part_, whole_width_, whole_height_, twips_to_pixels, bitmaps,
                   PaintOptions{.non_zero_winding = non_zero_winding, .anti_aliased = anti_aliased_});
   for (const ShapeLayer& layer : edges.layers) painter.PaintLayer(layer);
 }

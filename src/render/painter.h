@@ -22,6 +22,7 @@
 // - A fill rule of even-odd, as every DefineShape before 4 has it; DefineShape4
 //   may ask for non-zero (PaintOptions).
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -88,6 +89,38 @@ std::uint64_t PaintBytes(std::uint32_t width, std::uint32_t height);
 Bitmap PaintShape(const ShapeEdges& edges, const Affine& twips_to_pixels, std::uint32_t width, std::uint32_t height,
                   BitmapSource* bitmaps, const PaintOptions& options);
 
+// Whole pixels [x0, x1) × [y0, y1) of a picture, or of the plane around it.
+struct PixelBox {
+  std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+  bool Empty() const { return x1 <= x0 || y1 <= y0; }
+  std::uint32_t Width() const { return Empty() ? 0 : static_cast<std::uint32_t>(x1 - x0); }
+  std::uint32_t Height() const { return Empty() ? 0 : static_cast<std::uint32_t>(y1 - y0); }
+  std::uint64_t Pixels() const { return std::uint64_t{Width()} * Height(); }
+  // The pixels of both (of the other when one is empty).
+  PixelBox With(const PixelBox& o) const {
+    if (Empty()) return o;
+    if (o.Empty()) return *this;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+  }
+  // The pixels of both at once.
+  PixelBox Within(const PixelBox& o) const {
+    const PixelBox b{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    return b.Empty() ? PixelBox{} : b;
+  }
+  PixelBox Grown(std::int64_t x, std::int64_t y) const {
+    return Empty() ? *this : PixelBox{x0 - x, y0 - y, x1 + x, y1 + y};
+  }
+};
+
+// The pixels that painting `edges` under `twips_to_pixels` can touch: the
+// box of their points (a curve lies within its control points), grown by
+// the reach of their strokes (a miter up to its limit, a square cap to its
+// corners) and a pixel for anti-aliasing; empty when there is nothing.
+// A picture as large as the plane its edges reach (kPaintMostSide on every
+// side) when they reach that far.
+PixelBox PaintedBox(const ShapeEdges& edges, const Affine& twips_to_pixels);
+
 // A picture that shapes are painted into one after another, each over what
 // the ones before left (source over, premultiplied, as players composite
 // the characters of a frame): a scene's characters, each through its own
@@ -98,6 +131,12 @@ class Canvas {
   // A transparent picture of width × height pixels. Throws PaintRefused
   // beyond `max_pixels` or kPaintMostSide, before anything is allocated.
   Canvas(std::uint32_t width, std::uint32_t height, std::uint64_t max_pixels);
+  // The pixels of `part` alone of a larger picture of whole_width ×
+  // whole_height: shapes are painted in the whole picture's pixels, as in
+  // a canvas of the whole (the same pixels, to the bit, however the whole
+  // is cut), and only what falls within the part is kept. Throws as above
+  // beyond `max_pixels` of the part.
+  Canvas(const PixelBox& part, std::uint32_t whole_width, std::uint32_t whole_height, std::uint64_t max_pixels);
 
   // `edges` painted over the picture, their twips mapped by
   // `twips_to_pixels`; bitmaps and the fill rule as PaintShape takes them.
@@ -109,6 +148,8 @@ class Canvas {
   void set_anti_aliased(bool on) { anti_aliased_ = on; }
   bool anti_aliased() const { return anti_aliased_; }
 
+  // Where the picture lies in the whole (all of it but for a part).
+  const PixelBox& part() const { return part_; }
   const Bitmap& picture() const { return picture_; }
   // The picture to paint on directly (a background, a layer composited in).
   Bitmap& Mutable() { return picture_; }
@@ -117,6 +158,8 @@ class Canvas {
 
  private:
   Bitmap picture_;
+  PixelBox part_;
+  std::uint32_t whole_width_ = 0, whole_height_ = 0;
   bool anti_aliased_ = true;
 };
 

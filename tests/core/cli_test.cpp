@@ -832,8 +832,9 @@ TEST(CommandLine, FramesAreSavedIntoTheirFolder) {
   }
 }
 
-// Frames made ahead of their saving on several threads are the frames made
-// in turn.
+// Frames made ahead of their saving on several threads (-j with one movie)
+// are the frames made in turn, listed alike: a short movie, and a long one
+// whose frames all differ and outnumber what the threads make ahead.
 TEST(Batch, FramesMadeOnSeveralThreadsAreThoseMadeInTurn) {
   TempDir dir;
   SwfBuilder builder;
@@ -845,23 +846,35 @@ TEST(Batch, FramesMadeOnSeveralThreadsAreThoseMadeInTurn) {
         .Raw(test::ShowFrameTag());
   const fs::path movie = dir.path() / "frames.swf";
   WriteFile(movie, builder.End().Fws());
-  std::vector<std::vector<Bytes>> files;
-  for (const unsigned threads : {1u, 6u}) {
-    BatchOptions options;
-    options.all_media = true;
-    options.frames = FrameRequest{*ParseFrameList("all")};
-    options.families = *ParseKinds("frames");
-    options.make_threads = threads;
-    options.output_dir = dir.path() / std::to_string(threads);
-    std::ostringstream out, err;
-    EXPECT_EQ(RunBatch({movie}, options, out, err), 0) << err.str();
-    files.emplace_back();
-    for (int f = 1; f <= 24; ++f)
-      files.back().push_back(ReadFile(*options.output_dir / "frames" / (std::to_string(f) + ".PNG")));
+  const fs::path long_movie = dir.path() / "long.swf";
+  WriteFile(long_movie, test::LongAnimatedMovie(400, 64, 48));
+  for (const auto& [path, frames] : {std::pair{movie, 24}, std::pair{long_movie, 400}}) {
+    SCOPED_TRACE(path.filename().string());
+    std::vector<std::vector<Bytes>> files;
+    std::vector<std::string> listings;
+    for (const unsigned threads : {1u, 8u}) {
+      BatchOptions options;
+      options.all_media = true;
+      options.frames = FrameRequest{*ParseFrameList("all")};
+      options.families = *ParseKinds("frames");
+      options.jobs = threads;
+      options.json = true;
+      options.output_dir = dir.path() / (path.stem().string() + std::to_string(threads));
+      std::ostringstream out, err;
+      EXPECT_EQ(RunBatch({path}, options, out, err), 0) << err.str();
+      auto listing = nlohmann::json::parse(out.str());
+      for (auto& item : listing["items"]) item.erase("file");  // in the folder of each run
+      listings.push_back(listing.dump());
+      files.emplace_back();
+      for (int f = 1; f <= frames; ++f)
+        files.back().push_back(ReadFile(*options.output_dir / "frames" / (std::to_string(f) + ".PNG")));
+    }
+    ASSERT_EQ(files[0].size(), static_cast<std::size_t>(frames));
+    for (int f = 0; f < frames; ++f) EXPECT_EQ(files[0][f], files[1][f]) << f + 1;
+    EXPECT_EQ(listings[0], listings[1]);
+    EXPECT_NE(files[0][0], files[0][1]);
+    EXPECT_NE(files[0][frames - 2], files[0][frames - 1]);
   }
-  ASSERT_EQ(files[0].size(), 24u);
-  for (std::size_t f = 0; f < 24; ++f) EXPECT_EQ(files[0][f], files[1][f]) << f + 1;
-  EXPECT_NE(files[0][0], files[0][1]);
 }
 
 TEST(CommandLine, MaxMemoryRefusesTheBitmapThatWouldOverdrawIt) {

@@ -145,6 +145,24 @@ TEST(Painter, SolidColoursLayersAndStrokesInOrder) {
   EXPECT_TRUE(Near(PixelOf(picture, 7, 7), {127, 0, 128, 255}, 1));
 }
 
+// Straight alpha pixel by pixel, c × 255 / a rounded, whatever the opaque
+// pixels around: opaque pairs are passed over whole, so a pair half opaque,
+// a transparent pixel (its colour gone) and an odd last pixel are among them.
+TEST(Painter, StraightAlphaOfEveryPixel) {
+  const std::vector<Rgba> premultiplied = {{10, 20, 30, 255}, {40, 50, 60, 255}, {64, 0, 128, 128}, {1, 2, 3, 255},
+                                           {9, 9, 9, 0},      {255, 0, 7, 255},  {0, 0, 255, 255},  {3, 5, 1, 255},
+                                           {20, 10, 0, 40}};
+  Bitmap picture{static_cast<std::uint32_t>(premultiplied.size()), 1, {}};
+  for (const Rgba& p : premultiplied)
+    for (const int c : {p.r, p.g, p.b, p.a}) picture.rgba.push_back(static_cast<std::uint8_t>(c));
+  ToStraightAlpha(picture);
+  for (std::uint32_t x = 0; x < picture.width; ++x) {
+    const Rgba p = premultiplied[x];
+    const auto straight = [&](int c) { return p.a == 0 ? 0 : std::min(255, (c * 255 + p.a / 2) / p.a); };
+    EXPECT_EQ(PixelOf(picture, x, 0), (Rgba{straight(p.r), straight(p.g), straight(p.b), p.a})) << x;
+  }
+}
+
 // A circle of four curves with a radius of a million pixels, and a picture
 // of 100 on its outline where the first curve is halfway, at
 // (-750000, -750000) from its centre: there the outline is a straight line

@@ -21,6 +21,7 @@
 
 #include "corpus.h"
 #include "platform/movie_bytes.h"
+#include "render/filters.h"
 #include "render/frame_painter.h"
 #include "render/painter.h"
 #include "render/shape_edges.h"
@@ -438,6 +439,69 @@ TEST(FramePainter, ALayerFadesAsOneWhereNormalSpritesFadeEachChild) {
     const Rgba overlap = mode == BlendMode::kLayer ? blue : Opaque(127.5, 63.75, 191.25);
     EXPECT_TRUE(test::Near(At(f, 15, 5), overlap, 1)) << "mode " << int(mode);
   }
+}
+
+// A layer holds only the pixels that its object can change: the object,
+// what its filters reach beyond it (a blur's passes, a shadow's distance,
+// cut at the frame's edge), the whole frame for a filter that paints where
+// nothing is (a colour matrix that adds alpha). The frame is the one a
+// layer of the whole frame makes: the object painted alone on a whole
+// frame and filtered there.
+TEST(FramePainter, LayersHoldWhatTheirObjectsFiltersReach) {
+  test::MapCharacters c;
+  c.shapes[1] = Rect(1, 40, 30, 50, 38, {255, 0, 0, 255});
+  c.shapes[2] = Rect(2, 0, 0, 6, 5, {0, 0, 255, 200});
+  BlurFilter blur;
+  blur.blur_x = 9 << 16;
+  blur.blur_y = 5 << 16;
+  blur.passes = 3;
+  DropShadowFilter shadow;
+  shadow.colour = {0, 0, 0, 255};
+  shadow.blur_x = shadow.blur_y = 4 << 16;
+  shadow.angle = 51472;  // 45 degrees
+  shadow.distance = 15 << 16;
+  shadow.strength = 256;
+  shadow.flags.passes = 2;
+  ColourMatrixFilter adds_alpha;
+  for (int i = 0; i < 4; ++i) adds_alpha.matrix[i * 6] = 1;
+  adds_alpha.matrix[19] = 60;
+  struct Case {
+    const char* what;
+    std::uint16_t id;  // 0: a sprite that draws nothing
+    std::vector<Filter> filters;
+    bool in_sprite;
+  };
+  for (const Case& k : {Case{"blur", 1, {blur}, false}, Case{"shadow", 1, {shadow}, false},
+                        Case{"blur, then a shadow, of a sprite", 1, {blur, shadow}, true},
+                        Case{"blur at the frame's corner", 2, {blur}, false},
+                        Case{"shadow at the corner", 2, {shadow}, true},
+                        Case{"colour matrix adding alpha", 1, {adds_alpha}, false},
+                        Case{"colour matrix adding alpha to a sprite of nothing", 0, {adds_alpha}, true}}) {
+    SCOPED_TRACE(k.what);
+    const std::vector<DisplayObject> drawn_alone =
+        k.id == 0 ? std::vector<DisplayObject>{} : std::vector<DisplayObject>{Place(1, k.id)};
+    DisplayObject object = k.in_sprite ? Sprite(1, 9, drawn_alone) : Place(1, k.id);
+    object.filters = k.filters;
+    const PaintedFrame f = Paint({object}, c, Options(90, 70, std::nullopt));
+    PaintedFrame alone = Paint(drawn_alone, c, Options(90, 70, std::nullopt));
+    std::size_t drawn = 0;
+    for (std::size_t i = 3; i < alone.picture.rgba.size(); i += 4) drawn += alone.picture.rgba[i] != 0;
+    ApplyFilters(alone.picture, k.filters, 1);
+    EXPECT_EQ(f.picture.rgba, alone.picture.rgba);
+    std::size_t reached = 0;
+    for (std::size_t i = 3; i < f.picture.rgba.size(); i += 4) reached += f.picture.rgba[i] != 0;
+    EXPECT_GT(reached, drawn + 20) << "beyond the object";
+  }
+}
+
+// A mask stays open while one opened inside it is, past its own clip
+// depth: its picture holds what those objects paint too.
+TEST(FramePainter, AMaskHeldOpenByOneInsideItClipsAsLongAsThatOne) {
+  test::MapCharacters c = MaskCharacters();
+  const PaintedFrame f = Paint({Mask(1, 3, 2), Mask(2, 4, 5), Place(4, 1)}, c, Options(80, 10));
+  const std::vector<Rgba> cells = {kWhite, kWhite, kWhite, kWhite, kRed, kRed, kWhite, kWhite};
+  for (std::uint32_t cell = 0; cell < cells.size(); ++cell)
+    EXPECT_EQ(At(f, cell * 10 + 5, 5), cells[cell]) << "cell " << cell;
 }
 
 // ---------------------------------------------------------------------------
