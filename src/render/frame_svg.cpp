@@ -70,39 +70,7 @@ bool AnyRasterised(const DisplayList& list, int nesting) {
   return false;
 }
 
-// An element written attribute by attribute, every value through the SVG
-// writer's one escaping.
-class Element {
- public:
-  Element(std::string& out, std::string_view name) : out_(out) {
-    out_ += '<';
-    out_ += name;
-  }
-  Element& Attr(std::string_view name, std::string_view value) {
-    out_ += ' ';
-    out_ += name;
-    out_ += "=\"";
-    AppendSvgEscaped(out_, value);
-    out_ += '"';
-    return *this;
-  }
-  Element& Attr(std::string_view name, double value) { return Attr(name, SvgNumber(value)); }
-  void Close() { out_ += "/>\n"; }
-  void Open() { out_ += ">\n"; }
-
- private:
-  std::string& out_;
-};
-
-std::string Hex(const Colour& c) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string s = "#";
-  for (const std::uint8_t v : {c.r, c.g, c.b}) {
-    s += kDigits[v >> 4];
-    s += kDigits[v & 15];
-  }
-  return s;
-}
+using Element = SvgElement;
 
 class FrameSvgWriter {
  public:
@@ -391,7 +359,7 @@ FrameSvg FrameSvgOf(const DisplayList& list, CharacterSource& characters, Bitmap
   if (options.background) {
     const Colour& c = *options.background;
     Element rect(doc, "rect");
-    rect.Attr("x", x).Attr("y", y).Attr("width", width).Attr("height", height).Attr("fill", Hex(c));
+    rect.Attr("x", x).Attr("y", y).Attr("width", width).Attr("height", height).Attr("fill", SvgColour(c));
     if (c.a != 255) rect.Attr("fill-opacity", c.a / 255.0);
     rect.Close();
   }

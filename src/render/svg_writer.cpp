@@ -59,38 +59,7 @@ std::string Number(double value) {
 
 std::string Px(std::int64_t twips) { return Number(static_cast<double>(twips) / kTwipsPerPixel); }
 
-std::string Hex(const Colour& c) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string s = "#";
-  for (const std::uint8_t v : {c.r, c.g, c.b}) {
-    s += kDigits[v >> 4];
-    s += kDigits[v & 15];
-  }
-  return s;
-}
-
-// An element written attribute by attribute: <name a="v" ...> or />.
-class Element {
- public:
-  Element(std::string& out, std::string_view name) : out_(out) {
-    out_ += '<';
-    out_ += name;
-  }
-  Element& Attr(std::string_view name, std::string_view value) {
-    out_ += ' ';
-    out_ += name;
-    out_ += "=\"";
-    AppendEscaped(out_, value);
-    out_ += '"';
-    return *this;
-  }
-  Element& Attr(std::string_view name, double value) { return Attr(name, Number(value)); }
-  void Close() { out_ += "/>\n"; }
-  void Open() { out_ += ">\n"; }
-
- private:
-  std::string& out_;
-};
+using Element = SvgElement;
 
 // An SVG affine transform from one of ours.
 std::string MatrixText(const Affine& t) {
@@ -186,7 +155,7 @@ struct Paint {
   double opacity = 1;
 };
 
-Paint Solid(const Colour& c) { return {Hex(c), c.a / 255.0}; }
+Paint Solid(const Colour& c) { return {SvgColour(c), c.a / 255.0}; }
 
 // A bitmap fill whose bitmap the movie does not define (files often name
 // 65535 for none) or that cannot be decoded: players fill it solid red,
@@ -350,7 +319,7 @@ class SvgWriter {
     const std::vector<GradientRecord> records = Ordered(g);
     const auto stop = [&](double ratio, const Colour& c) {
       Element s(defs_, "stop");
-      s.Attr("offset", ratio / 255).Attr("stop-color", Hex(c));
+      s.Attr("offset", ratio / 255).Attr("stop-color", SvgColour(c));
       if (c.a != 255) s.Attr("stop-opacity", c.a / 255.0);
       s.Close();
     };
@@ -512,7 +481,7 @@ class SvgWriter {
     };
     const auto corner = [&](const Colour& c, double x, double y) {
       Element r(defs_, "rect");
-      r.Attr("x", x).Attr("y", y).Attr("width", margin).Attr("height", margin).Attr("fill", Hex(c));
+      r.Attr("x", x).Attr("y", y).Attr("width", margin).Attr("height", margin).Attr("fill", SvgColour(c));
       if (c.a != 255) r.Attr("fill-opacity", c.a / 255.0);
       r.Close();
     };
@@ -563,6 +532,16 @@ std::string Base64(const Bytes& bytes) {
 void AppendSvgEscaped(std::string& out, std::string_view text) { AppendEscaped(out, text); }
 
 std::string SvgNumber(double value) { return Number(value); }
+
+std::string SvgColour(const Colour& c) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s = "#";
+  for (const std::uint8_t v : {c.r, c.g, c.b}) {
+    s += kDigits[v >> 4];
+    s += kDigits[v & 15];
+  }
+  return s;
+}
 
 std::string SvgPixelTransform(const Affine& t) {
   return MatrixText({t.a, t.b, t.c, t.d, t.tx / kTwipsPerPixel, t.ty / kTwipsPerPixel});

@@ -15,6 +15,7 @@
 #include "render/bitmap_source.h"
 #include "render/geometry.h"
 #include "render/shape_paths.h"
+#include "swf/basic_records.h"
 #include "swf/movie.h"
 
 namespace quarrimo {
@@ -66,6 +67,34 @@ void AppendSvgEscaped(std::string& out, std::string_view text);
 // of the shape's fills holds); and a straight-alpha picture as a PNG data:
 // URI.
 std::string SvgNumber(double value);
+
+// A colour as SVG's "#rrggbb" (its alpha said apart, as an opacity).
+std::string SvgColour(const Colour& c);
+
+// An element written attribute by attribute, <name a="v" ...> then Open()
+// or Close() (/>), every value through AppendSvgEscaped, numbers through
+// SvgNumber.
+class SvgElement {
+ public:
+  SvgElement(std::string& out, std::string_view name) : out_(out) {
+    out_ += '<';
+    out_ += name;
+  }
+  SvgElement& Attr(std::string_view name, std::string_view value) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    AppendSvgEscaped(out_, value);
+    out_ += '"';
+    return *this;
+  }
+  SvgElement& Attr(std::string_view name, double value) { return Attr(name, SvgNumber(value)); }
+  void Close() { out_ += "/>\n"; }
+  void Open() { out_ += ">\n"; }
+
+ private:
+  std::string& out_;
+};
 std::string SvgPixelTransform(const Affine& twips);
 std::vector<std::string> ShapeFillPathData(const ShapePaths& paths);
 std::string PngDataUri(const RgbaPicture& straight);
