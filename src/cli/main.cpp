@@ -12,7 +12,8 @@
 
 int main(int argc, char** argv) {
   CLI::App app{"List and save the pictures, sounds, videos and binary data embedded in SWF movies "
-               "(videos, binary data, shapes and fonts with --all).",
+               "(videos, binary data, shapes, fonts, texts and buttons with --all; the timeline's frames with "
+               "--frames).",
                "quarrimo-extract"};
   // CLI11 would take "/name" for an option on Windows; there it is a path
   // from the drive's root, as it is a path on Linux.
