@@ -30,6 +30,10 @@ compiler_cache=()
 if command -v ccache >/dev/null; then
   export CCACHE_DIR=${CCACHE_DIR:-${QUARRIMO_CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quarrimo/ccache}}
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+  # The package build's flags map the clone's path to "." (dpkg-buildflags'
+  # -ffile-prefix-map): the objects are the same wherever the clone lies,
+  # so the path they name is left out of the hash too.
+  export CCACHE_IGNOREOPTIONS='-ffile-prefix-map=* -fdebug-prefix-map=* -fmacro-prefix-map=*'
   compiler_cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
