@@ -29,4 +29,7 @@ std::optional<std::string> EscapedIfNotUtf8(std::string_view bytes);
 // the separator (Windows), names hold neither, and the path is as it is.
 std::string ShownPath(const std::filesystem::path& path);
 
+// `c`, a Unicode scalar value, appended to `out` as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 }  // namespace quarrimo

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/utf8_path.h"
 #include "render/geometry.h"
 #include "render/svg_writer.h"
 
@@ -32,24 +33,6 @@ Placement PlacementOf(const FontOutline& font, const GlyphSheetLayout& layout, s
   const std::size_t row = index / layout.columns;
   return {static_cast<double>(column * kCellWidth) + kLeft, static_cast<double>(row * kCellHeight) + kBaseline,
           kEm / std::max<double>(font.units_per_em, 1)};
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // What XML 1.0 lets a document hold as a character, and a person reads as one.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/utf8_path.h"
 #include "render/geometry.h"
 #include "render/shape_edges.h"
 
@@ -21,24 +22,6 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 // Players draw a field's text two pixels in from its bounds.
 constexpr std::int32_t kGutter = 40;
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The code points of `text`, or nothing when it is not well-formed UTF-8
 // (overlong forms, surrogates and values past U+10FFFF included).
