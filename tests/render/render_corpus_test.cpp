@@ -42,30 +42,6 @@
 namespace quarrimo {
 namespace {
 
-class Checkerboards : public BitmapSource {
- public:
-  Checkerboards() {
-    board_.width = board_.height = 16;
-    for (std::uint32_t y = 0; y < 16; ++y)
-      for (std::uint32_t x = 0; x < 16; ++x) {
-        const std::uint8_t v = ((x ^ y) & 1) ? 255 : 0;
-        board_.rgba.insert(board_.rgba.end(), {v, 0, static_cast<std::uint8_t>(255 - v), 255});
-      }
-  }
-  const Bitmap* Find(std::uint16_t id) override { return ids.contains(id) ? &board_ : nullptr; }
-  std::set<std::uint16_t> ids;
-
- private:
-  Bitmap board_;
-};
-
-bool DefinesBitmap(std::uint16_t code) {
-  for (const TagCode c : {TagCode::kDefineBits, TagCode::kDefineBitsJpeg2, TagCode::kDefineBitsJpeg3,
-                          TagCode::kDefineBitsJpeg4, TagCode::kDefineBitsLossless, TagCode::kDefineBitsLossless2})
-    if (code == Code(c)) return true;
-  return false;
-}
-
 // One document to check: its text, the bounds it was drawn in, and where
 // it came from.
 struct Drawn {
@@ -91,7 +67,7 @@ class Movie {
       const std::uint16_t code = tag.code;
       if (code == Code(TagCode::kDefineSprite) && depth < 4) {
         Walk(ReadSprite(tag).tags, 0, depth + 1);
-      } else if (DefinesBitmap(code)) {
+      } else if (test::DefinesBitmap(code)) {
         if (const auto id = CharacterIdOf(tag)) bitmaps_.ids.insert(*id);
       } else if (code == Code(TagCode::kDefineShape) || code == Code(TagCode::kDefineShape2) ||
                  code == Code(TagCode::kDefineShape3) || code == Code(TagCode::kDefineShape4)) {
@@ -134,7 +110,7 @@ class Movie {
   std::uint8_t version_;
   Totals& totals_;
   std::vector<Drawn>& out_;
-  Checkerboards bitmaps_;
+  test::Checkerboards bitmaps_;
 };
 
 // The viewBox's four numbers are the bounds in pixels.

@@ -3,7 +3,8 @@
 // What the drawing tests share: shapes written as a pen draws them (the
 // records hold deltas; the tests think in points), an XML reading of the
 // SVG documents by expat, which knows nothing of our writer, and their
-// pictures as rsvg-convert draws them, read back with libpng.
+// pictures as rsvg-convert draws them, read back with libpng; and the
+// checkerboards that the corpus tests answer bitmap fills with.
 
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -28,7 +29,9 @@
 #include <vector>
 
 #include "needed_tools.h"
+#include "render/bitmap_source.h"
 #include "swf/shape_records.h"
+#include "swf/tag.h"
 
 namespace quarrimo::test {
 
@@ -345,6 +348,33 @@ inline ::testing::AssertionResult Near(const Rgba& got, const Rgba& want, int to
   if (close(got.r, want.r) && close(got.g, want.g) && close(got.b, want.b) && close(got.a, want.a))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << got << ", not " << want << " (within " << tolerance << ")";
+}
+
+// Bitmaps the corpus tests answer fills with: a 16 × 16 checkerboard of
+// opaque red and blue for every id in `ids` (decoding is the extractor's).
+class Checkerboards : public BitmapSource {
+ public:
+  Checkerboards() {
+    board_.width = board_.height = 16;
+    for (std::uint32_t y = 0; y < 16; ++y)
+      for (std::uint32_t x = 0; x < 16; ++x) {
+        const std::uint8_t v = ((x ^ y) & 1) ? 255 : 0;
+        board_.rgba.insert(board_.rgba.end(), {v, 0, static_cast<std::uint8_t>(255 - v), 255});
+      }
+  }
+  const Bitmap* Find(std::uint16_t id) override { return ids.contains(id) ? &board_ : nullptr; }
+  std::set<std::uint16_t> ids;
+
+ private:
+  Bitmap board_;
+};
+
+// Whether `code` is a tag that defines a bitmap.
+inline bool DefinesBitmap(std::uint16_t code) {
+  for (const TagCode c : {TagCode::kDefineBits, TagCode::kDefineBitsJpeg2, TagCode::kDefineBitsJpeg3,
+                          TagCode::kDefineBitsJpeg4, TagCode::kDefineBitsLossless, TagCode::kDefineBitsLossless2})
+    if (code == Code(c)) return true;
+  return false;
 }
 
 }  // namespace quarrimo::test

@@ -40,34 +40,10 @@
 namespace quarrimo {
 namespace {
 
-class Checkerboards : public BitmapSource {
- public:
-  Checkerboards() {
-    board_.width = board_.height = 16;
-    for (std::uint32_t y = 0; y < 16; ++y)
-      for (std::uint32_t x = 0; x < 16; ++x) {
-        const std::uint8_t v = ((x ^ y) & 1) ? 255 : 0;
-        board_.rgba.insert(board_.rgba.end(), {v, 0, static_cast<std::uint8_t>(255 - v), 255});
-      }
-  }
-  const Bitmap* Find(std::uint16_t id) override { return ids.contains(id) ? &board_ : nullptr; }
-  std::set<std::uint16_t> ids;
-
- private:
-  Bitmap board_;
-};
-
-bool DefinesBitmap(std::uint16_t code) {
-  for (const TagCode c : {TagCode::kDefineBits, TagCode::kDefineBitsJpeg2, TagCode::kDefineBitsJpeg3,
-                          TagCode::kDefineBitsJpeg4, TagCode::kDefineBitsLossless, TagCode::kDefineBitsLossless2})
-    if (code == Code(c)) return true;
-  return false;
-}
-
 // A movie's definitions, read from its tags and its sprites' tags.
 struct MovieCharacters {
   test::MapCharacters characters;
-  Checkerboards bitmaps;
+  test::Checkerboards bitmaps;
   std::vector<std::uint16_t> texts, edit_texts, buttons;  // in tag order
 
   void Walk(ByteView stream, std::uint64_t first, int depth = 0) {
@@ -80,7 +56,7 @@ struct MovieCharacters {
         Walk(sprite.tags, 0, depth + 1);
         continue;
       }
-      if (DefinesBitmap(tag.code)) {
+      if (test::DefinesBitmap(tag.code)) {
         if (const auto id = CharacterIdOf(tag)) {
           bitmaps.ids.insert(*id);
           characters.others.insert(*id);
