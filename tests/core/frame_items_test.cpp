@@ -17,6 +17,7 @@
 #include "extract/catalogue.h"
 #include "extract/extractor.h"
 #include "extract/frame_choice.h"
+#include "png_pixels.h"
 #include "recording_front_end.h"
 #include "timeline_fixtures.h"
 
@@ -25,28 +26,7 @@ namespace {
 
 using test::Bytes;
 
-struct Picture {
-  std::uint32_t width = 0, height = 0;
-  Bytes rgba;
-  std::vector<int> At(std::uint32_t x, std::uint32_t y) const {
-    const std::uint8_t* p = &rgba[(std::size_t{y} * width + x) * 4];
-    return {p[0], p[1], p[2], p[3]};
-  }
-};
 
-Picture ReadPng(ByteView png) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
-    ADD_FAILURE() << "libpng refuses the file: " << image.message;
-    return {};
-  }
-  image.format = PNG_FORMAT_RGBA;
-  Picture out{image.width, image.height, Bytes(PNG_IMAGE_SIZE(image))};
-  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
-    ADD_FAILURE() << "libpng cannot read the file: " << image.message;
-  return out;
-}
 
 struct Opened {
   test::RecordingFrontEnd ui;
@@ -115,16 +95,16 @@ TEST(FrameItems, EachFrameShowsTheSquareWhereItsFrameMovedIt) {
     EXPECT_EQ(item.Kind(), "png");
     EXPECT_EQ(FamilyOf(item), ItemFamily::kFrames);
     EXPECT_EQ(item.facts.width, 100u);
-    const Picture p = ReadPng(item.bytes.Contiguous());
+    const test::PngPixels p = test::ReadPngPixels(item.bytes.Contiguous());
     ASSERT_EQ(p.width, 100u);
     ASSERT_EQ(p.height, 100u);
     for (std::uint32_t at = 1; at <= 3; ++at) {
       const std::uint32_t x = 40 * (at - 1);
-      EXPECT_EQ(p.At(x + 10, 10), at == frame ? red : white) << at;
-      EXPECT_EQ(p.At(x + 1, 1), at == frame ? red : white) << at;
-      EXPECT_EQ(p.At(x + 18, 18), at == frame ? red : white) << at;
+      EXPECT_EQ(p.Pixel(x + 10, 10), at == frame ? red : white) << at;
+      EXPECT_EQ(p.Pixel(x + 1, 1), at == frame ? red : white) << at;
+      EXPECT_EQ(p.Pixel(x + 18, 18), at == frame ? red : white) << at;
     }
-    EXPECT_EQ(p.At(40 * (frame - 1) + 10, 30), white);  // below it
+    EXPECT_EQ(p.Pixel(40 * (frame - 1) + 10, 30), white);  // below it
   }
 }
 
@@ -148,14 +128,14 @@ TEST(FrameItems, BackgroundAndScale) {
     FrameRequest request;
     request.transparent = c.transparent;
     const auto o = Open(test::MovingSquareMovie(c.background), "2", request, ExtractMode::kAllMedia, c.scale);
-    const Picture p = ReadPng(o->Named("frames/2.PNG").bytes.Contiguous());
+    const test::PngPixels p = test::ReadPngPixels(o->Named("frames/2.PNG").bytes.Contiguous());
     const auto side = static_cast<std::uint32_t>(100 * c.scale);
     ASSERT_EQ(p.width, side);
     ASSERT_EQ(p.height, side);
     const auto k = static_cast<std::uint32_t>(c.scale);
-    EXPECT_EQ(p.At(50 * k, 10 * k), (std::vector<int>{255, 0, 0, 255}));
-    EXPECT_EQ(p.At(39 * k, 10 * k), c.outside);
-    EXPECT_EQ(p.At(50 * k, 21 * k), c.outside);
+    EXPECT_EQ(p.Pixel(50 * k, 10 * k), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(p.Pixel(39 * k, 10 * k), c.outside);
+    EXPECT_EQ(p.Pixel(50 * k, 21 * k), c.outside);
   }
 }
 

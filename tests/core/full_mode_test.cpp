@@ -16,6 +16,7 @@
 #include "extract/catalogue.h"
 #include "extract/extractor.h"
 #include "jpeg_fixtures.h"
+#include "png_pixels.h"
 #include "recording_front_end.h"
 #include "swf_builder.h"
 
@@ -44,26 +45,7 @@ std::unique_ptr<Opened> Open(const Bytes& file, ExtractMode mode = ExtractMode::
   return o;
 }
 
-struct Rgba {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  Bytes pixels;  // straight RGBA
-};
 
-// libpng's simplified reader: any PNG into 8-bit straight RGBA.
-Rgba ReadPng(ByteView png) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
-    ADD_FAILURE() << "libpng refuses the file: " << image.message;
-    return {};
-  }
-  image.format = PNG_FORMAT_RGBA;
-  Rgba out{image.width, image.height, Bytes(PNG_IMAGE_SIZE(image))};
-  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr))
-    ADD_FAILURE() << "libpng cannot read the file: " << image.message;
-  return out;
-}
 
 int Straight(int colour, int alpha) { return alpha == 0 ? 0 : std::min(255, (colour * 255 + alpha / 2) / alpha); }
 
@@ -122,21 +104,21 @@ TEST(FullMode, AlphaBitmapsBecomePngsWithStraightAlpha) {
                           .Fws());
   ASSERT_EQ(Lines(*o), (std::vector<std::string>{"1.PNG", "2.PNG"}));
 
-  const Rgba a = ReadPng(o->At(0).bytes.Contiguous());
+  const test::PngPixels a = test::ReadPngPixels(o->At(0).bytes.Contiguous());
   ASSERT_EQ(a.width, 3u);
   ASSERT_EQ(a.height, 2u);
   for (std::size_t i = 0; i < 6; ++i) {
     const int alpha = argb[4 * i];
-    EXPECT_EQ(a.pixels[4 * i + 3], alpha) << i;
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(a.pixels[4 * i + c], Straight(argb[4 * i + 1 + c], alpha)) << i << "/" << c;
+    EXPECT_EQ(a.rgba[4 * i + 3], alpha) << i;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(a.rgba[4 * i + c], Straight(argb[4 * i + 1 + c], alpha)) << i << "/" << c;
   }
 
-  const Rgba p = ReadPng(o->At(1).bytes.Contiguous());
+  const test::PngPixels p = test::ReadPngPixels(o->At(1).bytes.Contiguous());
   ASSERT_EQ(p.width, 3u);
   for (std::size_t y = 0; y < 2; ++y)
     for (std::size_t x = 0; x < 3; ++x) {
       const std::size_t entry = indices[4 * y + x];
-      const std::uint8_t* got = &p.pixels[4 * (3 * y + x)];
+      const std::uint8_t* got = &p.rgba[4 * (3 * y + x)];
       const int alpha = palette[4 * entry + 3];
       EXPECT_EQ(got[3], alpha);
       for (int c = 0; c < 3; ++c) EXPECT_EQ(got[c], Straight(palette[4 * entry + c], alpha));
@@ -153,14 +135,14 @@ TEST(FullMode, JpegWithAlphaPlaneIsThePictureTheMovieShows) {
     const auto o = Open(SwfBuilder().LongTag(code, Jpeg3(7, jpeg, ZlibCompress(plane), code == 90)).End().Fws());
     ASSERT_EQ(o->ui.lines.size(), 2u);
     EXPECT_EQ(o->At(0).bytes.Contiguous().size(), jpeg.size()) << "the JPG item stays as the movie holds it";
-    const Rgba shown = ReadPng(o->At(1).bytes.Contiguous());
+    const test::PngPixels shown = test::ReadPngPixels(o->At(1).bytes.Contiguous());
     ASSERT_EQ(shown.width, 16u);
     ASSERT_EQ(shown.height, 8u);
     const DecodedPixels decoded = DecodeJpeg(std::vector<ByteView>{ByteView(jpeg)}, Limits{}.decoded_pixels);
     for (std::size_t i = 0; i < plane.size(); ++i) {
-      EXPECT_EQ(shown.pixels[4 * i + 3], plane[i]);
+      EXPECT_EQ(shown.rgba[4 * i + 3], plane[i]);
       for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(shown.pixels[4 * i + c], Straight(decoded.rgb[3 * i + c], plane[i])) << i << "/" << c;
+        EXPECT_EQ(shown.rgba[4 * i + c], Straight(decoded.rgb[3 * i + c], plane[i])) << i << "/" << c;
     }
   }
 }
@@ -300,10 +282,10 @@ TEST(PngWriter, SmallAndHugePicturesReadBackAsThemselves) {
     RgbaPicture picture{width, height, Bytes(std::size_t{width} * height * 4)};
     for (std::size_t i = 0; i < picture.pixels.size(); ++i)
       picture.pixels[i] = static_cast<std::uint8_t>((i / 4 % width) * 7 + (i / 4 / width) * 3 + i % 4 * 50);
-    const Rgba back = ReadPng(EncodePng(picture));
+    const test::PngPixels back = test::ReadPngPixels(EncodePng(picture));
     EXPECT_EQ(back.width, width);
     EXPECT_EQ(back.height, height);
-    EXPECT_TRUE(back.pixels == picture.pixels) << width << "x" << height;
+    EXPECT_TRUE(back.rgba == picture.pixels) << width << "x" << height;
   }
 }
 

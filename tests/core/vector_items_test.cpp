@@ -15,6 +15,7 @@
 #include "extract/catalogue.h"
 #include "extract/extractor.h"
 #include "extract/vector_handlers.h"
+#include "png_pixels.h"
 #include "recording_front_end.h"
 #include "swf_builder.h"
 #include "vector_fixtures.h"
@@ -50,25 +51,7 @@ std::unique_ptr<Opened> Open(const Bytes& file, ExtractMode mode = ExtractMode::
   return o;
 }
 
-struct Picture {
-  std::uint32_t width = 0, height = 0;
-  Bytes rgba;
-  const std::uint8_t* At(std::uint32_t x, std::uint32_t y) const { return &rgba[(std::size_t{y} * width + x) * 4]; }
-};
 
-Picture ReadPng(ByteView png) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
-    ADD_FAILURE() << "libpng refuses the file: " << image.message;
-    return {};
-  }
-  image.format = PNG_FORMAT_RGBA;
-  Picture out{image.width, image.height, Bytes(PNG_IMAGE_SIZE(image))};
-  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
-    ADD_FAILURE() << "libpng cannot read the file: " << image.message;
-  return out;
-}
 
 Bytes Sound(std::uint16_t id) { return Concat({U16(id), U8(0x2E), U32(10), Bytes(8, 0x11)}); }
 Bytes Sprite(std::uint16_t id, const Bytes& tags) { return Concat({U16(id), U16(1), tags, U16(0)}); }
@@ -190,7 +173,7 @@ TEST(VectorItems, APictureCoversItsBoundsAtTheScaleAsked) {
     const Item& item = o->Named("3.shape.PNG");
     EXPECT_EQ(item.facts.width, c.width);
     EXPECT_EQ(item.facts.height, c.height);
-    const Picture picture = ReadPng(item.bytes.Contiguous());
+    const test::PngPixels picture = test::ReadPngPixels(item.bytes.Contiguous());
     ASSERT_EQ(picture.width, c.width);
     ASSERT_EQ(picture.height, c.height);
     EXPECT_EQ(picture.At(0, 0)[0], 255);
@@ -210,7 +193,7 @@ TEST(VectorItems, FillsSharingAnEdgeLeaveNoSeam) {
   for (const bool shared : {true, false}) {
     SCOPED_TRACE(shared ? "fill0 and fill1 on one edge" : "two outlines");
     const auto o = Open(SwfBuilder().Tag(2, test::DiagonalSquare(3, 400, shared)).End().Fws());
-    const Picture picture = ReadPng(o->Named("3.shape.PNG").bytes.Contiguous());
+    const test::PngPixels picture = test::ReadPngPixels(o->Named("3.shape.PNG").bytes.Contiguous());
     ASSERT_EQ(picture.width, 20u);
     ASSERT_EQ(picture.height, 20u);
     for (std::uint32_t y = 0; y < 20; ++y)
